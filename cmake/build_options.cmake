@@ -1,0 +1,18 @@
+# One interface target carries the language level, the warning set and the sanitizers.
+add_library(golden_build_options INTERFACE)
+target_compile_features(golden_build_options INTERFACE cxx_std_20)
+set_target_properties(golden_build_options PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(golden_build_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wmissing-declarations -Werror
+  # Source positions in failure reports read as paths relative to the suite root.
+  "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+target_include_directories(golden_build_options INTERFACE "${CMAKE_SOURCE_DIR}")
+if(GOLDEN_SANITIZE)
+  target_compile_options(golden_build_options INTERFACE
+    "-fsanitize=${GOLDEN_SANITIZE}" -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(golden_build_options INTERFACE "-fsanitize=${GOLDEN_SANITIZE}")
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(golden_build_options INTERFACE Threads::Threads)

@@ -1,0 +1,15 @@
+// UTF-8 checks and the lossy decoding that shows arbitrary bytes as text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gz {
+
+/// True when `bytes` is well-formed UTF-8 (no overlongs, surrogates or values above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+/// `bytes` as UTF-8 text in which every maximal invalid subsequence became one U+FFFD.
+std::string decode_lossy(std::string_view bytes);
+
+}  // namespace gz

@@ -1,0 +1,50 @@
+// Small services of the operating system: environment, arguments, folders, randomness.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
+
+namespace gz::platform {
+
+/// The value of the environment variable `name` as UTF-8 text; none when it is unset or does not
+/// hold valid text.
+std::optional<std::string> env_text(const std::string& name);
+
+/// The process's arguments as UTF-8 bytes (not checked: invalid text stays invalid).
+std::vector<std::string> process_arguments(int argc, char** argv);
+
+/// Creates one folder that only its owner may enter. An existing entry of that name gives
+/// std::errc::file_exists.
+std::error_code create_private_directory(const std::filesystem::path& path);
+
+/// Eight bytes from the system's random source; none when it is unavailable.
+std::optional<std::uint64_t> os_random_u64();
+
+/// The number of logical processors, or 0 when the system does not tell.
+unsigned logical_processor_count();
+
+}  // namespace gz::platform
+
+namespace gz::platform {
+
+/// A path as UTF-8 text; whatever is not valid text in it becomes U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+/// What the system appends to an executable's name: "" on POSIX, ".exe" on Windows.
+std::string_view executable_suffix();
+
+/// The path that UTF-8 `text` names.
+std::filesystem::path path_from_text(std::string_view text);
+
+/// The whole content of a file, or the system's error for opening or reading it.
+Result<std::string, Error> read_file(const std::filesystem::path& path);
+
+}  // namespace gz::platform

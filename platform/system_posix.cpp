@@ -1,0 +1,87 @@
+// Environment, arguments, folders and randomness on POSIX.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/utf8.hpp"
+#include "platform/system.hpp"
+
+namespace gz::platform {
+
+std::optional<std::string> env_text(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::vector<std::string> process_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+std::error_code create_private_directory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0700) == 0) return {};
+  return std::error_code(errno, std::system_category());
+}
+
+std::optional<std::uint64_t> os_random_u64() {
+  std::uint64_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t have = 0;
+  while (have < sizeof value) {
+    const ssize_t n = ::getrandom(bytes + have, sizeof value - have, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  return value;
+}
+
+unsigned logical_processor_count() {
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 0U;
+}
+
+}  // namespace gz::platform
+
+namespace gz::platform {
+
+std::string path_text(const std::filesystem::path& path) {
+  return decode_lossy(path.native());
+}
+
+std::filesystem::path path_from_text(std::string_view text) {
+  return std::filesystem::path(text);
+}
+
+Result<std::string, Error> read_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Err{system_error(errno, path.native())};
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      return Err{system_error(error, path.native())};
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace gz::platform
+
+std::string_view gz::platform::executable_suffix() {
+  return "";
+}

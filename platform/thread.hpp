@@ -1,0 +1,45 @@
+// Threads with a chosen stack size and an operating-system name, and the thread id.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
+
+namespace gz::platform {
+
+class Thread {
+ public:
+  struct Native;
+  explicit Thread(std::unique_ptr<Native> native);
+  Thread(Thread&&) noexcept;
+  Thread& operator=(Thread&&) noexcept;
+  /// Joins a thread that was not joined yet.
+  ~Thread();
+
+  void join();
+  bool joinable() const { return native_ != nullptr; }
+
+ private:
+  std::unique_ptr<Native> native_;
+};
+
+struct ThreadStartError {
+  /// The system is short of a resource for now (POSIX EAGAIN, Windows out of memory or quota).
+  bool temporary = false;
+  Error error;
+};
+
+/// Starts `body` on a new thread with a stack of `stack_bytes` whose operating-system name is
+/// `name`, shortened where the system limits the length. `body` must not throw.
+Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size_t stack_bytes,
+                                              std::function<void()> body);
+
+/// The operating system's number of the calling thread (gettid, GetCurrentThreadId).
+std::uint64_t current_thread_id();
+
+}  // namespace gz::platform

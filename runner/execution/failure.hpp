@@ -1,0 +1,46 @@
+// Raising a test failure: fail, check_eq, and the TestFailure that carries it to the runner.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace gz {
+
+/// Ends the current test. Not a std::exception, so that `catch (const std::exception&)` in code
+/// under test cannot swallow it. Its failure report has been written when it is thrown.
+class TestFailure {
+ public:
+  TestFailure(std::string message, std::source_location where)
+      : message_(std::move(message)), where_(where) {}
+  const std::string& message() const { return message_; }
+  const std::source_location& where() const { return where_; }
+
+ private:
+  std::string message_;
+  std::source_location where_;
+};
+
+/// Writes the failure report for `message` at `where` on this thread, then throws TestFailure.
+[[noreturn]] void fail(std::string message,
+                       std::source_location where = std::source_location::current());
+
+/// The text of a failed equality check: "assertion `left == right` failed[: message]\n  left: L\n
+/// right: R".
+std::string equality_failure_text(std::string_view left, std::string_view right,
+                                  std::string_view message);
+
+/// A value as an equality failure shows it: numbers in decimal, byte strings as "[104, 105]".
+std::string debug_text(std::int64_t value);
+std::string debug_bytes(std::string_view bytes);
+
+/// Fails with the equality failure text when the two exit codes differ.
+void check_eq(std::int32_t left, std::int32_t right, std::string_view message = {},
+              std::source_location where = std::source_location::current());
+
+/// Fails with the equality failure text, both sides as byte lists, when the bytes differ.
+void check_eq_bytes(std::string_view left, std::string_view right, std::string_view message = {},
+                    std::source_location where = std::source_location::current());
+
+}  // namespace gz

@@ -1,0 +1,101 @@
+// The golden suite of the zib tool: its fixture and its table of nine tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
+#include "runner/execution/test_entry.hpp"
+
+namespace gz::golden {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+/// The project folder, fixed when the suite was configured.
+std::filesystem::path suite_root();
+/// The folder of the golden files: the suite root joined with "tests/golden/zib".
+std::filesystem::path golden_dir();
+/// `<suite root>/target/debug/zib`, with the platform's executable extension.
+std::filesystem::path default_zib_binary();
+/// ZIB_BINARY when it is set to valid text, else the default location; read at every call.
+std::filesystem::path zib_binary();
+
+/// The path as text with every backslash turned into a forward slash.
+std::string slash_text(const std::filesystem::path& path);
+
+/// The host assistant's settings file naming the tool at slash text `tool`.
+std::string settings_json(std::string_view tool);
+
+/// A fresh folder in the system's temporary folder, removed with everything in it when it goes.
+class IsolatedHome {
+ public:
+  explicit IsolatedHome(std::filesystem::path path) : path_(std::move(path)) {}
+  IsolatedHome(IsolatedHome&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  IsolatedHome& operator=(IsolatedHome&&) = delete;
+  IsolatedHome(const IsolatedHome&) = delete;
+  IsolatedHome& operator=(const IsolatedHome&) = delete;
+  ~IsolatedHome();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Makes a home with its settings file, or gives the error that prevented it.
+Result<IsolatedHome, Error> try_make_isolated_home();
+/// Makes a home with its settings file, or fails the test.
+IsolatedHome make_isolated_home();
+
+/// The five variables that point a child at `home` and at the tool `tool`.
+Environment home_environment(const std::filesystem::path& home, const std::filesystem::path& tool);
+
+/// What one finished child gave.
+struct CapturedRun {
+  std::int32_t exit_code = 0;
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+
+  /// Standard error decoded as UTF-8, every invalid sequence replaced by U+FFFD.
+  std::string stderr_text() const;
+};
+
+/// A child to start once, with an empty standard input and both outputs captured.
+class ZibCommand {
+ public:
+  explicit ZibCommand(std::filesystem::path program) : program_(std::move(program)) {}
+
+  ZibCommand& arg(std::string argument);
+  ZibCommand& env(std::string name, std::string value);
+  /// Runs the child to its end. Gives the error that kept it from being started or waited for.
+  Result<CapturedRun, Error> run() const;
+
+ private:
+  std::filesystem::path program_;
+  std::vector<std::string> args_;
+  Environment env_;
+};
+
+/// The tool (zib_binary, read once) with the home environment of `home`.
+ZibCommand zib_command(const std::filesystem::path& home);
+
+enum class ParseIntError { Empty, InvalidDigit, TooLarge, TooSmall };
+/// Trimmed signed 32-bit decimal: optional sign, then digits only.
+Result<std::int32_t, ParseIntError> parse_exit_code(std::string_view text);
+std::string_view describe(ParseIntError error);
+
+/// The exit code in `<golden name>.exitcode`, or a failure of the test.
+std::int32_t expected_exit_code(std::string_view golden_name);
+/// The bytes of `<golden name>.stdout`, or a failure of the test.
+std::string expected_stdout(std::string_view golden_name);
+
+/// The nine golden tests, sorted by name.
+std::span<const TestEntry> golden_tests();
+
+}  // namespace gz::golden
