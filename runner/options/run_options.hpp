@@ -1,0 +1,85 @@
+// RunOptions: the settings of one run, as the command line and environment give them.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/execution/test_entry.hpp"
+
+namespace gz {
+
+enum class IgnoredMode { Normal, Include, Only };
+enum class ColorMode { Auto, Always, Never };
+enum class ReportFormat { Pretty, Terse, Json, Junit };
+
+/// Warn and critical durations of one TestOrigin; warn is never above critical.
+struct TimeThreshold {
+  std::chrono::milliseconds warn;
+  std::chrono::milliseconds critical;
+  friend bool operator==(const TimeThreshold&, const TimeThreshold&) = default;
+};
+
+struct TimeOptions {
+  /// On exactly when --ensure-time was given.
+  bool error_on_excess = false;
+  TimeThreshold unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+  TimeThreshold integration{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+  TimeThreshold doc_example{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+  TimeThreshold unknown{std::chrono::seconds(60), std::chrono::seconds(120)};
+
+  const TimeThreshold& threshold(TestOrigin origin) const {
+    switch (origin) {
+      case TestOrigin::Unit:
+        return unit;
+      case TestOrigin::Integration:
+        return integration;
+      case TestOrigin::DocExample:
+        return doc_example;
+      case TestOrigin::Unknown:
+        break;
+    }
+    return unknown;
+  }
+  friend bool operator==(const TimeOptions&, const TimeOptions&) = default;
+};
+
+struct RunOptions {
+  bool list = false;
+  std::vector<std::string> filters;
+  bool exact = false;
+  bool force_in_process = false;
+  bool exclude_should_panic = false;
+  IgnoredMode ignored_mode = IgnoredMode::Normal;
+  bool run_tests = true;
+  bool bench_mode = false;
+  std::optional<std::string> logfile;
+  bool no_capture = false;
+  ColorMode color = ColorMode::Auto;
+  ReportFormat format = ReportFormat::Pretty;
+  bool shuffle = false;
+  std::optional<std::uint64_t> shuffle_seed;
+  std::optional<std::size_t> test_threads;
+  std::vector<std::string> skip;
+  std::optional<TimeOptions> time_options;
+  bool show_output = false;
+  bool fail_fast = false;
+
+  friend bool operator==(const RunOptions&, const RunOptions&) = default;
+};
+
+/// Environment variables the runner reads.
+inline constexpr const char* kCaptureVariable = "GOLDEN_TEST_NOCAPTURE";
+inline constexpr const char* kThreadsVariable = "GOLDEN_TEST_THREADS";
+inline constexpr const char* kShuffleVariable = "GOLDEN_TEST_SHUFFLE";
+inline constexpr const char* kShuffleSeedVariable = "GOLDEN_TEST_SHUFFLE_SEED";
+inline constexpr const char* kTimeUnitVariable = "GOLDEN_TEST_TIME_UNIT";
+inline constexpr const char* kTimeIntegrationVariable = "GOLDEN_TEST_TIME_INTEGRATION";
+inline constexpr const char* kTimeDocExampleVariable = "GOLDEN_TEST_TIME_DOCEXAMPLE";
+inline constexpr const char* kUnstableVariable = "GOLDEN_TEST_UNSTABLE";
+
+}  // namespace gz
