@@ -48,3 +48,18 @@ std::filesystem::path path_from_text(std::string_view text);
 Result<std::string, Error> read_file(const std::filesystem::path& path);
 
 }  // namespace gz::platform
+
+namespace gz::platform {
+
+enum class StandardStream { Output, Error };
+
+/// Writes all of `bytes` straight to the process's standard output or error, unbuffered.
+Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes);
+
+/// Makes a write to a pipe whose reader has gone fail with an error instead of ending the process.
+void ignore_broken_pipe_signal();
+
+/// Whether the stream is a terminal (a console on Windows).
+bool is_terminal(StandardStream stream);
+
+}  // namespace gz::platform

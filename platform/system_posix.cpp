@@ -1,5 +1,6 @@
 // Environment, arguments, folders and randomness on POSIX.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,3 +86,32 @@ Result<std::string, Error> read_file(const std::filesystem::path& path) {
 std::string_view gz::platform::executable_suffix() {
   return "";
 }
+
+namespace gz::platform {
+namespace {
+int descriptor(StandardStream stream) {
+  return stream == StandardStream::Output ? 1 : 2;
+}
+}  // namespace
+
+Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(descriptor(stream), bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (errno != EINTR) {
+      return Err{system_error(errno)};
+    }
+  }
+  return Unit{};
+}
+
+void ignore_broken_pipe_signal() {
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool is_terminal(StandardStream stream) {
+  return ::isatty(descriptor(stream)) == 1;
+}
+
+}  // namespace gz::platform
