@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
+#include "platform/diagnostics.hpp"
 #include "platform/system.hpp"
 #include "platform/thread.hpp"
 
@@ -13,20 +15,50 @@ namespace gz {
 namespace {
 
 thread_local std::string t_thread_label = "<unnamed>";
+thread_local std::optional<SourcePosition> t_test_position;
 std::atomic<bool> g_note_written{false};
+
+// Written in pieces of at most this size, the first piece in one write when it fits, so that
+// output of other threads cannot split a report.
+constexpr std::size_t kSingleWrite = 512;
+
+void write_in_pieces(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); at += kSingleWrite) {
+    const std::string_view piece = text.substr(at, kSingleWrite);
+    std::cerr.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+}
+
+// Where the system cannot walk the stack, the report says so rather than staying silent.
+std::string stack_backtrace_text() {
+  const std::vector<std::string> frames = platform::stack_trace();
+  if (frames.empty()) return "note: backtraces are not available on this platform\n";
+  std::string text = "stack backtrace:\n";
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    text += "  " + std::to_string(i) + ": " + frames[i] + "\n";
+  }
+  return text;
+}
+
+}  // namespace
 
 bool backtraces_on() {
   const auto value = platform::env_text(std::string(kBacktraceVariable));
   return value.has_value() && *value != "0";
 }
 
-}  // namespace
-
 void set_current_thread_label(std::string name) {
   t_thread_label = std::move(name);
 }
 const std::string& current_thread_label() {
   return t_thread_label;
+}
+
+void set_current_test_position(std::optional<SourcePosition> position) {
+  t_test_position = position;
+}
+std::optional<SourcePosition> current_test_position() {
+  return t_test_position;
 }
 
 std::string display_source_file(std::string_view file) {
@@ -59,20 +91,17 @@ std::string failure_report_text(std::string_view thread, std::uint64_t id, std::
 }
 
 void write_failure_report(std::string_view message, const std::source_location& where) {
-  const bool with_note = !backtraces_on() && !g_note_written.exchange(true);
+  write_failure_report(message, SourcePosition{where.file_name(), where.line(), where.column()});
+}
+
+void write_failure_report(std::string_view message, const SourcePosition& where) {
+  const bool with_backtrace = backtraces_on();
+  const bool with_note = !with_backtrace && !g_note_written.exchange(true);
   const std::string text =
-      failure_report_text(current_thread_label(), platform::current_thread_id(), where.file_name(),
-                          where.line(), where.column(), message, with_note);
-  // One write when it fits a small buffer, so that output of other threads cannot split it.
-  constexpr std::size_t kSingleWrite = 512;
-  if (text.size() <= kSingleWrite) {
-    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
-  } else {
-    for (std::size_t at = 0; at < text.size(); at += kSingleWrite) {
-      const std::string_view piece = std::string_view(text).substr(at, kSingleWrite);
-      std::cerr.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    }
-  }
+      failure_report_text(current_thread_label(), platform::current_thread_id(), where.file,
+                          where.line, where.column, message, with_note);
+  write_in_pieces(text);
+  if (with_backtrace) write_in_pieces(stack_backtrace_text());
   std::cerr.flush();
   std::cerr.clear();
 }

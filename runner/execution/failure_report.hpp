@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -25,10 +26,27 @@ std::string failure_report_text(std::string_view thread, std::uint64_t id, std::
                                 std::uint32_t line, std::uint32_t column, std::string_view message,
                                 bool with_note);
 
+/// A position in the suite's sources, as a failure report names it.
+struct SourcePosition {
+  std::string_view file;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+
 /// Writes the report for a failure of the calling thread to its standard error stream (which the
 /// test worker may be capturing). Only the first report of the process carries the note line, and
-/// none does while backtraces are on. Errors of the write are ignored.
+/// none does while backtraces are on; then the call stack follows the message instead. Errors of
+/// the write are ignored.
 void write_failure_report(std::string_view message, const std::source_location& where);
+void write_failure_report(std::string_view message, const SourcePosition& where);
+
+/// The declaration of the test the calling thread runs, which a report names for a failure that
+/// carries no position of its own (a thrown exception). None on threads that run no test.
+void set_current_test_position(std::optional<SourcePosition> position);
+std::optional<SourcePosition> current_test_position();
+
+/// Whether the backtrace variable asks for call stacks in failure reports (set, and not "0").
+bool backtraces_on();
 
 /// Ends the program as a failure of the calling (runner) thread: the report, then status 101.
 [[noreturn]] void fatal(std::string_view message,

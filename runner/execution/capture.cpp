@@ -1,0 +1,157 @@
+// Capture slots, the stream buffer that honours them, and the guard for failures that end the
+// process.
+#include "runner/execution/capture.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <source_location>
+#include <streambuf>
+
+#include "platform/system.hpp"
+#include "runner/execution/failure_payload.hpp"
+#include "runner/execution/failure_report.hpp"
+
+namespace gz {
+
+void CaptureBuffer::append(std::string_view bytes) {
+  const std::lock_guard lock(mutex_);
+  bytes_.append(bytes);
+}
+
+std::string CaptureBuffer::contents() const {
+  const std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+std::string CaptureBuffer::take() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(bytes_, std::string());
+}
+
+namespace {
+
+// The stream buffer reads the plain pointer, which stays valid (and turns null) even after the
+// owning slot of an ending thread is destroyed, so that printing from later thread-exit code
+// goes straight through instead of into a freed buffer.
+thread_local CaptureBuffer* t_capture = nullptr;
+
+struct SlotOwner {
+  CaptureSlot slot;
+  ~SlotOwner() { t_capture = nullptr; }
+};
+thread_local SlotOwner t_slot_owner;
+
+std::atomic<bool> g_inheritance{false};
+
+std::recursive_mutex& standard_streams_mutex() {
+  // Never destroyed: threads may print while the process runs its exit code.
+  static auto* mutex = new std::recursive_mutex;
+  return *mutex;
+}
+
+class CapturingStreamBuf final : public std::streambuf {
+ public:
+  explicit CapturingStreamBuf(platform::StandardStream stream) : stream_(stream) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return write(std::string_view(&byte, 1)) ? c : traits_type::eof();
+  }
+
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    if (count <= 0) return 0;
+    return write(std::string_view(bytes, static_cast<std::size_t>(count))) ? count : 0;
+  }
+
+  // Nothing is held back, so there is nothing to flush.
+  int sync() override { return 0; }
+
+ private:
+  bool write(std::string_view bytes) {
+    if (CaptureBuffer* buffer = t_capture) {
+      buffer->append(bytes);
+      return true;
+    }
+    const auto lock = lock_standard_streams();
+    return platform::write_standard(stream_, bytes).has_value();
+  }
+
+  platform::StandardStream stream_;
+};
+
+// A position for a failure that carries none: the running test's declaration when there is one.
+SourcePosition terminate_position() {
+  if (const auto position = current_test_position()) return *position;
+  const auto here = std::source_location::current();
+  return SourcePosition{here.file_name(), here.line(), here.column()};
+}
+
+[[noreturn]] void guarded_terminate() noexcept {
+  // Kept until the process is gone, so that no other thread writes in between.
+  auto streams = lock_standard_streams();
+  const CaptureSlot slot = exchange_capture_slot(nullptr);
+  if (slot != nullptr) {
+    (void)platform::write_standard(platform::StandardStream::Output, slot->take());
+  }
+  const std::exception_ptr thrown = std::current_exception();
+  if (thrown == nullptr) {
+    write_failure_report("the program was ended through std::terminate", terminate_position());
+  } else {
+    const FailurePayload payload = failure_payload(thrown);
+    // A TestFailure wrote its report before it was thrown; it was in the captured output above.
+    if (!payload.reported) write_failure_report(payload.report_message, terminate_position());
+  }
+  std::abort();
+}
+
+}  // namespace
+
+void install_capture_streams() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Never destroyed: the standard streams outlive every static object.
+    static auto* out = new CapturingStreamBuf(platform::StandardStream::Output);
+    static auto* err = new CapturingStreamBuf(platform::StandardStream::Error);
+    static auto* log = new CapturingStreamBuf(platform::StandardStream::Error);
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+    std::clog.rdbuf(log);
+  });
+}
+
+CaptureSlot current_capture_slot() {
+  return t_slot_owner.slot;
+}
+
+CaptureSlot exchange_capture_slot(CaptureSlot slot) {
+  t_capture = slot.get();
+  return std::exchange(t_slot_owner.slot, std::move(slot));
+}
+
+std::unique_lock<std::recursive_mutex> lock_standard_streams() {
+  return std::unique_lock(standard_streams_mutex());
+}
+
+void install_capture_guard() {
+  install_capture_streams();
+  static std::once_flag once;
+  std::call_once(once, [] { std::set_terminate(guarded_terminate); });
+  g_inheritance.store(true);
+}
+
+bool capture_inheritance_on() {
+  return g_inheritance.load();
+}
+
+CaptureSlot inherited_capture_slot() {
+  return capture_inheritance_on() ? current_capture_slot() : nullptr;
+}
+
+}  // namespace gz

@@ -1,0 +1,199 @@
+// Running, capturing and judging one test.
+#include "runner/execution/test_worker.hpp"
+
+#include <chrono>
+#include <exception>
+
+#include "common/error.hpp"
+#include "runner/execution/capture.hpp"
+#include "runner/execution/failure_payload.hpp"
+#include "runner/execution/failure_report.hpp"
+
+namespace gz {
+namespace {
+
+// Everything a worker needs, owned by it, so that it depends on nothing the runner may drop.
+struct TestJob {
+  std::size_t id = 0;
+  TestEntry entry;
+  bool capture = true;
+  std::optional<TimeOptions> time_options;
+  ResultQueue* queue = nullptr;
+};
+
+SourcePosition declaration_of(const TestEntry& entry) {
+  return SourcePosition{entry.source_file, entry.start_line, entry.start_column};
+}
+
+std::string location_suffix(const TestEntry& entry) {
+  if (entry.source_file.empty()) return {};
+  return " at " + display_source_file(entry.source_file) + ":" + std::to_string(entry.start_line) +
+         ":" + std::to_string(entry.start_column);
+}
+
+TestEnding call_test_function(const TestEntry& entry) {
+  try {
+    entry.function();
+    return TestEnding{};
+  } catch (...) {
+    const std::exception_ptr thrown = std::current_exception();
+    if (thrown == nullptr) return TestEnding{true, std::nullopt, "unknown type"};
+    FailurePayload payload = failure_payload(thrown);
+    // Only TestFailure writes its own report; anything else thrown is reported here, on the
+    // failing thread and into its captured output, as a failed check would be.
+    if (!payload.reported) write_failure_report(payload.report_message, declaration_of(entry));
+    return TestEnding{true, std::move(payload.text), std::move(payload.type_name)};
+  }
+}
+
+CompletedTest run_test(const TestJob& job) {
+  const auto buffer = std::make_shared<CaptureBuffer>();
+  TestEnding ending;
+  std::optional<Duration> duration;
+  {
+    std::optional<ScopedCaptureSlot> capture;
+    if (job.capture) capture.emplace(buffer);
+    set_current_test_position(declaration_of(job.entry));
+    const auto start = std::chrono::steady_clock::now();
+    ending = call_test_function(job.entry);
+    if (job.time_options) duration = std::chrono::steady_clock::now() - start;
+    set_current_test_position(std::nullopt);
+  }
+  TestOutcome outcome = classify(job.entry, ending, job.time_options, duration);
+  return CompletedTest{job.id, job.entry, std::move(outcome), duration, buffer->take()};
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+TestOutcome judge_expectation(const TestEntry& entry, const TestEnding& ending) {
+  const PanicExpectation& expectation = entry.should_panic;
+  switch (expectation.kind) {
+    case PanicExpectation::Kind::NotExpected:
+      return ending.failed ? TestOutcome::failed() : TestOutcome::passed();
+    case PanicExpectation::Kind::Expected:
+      break;
+    case PanicExpectation::Kind::ExpectedWithText:
+      if (!ending.failed) break;
+      if (!ending.text) {
+        return TestOutcome::failed_with_message(
+            "expected panic with string value,\n found non-string value: `" + ending.type_name +
+            "`\n     expected substring: " + quoted_text(expectation.text));
+      }
+      if (contains(*ending.text, expectation.text)) return TestOutcome::passed();
+      return TestOutcome::failed_with_message(
+          "panic did not contain expected string\n      panic message: " +
+          quoted_text(*ending.text) + "\n expected substring: " + quoted_text(expectation.text));
+  }
+  if (ending.failed) return TestOutcome::passed();
+  return TestOutcome::failed_with_message("test did not panic as expected" +
+                                          location_suffix(entry));
+}
+
+void append_unicode_escape(std::string& out, unsigned value) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kHex[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  out += "\\u{" + digits + "}";
+}
+
+}  // namespace
+
+TestOutcome classify(const TestEntry& entry, const TestEnding& ending,
+                     const std::optional<TimeOptions>& time_options,
+                     std::optional<Duration> duration) {
+  TestOutcome outcome = judge_expectation(entry, ending);
+  if (outcome.kind == TestOutcome::Kind::Passed && time_options && time_options->error_on_excess &&
+      duration && *duration >= time_options->threshold(entry.origin).critical) {
+    return TestOutcome::time_limit_exceeded();
+  }
+  return outcome;
+}
+
+std::string quoted_text(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    switch (byte) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      default:
+        break;
+    }
+    if (byte < 0x20 || byte == 0x7f) {
+      append_unicode_escape(out, byte);
+    } else if (byte == 0xc2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      // The C1 control characters U+0080 to U+009F, two bytes in UTF-8.
+      append_unicode_escape(out, static_cast<unsigned char>(text[i + 1]));
+      ++i;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  out += "\"";
+  return out;
+}
+
+std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, bool run_tests,
+                                       const RunOptions& options, ResultQueue& queue,
+                                       const ThreadStarter& start_thread) {
+  if (!run_tests || entry.ignored) {
+    queue.push(CompletedTest{id, entry, TestOutcome::ignored(), std::nullopt, {}});
+    return std::nullopt;
+  }
+  const auto job = std::make_shared<const TestJob>(
+      TestJob{id, entry, !options.no_capture, options.time_options, &queue});
+  auto failed_after_report = std::make_shared<std::atomic<bool>>(false);
+  auto started =
+      start_thread(std::string(entry.name), kWorkerStackBytes, [job, failed_after_report] {
+        set_current_thread_label(std::string(job->entry.name));
+        bool handed_over = false;
+        try {
+          job->queue->push(run_test(*job));
+          handed_over = true;
+          exchange_capture_slot(nullptr);
+        } catch (...) {
+          // Before the hand-over nobody would ever hear of this test: end the process rather than
+          // leave the runner waiting.
+          if (!handed_over) std::terminate();
+          failed_after_report->store(true);
+        }
+      });
+  if (started) return WorkerHandle(std::move(*started), std::move(failed_after_report));
+  if (started.error().temporary) {
+    queue.push(run_test(*job));
+    return std::nullopt;
+  }
+  fatal("failed to spawn thread to run test: " + describe(started.error().error));
+}
+
+TestOutcome outcome_after_worker_ended(TestOutcome reported, bool failed_after_report) {
+  if (failed_after_report && reported.kind == TestOutcome::Kind::Passed) {
+    return TestOutcome::failed_with_message("panicked after reporting success");
+  }
+  return reported;
+}
+
+}  // namespace gz

@@ -1,0 +1,77 @@
+// The test worker: one test on a thread of its own, its printing captured, its outcome judged.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/thread.hpp"
+#include "runner/execution/result_queue.hpp"
+#include "runner/execution/run_events.hpp"
+#include "runner/execution/test_entry.hpp"
+#include "runner/options/run_options.hpp"
+
+namespace gz {
+
+/// The stack size of a worker thread.
+inline constexpr std::size_t kWorkerStackBytes = std::size_t{2} * 1024 * 1024;
+
+/// The thread a test runs on. Joins on destruction if the runner has not waited for it.
+class WorkerHandle {
+ public:
+  WorkerHandle(platform::Thread thread, std::shared_ptr<std::atomic<bool>> failed_after_report)
+      : thread_(std::move(thread)), failed_after_report_(std::move(failed_after_report)) {}
+
+  /// Waits for the thread to end; answers whether it failed after handing over its result.
+  bool join() {
+    thread_.join();
+    return failed_after_report_->load();
+  }
+
+ private:
+  platform::Thread thread_;
+  std::shared_ptr<std::atomic<bool>> failed_after_report_;
+};
+
+/// How a test function ended.
+struct TestEnding {
+  bool failed = false;
+  /// The failure's text, when the thrown value carried one.
+  std::optional<std::string> text;
+  /// The thrown value's type, for a failure without text.
+  std::string type_name;
+};
+
+/// Judges an ending against the entry's expected failure, then against the critical time of its
+/// origin when the run ensures time limits.
+TestOutcome classify(const TestEntry& entry, const TestEnding& ending,
+                     const std::optional<TimeOptions>& time_options,
+                     std::optional<Duration> duration);
+
+/// `text` between double quotes, with backslash escapes for quotes, backslashes and control
+/// characters ("a\"b\n" for a"b and a line feed).
+std::string quoted_text(std::string_view text);
+
+/// Starts threads for start_test: platform::start_thread, or a stand-in.
+using ThreadStarter = std::function<Result<platform::Thread, platform::ThreadStartError>(
+    const std::string& name, std::size_t stack_bytes, std::function<void()> body)>;
+
+/// Starts the test `entry`, the `id`-th kept test of the run. Exactly one CompletedTest for it
+/// arrives on `queue`: at once for an ignored test (or when `run_tests` is off), else from the
+/// worker thread named after the test, whose handle is returned. When the system is short of
+/// threads for now, the test runs to its end on the calling thread and no handle is returned; any
+/// other refusal ends the program ("failed to spawn thread to run test: ..."). `queue` must
+/// outlive the worker.
+std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, bool run_tests,
+                                       const RunOptions& options, ResultQueue& queue,
+                                       const ThreadStarter& start_thread = platform::start_thread);
+
+/// The outcome the runner reports once the worker has ended: a worker that failed after handing
+/// over a pass turns it into a failure.
+TestOutcome outcome_after_worker_ended(TestOutcome reported, bool failed_after_report);
+
+}  // namespace gz
