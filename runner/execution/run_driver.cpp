@@ -1,37 +1,300 @@
-// A minimal run: every test in table order on the calling thread, one line per result.
+// The run driver: preparing a run, dispatching its tests, and the program's exit status.
 #include "runner/execution/run_driver.hpp"
 
-#include <exception>
-#include <iostream>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
 
-#include "runner/execution/failure.hpp"
+#include "platform/system.hpp"
+#include "runner/execution/capture.hpp"
 #include "runner/execution/failure_report.hpp"
+#include "runner/execution/filter.hpp"
+#include "runner/execution/result_queue.hpp"
+#include "runner/execution/shuffle.hpp"
+#include "runner/execution/test_worker.hpp"
+#include "runner/options/command_line.hpp"
+#include "runner/report/make_report.hpp"
 
 namespace gz {
+namespace {
 
-int run_entry(std::span<const std::string> /*arguments*/, std::span<const TestEntry> table) {
-  int failed = 0;
-  for (const TestEntry& entry : table) {
-    set_current_thread_label(std::string(entry.name));
-    bool passed = true;
-    try {
-      entry.function();
-    } catch (const TestFailure&) {
-      passed = false;
-    } catch (const std::exception& error) {
-      write_failure_report(std::string("test threw an exception: ") + error.what(),
-                           std::source_location::current());
-      passed = false;
-    } catch (...) {
-      write_failure_report("test threw a value that is not an exception",
-                           std::source_location::current());
-      passed = false;
-    }
-    std::cout << "test " << entry.name << " ... " << (passed ? "ok" : "FAILED") << std::endl;
-    if (!passed) ++failed;
+constexpr int kSuccessStatus = 0;
+constexpr int kFailureStatus = 101;
+
+void write_error_line(std::string_view message) {
+  // Nothing more can be done when standard error itself fails.
+  (void)platform::write_standard(platform::StandardStream::Error,
+                                 "error: " + std::string(message) + "\n");
+}
+
+// Ends the flow for a command line that asked for help or was malformed; none for a run.
+// Stands in for the command line's own finishing helper until that lands.
+std::optional<int> finish_without_run(const CommandLineResult& parsed) {
+  if (std::holds_alternative<HelpShown>(parsed)) return kSuccessStatus;
+  if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+    write_error_line(error->message);
+    return kFailureStatus;
   }
+  return std::nullopt;
+}
+
+// The thread-count variable as a positive whole number: digits with an optional leading "+".
+// Stands in for the command line's threads_from_environment until that lands.
+std::optional<std::size_t> thread_count_from_environment() {
+  const auto value = platform::env_text(kThreadsVariable);
+  if (!value) return std::nullopt;
+  std::string_view digits = *value;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  std::size_t count = 0;
+  bool valid = !digits.empty();
+  for (const char c : digits) {
+    if (c < '0' || c > '9' || count > (SIZE_MAX - 9) / 10) {
+      valid = false;
+      break;
+    }
+    count = count * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (!valid || count == 0) {
+    fatal(std::string(kThreadsVariable) + " is `" + *value + "`, should be a positive integer.");
+  }
+  return count;
+}
+
+std::string_view format_word(ReportFormat format) {
+  switch (format) {
+    case ReportFormat::Pretty:
+      return "pretty";
+    case ReportFormat::Terse:
+      return "terse";
+    case ReportFormat::Json:
+      return "json";
+    case ReportFormat::Junit:
+      break;
+  }
+  return "junit";
+}
+
+// One kept test: its position among the kept entries names it throughout the run.
+struct KeptTest {
+  std::size_t id = 0;
+  TestEntry entry;
+};
+
+struct RunningTest {
+  TestEntry entry;
+  std::optional<WorkerHandle> worker;
+};
+
+// Whether fail-fast stopped the dispatch, or the output error that ended it.
+using Dispatched = Result<bool, Error>;
+
+class Dispatcher {
+ public:
+  Dispatcher(const RunOptions& options, ReportFormatter& formatter, RunTally& tally, ResultLog* log,
+             ResultQueue& queue, std::map<std::size_t, RunningTest>& running)
+      : options_(options),
+        formatter_(formatter),
+        tally_(tally),
+        log_(log),
+        queue_(queue),
+        running_(running) {}
+
+  Dispatched sequential(const std::vector<KeptTest>& tests, bool run_tests) {
+    for (const KeptTest& test : tests) {
+      if (auto written = formatter_.test_start(test.entry); !written) {
+        return Err{written.error()};
+      }
+      std::optional<WorkerHandle> worker =
+          start_test(test.id, test.entry, run_tests, options_, queue_);
+      CompletedTest result = queue_.pop();
+      const bool failed_after_report = worker ? worker->join() : false;
+      const auto failed = report(std::move(result), failed_after_report);
+      if (!failed) return Err{failed.error()};
+      if (options_.fail_fast && *failed) return true;
+    }
+    return false;
+  }
+
+  Dispatched parallel(const std::vector<KeptTest>& tests, std::size_t thread_count,
+                      std::chrono::steady_clock::duration long_running_after) {
+    // Warning deadlines in the order the tests were handed out, so the earliest is in front.
+    std::deque<std::pair<std::size_t, std::chrono::steady_clock::time_point>> deadlines;
+    std::size_t next = 0;
+    while (next < tests.size() || !running_.empty()) {
+      while (running_.size() < thread_count && next < tests.size()) {
+        const KeptTest& test = tests[next++];
+        const auto deadline = std::chrono::steady_clock::now() + long_running_after;
+        if (auto written = formatter_.test_start(test.entry); !written) {
+          return Err{written.error()};
+        }
+        RunningTest& running = running_[test.id];
+        running.entry = test.entry;
+        running.worker = start_test(test.id, test.entry, options_.run_tests, options_, queue_);
+        deadlines.emplace_back(test.id, deadline);
+      }
+      std::optional<CompletedTest> result;
+      while (!result) {
+        result = deadlines.empty() ? queue_.pop() : queue_.pop_until(deadlines.front().second);
+        const auto now = std::chrono::steady_clock::now();
+        while (!deadlines.empty() && deadlines.front().second <= now) {
+          const auto found = running_.find(deadlines.front().first);
+          deadlines.pop_front();
+          if (found == running_.end()) continue;
+          if (auto written = formatter_.test_timeout(found->second.entry); !written) {
+            return Err{written.error()};
+          }
+        }
+      }
+      auto node = running_.extract(result->id);
+      const bool failed_after_report =
+          !node.empty() && node.mapped().worker ? node.mapped().worker->join() : false;
+      const auto failed = report(std::move(*result), failed_after_report);
+      if (!failed) return Err{failed.error()};
+      if (options_.fail_fast && *failed) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Logs and reports one result, then counts it; answers whether it counts as a failure.
+  Result<bool, Error> report(CompletedTest result, bool failed_after_report) {
+    const TestOutcome outcome = outcome_after_worker_ended(result.outcome, failed_after_report);
+    if (log_ != nullptr) {
+      if (auto written = log_->log_result(result.entry, outcome, result.duration); !written) {
+        return Err{written.error()};
+      }
+    }
+    if (auto written =
+            formatter_.test_result(result.entry, outcome, result.duration, result.output, tally_);
+        !written) {
+      return Err{written.error()};
+    }
+    tally_.record(result.entry, outcome, std::move(result.output));
+    return outcome.counts_as_failure();
+  }
+
+  const RunOptions& options_;
+  ReportFormatter& formatter_;
+  RunTally& tally_;
+  ResultLog* log_;
+  ResultQueue& queue_;
+  std::map<std::size_t, RunningTest>& running_;
+};
+
+std::vector<KeptTest> shuffled(std::vector<KeptTest> tests, std::uint64_t seed) {
+  std::vector<std::string_view> names;
+  names.reserve(tests.size());
+  for (const KeptTest& test : tests) names.push_back(test.entry.name);
+  std::vector<KeptTest> order;
+  order.reserve(tests.size());
+  for (const std::size_t index : shuffled_order(names, seed)) order.push_back(tests[index]);
+  return order;
+}
+
+}  // namespace
+
+std::size_t run_thread_count(const RunOptions& options) {
+  if (options.test_threads) return *options.test_threads;
+  if (const auto from_environment = thread_count_from_environment()) return *from_environment;
+  const unsigned processors = platform::logical_processor_count();
+  return processors == 0 ? 1 : processors;
+}
+
+std::optional<std::uint64_t> run_seed(const RunOptions& options) {
+  if (options.shuffle_seed) return options.shuffle_seed;
+  if (!options.shuffle) return std::nullopt;
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  if (since_epoch.count() < 0) {
+    fatal("Failed to get system time: the system clock is set before 1970-01-01");
+  }
+  return static_cast<std::uint64_t>(since_epoch.count());
+}
+
+Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
+                              ReportFormatter& formatter, const RunSettings& settings) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<TestEntry> kept = filter_tests(options, table);
+
+  std::vector<KeptTest> tests;
+  std::vector<KeptTest> benchmarks;
+  for (std::size_t id = 0; id < kept.size(); ++id) {
+    TestEntry& entry = kept[id];
+    // Outside bench mode a benchmark is a plain test that runs its body once.
+    if (!options.bench_mode) entry.kind = TestKind::Plain;
+    (entry.kind == TestKind::Benchmark ? benchmarks : tests).push_back(KeptTest{id, entry});
+  }
+
+  RunTally tally;
+  tally.total = kept.size();
+  tally.filtered_out = table.size() - kept.size();
+  const std::optional<std::uint64_t> seed = run_seed(options);
+  if (auto written = formatter.run_start(kept.size(), seed); !written) {
+    return Err{written.error()};
+  }
+  if (seed) tests = shuffled(std::move(tests), *seed);
+
+  // Declared before the running set: workers hand their results to the queue until they end,
+  // and the running set waits for any that fail-fast left behind when it goes.
+  ResultQueue queue;
+  std::map<std::size_t, RunningTest> running;
+  Dispatcher dispatcher(options, formatter, tally, settings.log, queue, running);
+
+  Dispatched dispatched =
+      settings.thread_count <= 1
+          ? dispatcher.sequential(tests, options.run_tests)
+          : dispatcher.parallel(tests, settings.thread_count, settings.long_running_after);
+  if (!dispatched) return Err{dispatched.error()};
+  if (!*dispatched && options.bench_mode) {
+    dispatched = dispatcher.sequential(benchmarks, true);
+    if (!dispatched) return Err{dispatched.error()};
+  }
+  return formatter.run_finish(tally, std::chrono::steady_clock::now() - started);
+}
+
+int run_with_options(const RunOptions& options, std::span<const TestEntry> table) {
+  if (options.list) {
+    write_error_line("listing is not available in this build");
+    return kFailureStatus;
+  }
+  if (!options.no_capture) install_capture_guard();
+
+  const std::size_t thread_count = run_thread_count(options);
+  const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+  const std::unique_ptr<ReportFormatter> formatter =
+      sink == nullptr ? nullptr : make_report(options, thread_count, *sink);
+  if (formatter == nullptr) {
+    write_error_line("the " + std::string(format_word(options.format)) +
+                     " format is not available in this build");
+    return kFailureStatus;
+  }
+  // The log file comes with the reports; until then a named log file cannot be honoured.
+  if (options.logfile) {
+    write_error_line("the log file is not available in this build");
+    return kFailureStatus;
+  }
+
+  RunSettings settings;
+  settings.thread_count = thread_count;
+  const auto passed = run_tests(options, table, *formatter, settings);
+  if (!passed) {
+    write_error_line("io error when listing tests: " + detailed(passed.error()));
+    return kFailureStatus;
+  }
+  return *passed ? kSuccessStatus : kFailureStatus;
+}
+
+int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
   set_current_thread_label("main");
-  return failed == 0 ? 0 : 101;
+  platform::ignore_broken_pipe_signal();
+  // From here on the standard streams write unbuffered, in order with the reports.
+  install_capture_streams();
+  const CommandLineResult parsed = parse_command_line(arguments);
+  if (const auto status = finish_without_run(parsed)) return *status;
+  return run_with_options(std::get<RunOptions>(parsed), table);
 }
 
 }  // namespace gz

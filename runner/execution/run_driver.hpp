@@ -1,15 +1,61 @@
-// run_entry: the program's flow from the argument list to the exit status.
+// run_entry: the program's flow from the argument list to the exit status, and the run itself.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "common/error.hpp"
+#include "common/result.hpp"
+#include "runner/execution/run_events.hpp"
 #include "runner/execution/test_entry.hpp"
+#include "runner/options/run_options.hpp"
 
 namespace gz {
 
 /// Runs the tests of `table` as the command line `arguments` (program path first) asks and gives
 /// the process's exit status: 0 when every selected test passed, 101 otherwise.
 int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table);
+
+/// The flow once the command line has been read: the listing or the run, with its report on
+/// standard output and its errors on standard error; gives the exit status.
+int run_with_options(const RunOptions& options, std::span<const TestEntry> table);
+
+/// How long a test may run in a parallel run before the long-running warning.
+inline constexpr std::chrono::seconds kLongRunningAfter{60};
+
+/// Where each result is logged before the report sees it (the --logfile file).
+class ResultLog {
+ public:
+  virtual ~ResultLog() = default;
+  virtual Written log_result(const TestEntry& entry, const TestOutcome& outcome,
+                             std::optional<Duration> duration) = 0;
+};
+
+/// What a run needs beyond its options.
+struct RunSettings {
+  std::size_t thread_count = 1;
+  std::chrono::steady_clock::duration long_running_after = kLongRunningAfter;
+  /// None when no log file is named.
+  ResultLog* log = nullptr;
+};
+
+/// Filters the table, shuffles it when asked, runs the tests and drives `formatter` from
+/// run_start to run_finish. Answers whether the run passed, or the output error that ended it.
+/// Tests that fail-fast left running are waited for after run_finish, so that none outlives the
+/// call.
+Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
+                              ReportFormatter& formatter, const RunSettings& settings);
+
+/// The run's thread count: --test-threads, else the thread-count variable (the program ends when
+/// it is not a positive whole number), else the number of logical processors, at least 1.
+std::size_t run_thread_count(const RunOptions& options);
+
+/// The seed of a shuffled run: the given seed, else with shuffling on the wall clock's
+/// nanoseconds since 1970 (the program ends when the clock is before 1970); none without either.
+std::optional<std::uint64_t> run_seed(const RunOptions& options);
 
 }  // namespace gz

@@ -1,0 +1,20 @@
+// Choosing the tests of a run from the table by filters, skips and the ignored mode.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "runner/execution/test_entry.hpp"
+#include "runner/options/run_options.hpp"
+
+namespace gz {
+
+/// Whether `name` matches `filter`: equal with `exact`, else containing it (bytes, case counts).
+bool name_matches(std::string_view name, std::string_view filter, bool exact);
+
+/// The entries of `table` that the run keeps, in table order, with their ignore flags as the
+/// ignored mode leaves them.
+std::vector<TestEntry> filter_tests(const RunOptions& options, std::span<const TestEntry> table);
+
+}  // namespace gz
