@@ -1,0 +1,92 @@
+// RecordingFormatter: a ReportFormatter that writes each call down as one line of text.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/execution/run_events.hpp"
+
+namespace gz::testing {
+
+/// Records "run_start 3 seed=none", "test_start NAME", "test_timeout NAME", "test_result NAME
+/// ok|FAILED|FAILED: message|ignored|time limit exceeded" and "run_finish passed|failed". Hooks
+/// let a test act at a call (open a gate, fail with an output error).
+class RecordingFormatter final : public ReportFormatter {
+ public:
+  std::vector<std::string> events;
+  /// The output of each result, by test name.
+  std::map<std::string, std::string> outputs;
+  std::map<std::string, std::optional<Duration>> durations;
+  /// The tally as run_finish saw it.
+  RunTally final_tally;
+  /// Called after each event is recorded; an error ends the run with it.
+  std::function<Written(const std::string& event)> on_event;
+
+  Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override {
+    return record("run_start " + std::to_string(test_count) +
+                  " seed=" + (shuffle_seed ? std::to_string(*shuffle_seed) : std::string("none")));
+  }
+  Written test_start(const TestEntry& entry) override {
+    return record("test_start " + std::string(entry.name));
+  }
+  Written test_timeout(const TestEntry& entry) override {
+    return record("test_timeout " + std::string(entry.name));
+  }
+  Written test_result(const TestEntry& entry, const TestOutcome& outcome,
+                      std::optional<Duration> duration, std::string_view output,
+                      const RunTally& tally) override {
+    const std::string name(entry.name);
+    outputs[name] = std::string(output);
+    durations[name] = duration;
+    results_before.push_back(tally.results_received());
+    return record("test_result " + name + " " + outcome_word(outcome));
+  }
+  Result<bool, Error> run_finish(const RunTally& tally, Duration) override {
+    final_tally = tally;
+    const bool passed = tally.failed == 0;
+    if (auto written = record(std::string("run_finish ") + (passed ? "passed" : "failed"));
+        !written) {
+      return Err{written.error()};
+    }
+    return passed;
+  }
+  Written discovery_start() override { return record("discovery_start"); }
+  Written test_discovered(const TestEntry& entry, std::string_view kind_word) override {
+    return record("test_discovered " + std::string(entry.name) + " " + std::string(kind_word));
+  }
+  Written discovery_finish(const DiscoveryTotals&) override { return record("discovery_finish"); }
+
+  /// How many results the tally counted when each test_result came.
+  std::vector<std::size_t> results_before;
+
+  static std::string outcome_word(const TestOutcome& outcome) {
+    switch (outcome.kind) {
+      case TestOutcome::Kind::Passed:
+        return "ok";
+      case TestOutcome::Kind::Failed:
+        return "FAILED";
+      case TestOutcome::Kind::FailedWithMessage:
+        return "FAILED: " + outcome.message;
+      case TestOutcome::Kind::Ignored:
+        return "ignored";
+      case TestOutcome::Kind::Benchmarked:
+        return "bench";
+      case TestOutcome::Kind::TimeLimitExceeded:
+        break;
+    }
+    return "time limit exceeded";
+  }
+
+ private:
+  Written record(std::string event) {
+    events.push_back(event);
+    if (on_event) return on_event(event);
+    return Unit{};
+  }
+};
+
+}  // namespace gz::testing
