@@ -163,6 +163,7 @@ std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, b
     queue.push(CompletedTest{id, entry, TestOutcome::ignored(), std::nullopt, {}});
     return std::nullopt;
   }
+  install_capture_streams();
   const auto job = std::make_shared<const TestJob>(
       TestJob{id, entry, !options.no_capture, options.time_options, &queue});
   auto failed_after_report = std::make_shared<std::atomic<bool>>(false);
