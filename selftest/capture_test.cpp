@@ -1,0 +1,95 @@
+// Tests of per-thread capture and of the capture guard for failures that end the process.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <regex>
+#include <string>
+
+#include "platform/process.hpp"
+#include "runner/execution/capture.hpp"
+
+namespace gz {
+namespace {
+
+TEST(Capture, SlotDecidesWhereEachThreadsPrintingGoes) {
+  install_capture_streams();
+  const auto buffer = std::make_shared<CaptureBuffer>();
+  ::testing::internal::CaptureStdout();
+  {
+    const ScopedCaptureSlot capture(buffer);
+    std::cout << "captured " << 1 << '\n';
+    std::jthread other([] { std::cout << "not captured\n"; });
+  }
+  std::cout << "after\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "not captured\nafter\n");
+  EXPECT_EQ(buffer->contents(), "captured 1\n");
+  EXPECT_EQ(current_capture_slot(), nullptr);
+}
+
+TEST(Capture, CapturedThreadsInheritTheirStartersSlot) {
+  install_capture_guard();
+  ASSERT_TRUE(capture_inheritance_on());
+  const auto buffer = std::make_shared<CaptureBuffer>();
+  {
+    const ScopedCaptureSlot capture(buffer);
+    CapturedThread thread([] {
+      std::cout << "from the thread\n";
+      CapturedThread grandchild([] { std::cerr << "and its own\n"; });
+    });
+  }
+  EXPECT_EQ(buffer->take(), "from the thread\nand its own\n");
+  EXPECT_EQ(buffer->contents(), "");
+}
+
+struct ChildRun {
+  std::int32_t status = 0;
+  std::string out;
+  std::string err;
+};
+
+ChildRun run_guard_child(const std::string& mode) {
+  auto child = platform::spawn(platform::ChildSpec{CAPTURE_GUARD_CHILD, {mode}, {}});
+  EXPECT_TRUE(child.has_value());
+  if (!child) return {};
+  child->input.close();
+  // Both outputs are small enough for the pipes to hold while the other is read.
+  ChildRun run;
+  run.out = platform::read_to_end(child->output).value();
+  run.err = platform::read_to_end(child->error).value();
+  run.status = child->process.wait().value();
+  return run;
+}
+
+std::string normalised(const std::string& text) {
+  return std::regex_replace(
+      std::regex_replace(text, std::regex(R"(' \(\d+\) panicked)"), "' (ID) panicked"),
+      std::regex(R"(capture_guard_child\.cpp:\d+:\d+:)"), "capture_guard_child.cpp:L:C:");
+}
+
+const char* const kNote =
+    "note: run with `GOLDEN_TEST_BACKTRACE=1` environment variable to display a backtrace\n";
+
+TEST(CaptureGuard, WritesTheCapturedOutputWithItsReportWhenATestFailureEndsTheProcess) {
+  const ChildRun run = run_guard_child("test_failure");
+  EXPECT_NE(run.status, 0);
+  // The failure wrote its report into the captured output before it was thrown.
+  EXPECT_EQ(normalised(run.out), std::string("printed before\n\nthread 'guarded' (ID) panicked at "
+                                             "selftest/support/capture_guard_child.cpp:L:C:\n"
+                                             "ended inside noexcept\n") +
+                                     kNote);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(CaptureGuard, ReportsAnExceptionThatEndsTheProcessAfterTheCapturedOutput) {
+  const ChildRun run = run_guard_child("exception");
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.out, "printed before\n");
+  EXPECT_EQ(normalised(run.err),
+            std::string("\nthread 'guarded' (ID) panicked at "
+                        "selftest/support/capture_guard_child.cpp:L:C:\n"
+                        "test threw an exception of type `std::runtime_error`: boom\n") +
+                kNote);
+}
+
+}  // namespace
+}  // namespace gz
