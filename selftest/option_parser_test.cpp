@@ -178,10 +178,13 @@ std::vector<RowCase> row_cases() {
       {"words are wrapped at 54 characters",
        false,
        {"", "wrap", OptionKind::Flag, "",
-        // 54 characters fit one row; one more word does not.
-        "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee ffff g hhhh"},
-       "    --wrap              aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee ffff\n"
-       "                        g hhhh\n"},
+        // The first line fills a row of exactly 54 characters; the second would need 55.
+        "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee ff g hh\n"
+        "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fff g"},
+       "    --wrap              aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee ff g\n"
+       "                        hh\n"
+       "                        aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fff\n"
+       "                        g\n"},
       {"a word of 60 characters stands alone",
        false,
        {"", "long", OptionKind::Flag, "", "before " + kLongWord + " after"},
