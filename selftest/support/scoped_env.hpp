@@ -10,8 +10,11 @@ namespace gz::test {
 #ifdef _WIN32
 /// Windows cannot hold a variable with an empty value: setting one removes it.
 inline constexpr bool kEmptyValuesKept = false;
+/// Windows turns the bytes of a value into UTF-16, so no value can be invalid text there.
+inline constexpr bool kRawBytesKept = false;
 #else
 inline constexpr bool kEmptyValuesKept = true;
+inline constexpr bool kRawBytesKept = true;
 #endif
 
 class ScopedEnv {
