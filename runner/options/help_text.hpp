@@ -11,8 +11,8 @@ namespace gz {
 /// The runner's options in the order of the help rows, without the hidden `--nocapture`.
 OptionSet runner_option_table();
 
-/// The whole help text, with `program` in its brief:
-/// the brief, the option rows and the closing text, ending with a line break.
+/// The whole help text: the brief naming `program`, the option rows and the closing text, ending
+/// with a line break.
 std::string help_text(std::string_view program);
 
 }  // namespace gz
