@@ -6,10 +6,12 @@
 
 #include "runner/execution/failure.hpp"
 #include "runner/execution/failure_report.hpp"
+#include "runner/options/command_line.hpp"
 
 namespace gz {
 
-int run_entry(std::span<const std::string> /*arguments*/, std::span<const TestEntry> table) {
+int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
+  if (const auto status = finish_command_line(parse_command_line(arguments))) return *status;
   int failed = 0;
   for (const TestEntry& entry : table) {
     set_current_thread_label(std::string(entry.name));
