@@ -23,7 +23,7 @@ struct ConsoleReportSettings {
   /// Show the captured output of passing tests at the end (--show-output).
   bool show_output = false;
   /// Present when test times are measured; the pretty report then annotates each result.
-  std::optional<TimeOptions> time_options;
+  std::optional<TimeOptions> time_options = std::nullopt;
   /// Names of entries of kind Benchmark are padded with spaces on the right to this width so
   /// that their figures line up; other names are never padded.
   std::size_t bench_name_width = 0;
