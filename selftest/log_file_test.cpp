@@ -107,6 +107,20 @@ TEST_F(LogFileTest, AFileThatCannotBeCreatedIsAnErrorNamingThePath) {
   EXPECT_NE(log.error().code.value(), 0);
 }
 
+TEST(LogFile, AFailedWriteIsAnError) {
+  // A device that accepts the file but no bytes, where the system has one.
+  const fs::path full = "/dev/full";
+  std::error_code ignored;
+  if (!fs::exists(full, ignored)) GTEST_SKIP() << "no device that refuses writes";
+  auto log = LogFile::create(full);
+  ASSERT_TRUE(log.has_value());
+  const auto written =
+      log->log_result(testing::named_entry("golden_setup"), TestOutcome::passed(), std::nullopt);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().path, "/dev/full");
+  EXPECT_NE(written.error().code.value(), 0);
+}
+
 TEST_F(LogFileTest, AFolderInPlaceOfTheFileIsAnError) {
   EXPECT_FALSE(LogFile::create(folder_).has_value());
 }

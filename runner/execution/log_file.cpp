@@ -18,9 +18,6 @@ int failure_code() {
 
 Result<LogFile, Error> LogFile::create(const std::filesystem::path& path) {
   std::ofstream file;
-  // Unbuffered (set before opening, as file buffers require), so that every piece reaches the
-  // file with its own write and a run that stops early leaves every line it logged.
-  file.rdbuf()->pubsetbuf(nullptr, 0);
   errno = 0;
   file.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
   std::string text = platform::path_text(path);
@@ -31,7 +28,10 @@ Result<LogFile, Error> LogFile::create(const std::filesystem::path& path) {
 Result<Unit, Error> LogFile::write(std::string_view bytes) {
   if (bytes.empty()) return Unit{};
   errno = 0;
+  // Flushing each piece hands it to the system in one write, whatever the library's buffering,
+  // so a run that stops early leaves every line it logged.
   file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file_.flush();
   if (!file_) {
     // A stream in error stays in error; later lines are refused with the same kind of failure.
     return Err{system_error(failure_code(), path_text_)};

@@ -20,12 +20,12 @@ class LogFile {
   static Result<LogFile, Error> create(const std::filesystem::path& path);
 
   /// Writes "{word} {name}", then " <{seconds}s>" when `duration` is given, then a line feed;
-  /// each piece with one unbuffered write. The word is "ok", "failed", "failed: {message}",
-  /// "ignored", "ignored: {ignore message}" or "failed (time limit exceeded)".
+  /// each piece handed to the system at once, with one write. The word is "ok", "failed", "failed:
+  /// {message}", "ignored", "ignored: {ignore message}" or "failed (time limit exceeded)".
   Result<Unit, Error> log_result(const TestEntry& entry, const TestOutcome& outcome,
                                  std::optional<Duration> duration);
 
-  /// Writes `bytes` as they are, with one unbuffered write (a listing's "test {name}\n" lines).
+  /// Writes `bytes` as they are, at once, with one write (a listing's "test {name}\n" lines).
   Result<Unit, Error> write(std::string_view bytes);
 
  private:
