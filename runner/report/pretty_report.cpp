@@ -1,6 +1,8 @@
 // PrettyReport: one line per test, then the sections and the summary.
 #include "runner/report/pretty_report.hpp"
 
+#include <utility>
+
 #include "runner/execution/seconds_text.hpp"
 
 namespace gz {

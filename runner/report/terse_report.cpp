@@ -1,6 +1,9 @@
 // TerseReport: one mark per test, then the failures and the summary.
 #include "runner/report/terse_report.hpp"
 
+#include <string>
+#include <utility>
+
 namespace gz {
 
 TerseReport::TerseReport(ConsoleSink& sink, ConsoleReportSettings settings)
