@@ -12,6 +12,7 @@
 #include "runner/execution/capture.hpp"
 #include "runner/execution/failure_report.hpp"
 #include "runner/execution/filter.hpp"
+#include "runner/execution/log_file.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/shuffle.hpp"
 #include "runner/execution/test_worker.hpp"
@@ -30,38 +31,23 @@ void write_error_line(std::string_view message) {
                                  "error: " + std::string(message) + "\n");
 }
 
-// Ends the flow for a command line that asked for help or was malformed; none for a run.
-// Stands in for the command line's own finishing helper until that lands.
-std::optional<int> finish_without_run(const CommandLineResult& parsed) {
-  if (std::holds_alternative<HelpShown>(parsed)) return kSuccessStatus;
-  if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
-    write_error_line(error->message);
-    return kFailureStatus;
-  }
-  return std::nullopt;
+int io_error(const Error& error) {
+  write_error_line("io error when listing tests: " + detailed(error));
+  return kFailureStatus;
 }
 
-// The thread-count variable as a positive whole number: digits with an optional leading "+".
-// Stands in for the command line's threads_from_environment until that lands.
-std::optional<std::size_t> thread_count_from_environment() {
-  const auto value = platform::env_text(kThreadsVariable);
-  if (!value) return std::nullopt;
-  std::string_view digits = *value;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  std::size_t count = 0;
-  bool valid = !digits.empty();
-  for (const char c : digits) {
-    if (c < '0' || c > '9' || count > (SIZE_MAX - 9) / 10) {
-      valid = false;
-      break;
-    }
-    count = count * 10 + static_cast<std::size_t>(c - '0');
+// The log file as the run writes its results.
+class LogFileResults final : public ResultLog {
+ public:
+  explicit LogFileResults(std::optional<LogFile>& file) : file_(file) {}
+  Written log_result(const TestEntry& entry, const TestOutcome& outcome,
+                     std::optional<Duration> duration) override {
+    return file_->log_result(entry, outcome, duration);
   }
-  if (!valid || count == 0) {
-    fatal(std::string(kThreadsVariable) + " is `" + *value + "`, should be a positive integer.");
-  }
-  return count;
-}
+
+ private:
+  std::optional<LogFile>& file_;
+};
 
 std::string_view format_word(ReportFormat format) {
   switch (format) {
@@ -198,7 +184,7 @@ std::vector<KeptTest> shuffled(std::vector<KeptTest> tests, std::uint64_t seed) 
 
 std::size_t run_thread_count(const RunOptions& options) {
   if (options.test_threads) return *options.test_threads;
-  if (const auto from_environment = thread_count_from_environment()) return *from_environment;
+  if (const auto from_environment = threads_from_environment()) return *from_environment;
   const unsigned processors = platform::logical_processor_count();
   return processors == 0 ? 1 : processors;
 }
@@ -271,19 +257,19 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
                      " format is not available in this build");
     return kFailureStatus;
   }
-  // The log file comes with the reports; until then a named log file cannot be honoured.
+  std::optional<LogFile> log_file;
   if (options.logfile) {
-    write_error_line("the log file is not available in this build");
-    return kFailureStatus;
+    auto created = LogFile::create(platform::path_from_text(*options.logfile));
+    if (!created) return io_error(created.error());
+    log_file.emplace(std::move(*created));
   }
+  LogFileResults log(log_file);
 
   RunSettings settings;
   settings.thread_count = thread_count;
+  if (log_file) settings.log = &log;
   const auto passed = run_tests(options, table, *formatter, settings);
-  if (!passed) {
-    write_error_line("io error when listing tests: " + detailed(passed.error()));
-    return kFailureStatus;
-  }
+  if (!passed) return io_error(passed.error());
   return *passed ? kSuccessStatus : kFailureStatus;
 }
 
@@ -293,7 +279,7 @@ int run_entry(std::span<const std::string> arguments, std::span<const TestEntry>
   // From here on the standard streams write unbuffered, in order with the reports.
   install_capture_streams();
   const CommandLineResult parsed = parse_command_line(arguments);
-  if (const auto status = finish_without_run(parsed)) return *status;
+  if (const auto status = finish_command_line(parsed)) return *status;
   return run_with_options(std::get<RunOptions>(parsed), table);
 }
 

@@ -1,4 +1,4 @@
-// The tally's bookkeeping of one result.
+// The tally's update rule: which list and which count each outcome lands in.
 #include "runner/execution/run_events.hpp"
 
 namespace gz {
@@ -8,26 +8,29 @@ void RunTally::record(const TestEntry& entry, const TestOutcome& outcome, std::s
     case TestOutcome::Kind::Passed:
       ++passed;
       successes.push_back({entry, std::move(output)});
-      break;
+      return;
     case TestOutcome::Kind::Failed:
       ++failed;
       failures.push_back({entry, std::move(output)});
-      break;
+      return;
     case TestOutcome::Kind::FailedWithMessage:
       ++failed;
-      failures.push_back({entry, std::move(output) + "note: " + outcome.message});
-      break;
+      // No line feed after the note: the report's block ends every output with its own.
+      output += "note: ";
+      output += outcome.message;
+      failures.push_back({entry, std::move(output)});
+      return;
     case TestOutcome::Kind::Ignored:
       ++ignored;
       ignored_entries.push_back({entry, std::move(output)});
-      break;
+      return;
     case TestOutcome::Kind::Benchmarked:
       ++measured;
-      break;
+      return;
     case TestOutcome::Kind::TimeLimitExceeded:
       ++failed;
       time_failures.push_back({entry, std::move(output)});
-      break;
+      return;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -79,6 +80,8 @@ struct RunTally {
 struct DiscoveryTotals {
   std::size_t tests = 0;
   std::size_t benchmarks = 0;
+  /// Listed entries whose ignored flag is set when they are listed.
+  std::size_t ignored = 0;
 };
 
 /// An output error, or success.

@@ -1,6 +1,8 @@
 // The runner's command line: parse_command_line and its three kinds of result.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -22,8 +24,17 @@ struct CommandLineError {
 
 using CommandLineResult = std::variant<RunOptions, HelpShown, CommandLineError>;
 
-/// Parses `arguments` (program path first). Bad environment values end the program as a failure
-/// of the runner thread.
+/// Parses `arguments` (program path first; the others must be valid UTF-8). Writes the help text
+/// to standard output when asked for it, and the deprecation warning of `--logfile`. Bad
+/// environment values end the program as a failure of the runner thread.
 CommandLineResult parse_command_line(std::span<const std::string> arguments);
+
+/// What the entry does with a parse result: none to go on with the RunOptions; 0 after help;
+/// 101 after writing "error: {message}" and a line break to standard error.
+std::optional<int> finish_command_line(const CommandLineResult& result);
+
+/// The thread count that the thread-count variable asks for; none when it is unset. A value that
+/// is not a positive whole number ends the program as a failure of the runner thread.
+std::optional<std::size_t> threads_from_environment();
 
 }  // namespace gz

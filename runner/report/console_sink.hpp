@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
+#include "runner/options/run_options.hpp"
 
 namespace gz {
 
@@ -26,5 +27,12 @@ class ConsoleSink {
   /// Text written after this shows in the normal colours; answers whether it could.
   virtual Result<bool, Error> reset_color() = 0;
 };
+
+/// Whether the console reports colour their words: always with ColorMode::Always, never with
+/// Never, and with Auto only when output is captured and standard output is a terminal.
+bool use_color(const RunOptions& options);
+
+/// The rule of use_color with the terminal question already answered.
+bool use_color(ColorMode mode, bool no_capture, bool output_is_terminal);
 
 }  // namespace gz

@@ -1,13 +1,33 @@
-// Placeholder until the reports land.
+// The sink of standard output and the formatter of a run's ReportFormat.
 #include "runner/report/make_report.hpp"
+
+#include "runner/report/plain_sink.hpp"
+#include "runner/report/pretty_report.hpp"
+#include "runner/report/terse_report.hpp"
 
 namespace gz {
 
 std::unique_ptr<ConsoleSink> open_console_sink() {
-  return nullptr;
+  return std::make_unique<PlainSink>();
 }
 
-std::unique_ptr<ReportFormatter> make_report(const RunOptions&, std::size_t, ConsoleSink&) {
+std::unique_ptr<ReportFormatter> make_report(const RunOptions& options, std::size_t thread_count,
+                                             ConsoleSink& sink) {
+  ConsoleReportSettings settings;
+  settings.multithreaded = thread_count >= 2;
+  settings.show_output = options.show_output;
+  settings.time_options = options.time_options;
+  switch (options.format) {
+    case ReportFormat::Pretty:
+      settings.use_color = use_color(options);
+      return std::make_unique<PrettyReport>(sink, std::move(settings));
+    case ReportFormat::Terse:
+      settings.use_color = use_color(options);
+      return std::make_unique<TerseReport>(sink, std::move(settings));
+    case ReportFormat::Json:
+    case ReportFormat::Junit:
+      break;
+  }
   return nullptr;
 }
 

@@ -10,10 +10,14 @@
 
 namespace gz {
 
-/// The sink for standard output, chosen once per run or listing.
+/// The sink for standard output, chosen once per run or listing. Never null; it cannot fail.
 std::unique_ptr<ConsoleSink> open_console_sink();
 
-/// The formatter of the run's ReportFormat, writing to `sink` (which must outlive it).
+/// The formatter of the run's ReportFormat, writing to `sink` (which must outlive it):
+/// PrettyReport for Pretty, TerseReport for Terse. `thread_count` is the run's worked-out thread
+/// count; 2 or more makes the console reports wait for results before writing labels. Json and
+/// Junit have no formatter yet: for them this answers null, and the caller refuses the run with
+/// an error message.
 std::unique_ptr<ReportFormatter> make_report(const RunOptions& options, std::size_t thread_count,
                                              ConsoleSink& sink);
 

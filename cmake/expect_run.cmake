@@ -1,0 +1,19 @@
+# Runs PROGRAM with the ;-list ARGS and checks its exit status (EXPECTED_STATUS) and, when given,
+# that its standard output matches STDOUT_REGEX and its standard error STDERR_REGEX.
+# Usage: cmake -DPROGRAM=... -DARGS=... -DEXPECTED_STATUS=... [-DSTDOUT_REGEX=...]
+#              [-DSTDERR_REGEX=...] -P expect_run.cmake
+execute_process(
+  COMMAND "${PROGRAM}" ${ARGS}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err)
+if(NOT "${status}" STREQUAL "${EXPECTED_STATUS}")
+  message(FATAL_ERROR "exit status ${status}, expected ${EXPECTED_STATUS}\n"
+                      "stdout:\n${out}\nstderr:\n${err}")
+endif()
+if(DEFINED STDOUT_REGEX AND NOT out MATCHES "${STDOUT_REGEX}")
+  message(FATAL_ERROR "stdout does not match ${STDOUT_REGEX}:\n${out}")
+endif()
+if(DEFINED STDERR_REGEX AND NOT err MATCHES "${STDERR_REGEX}")
+  message(FATAL_ERROR "stderr does not match ${STDERR_REGEX}:\n${err}")
+endif()

@@ -1,0 +1,42 @@
+// LogFile: the file of --logfile, one line per result (or per listed entry) and nothing else.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
+#include "runner/execution/run_events.hpp"
+
+namespace gz {
+
+class LogFile {
+ public:
+  /// Creates the file at `path`, or empties the one already there. Fails with the system's error
+  /// (its path set to `path`) when the file cannot be opened for writing.
+  static Result<LogFile, Error> create(const std::filesystem::path& path);
+
+  /// Writes "{word} {name}", then " <{seconds}s>" when `duration` is given, then a line feed;
+  /// each piece handed to the system at once, with one write. The word is "ok", "failed", "failed:
+  /// {message}", "ignored", "ignored: {ignore message}" or "failed (time limit exceeded)".
+  Result<Unit, Error> log_result(const TestEntry& entry, const TestOutcome& outcome,
+                                 std::optional<Duration> duration);
+
+  /// Writes `bytes` as they are, at once, with one write (a listing's "test {name}\n" lines).
+  Result<Unit, Error> write(std::string_view bytes);
+
+ private:
+  LogFile(std::ofstream file, std::string path_text)
+      : file_(std::move(file)), path_text_(std::move(path_text)) {}
+
+  std::ofstream file_;
+  std::string path_text_;
+};
+
+/// The word that starts the log line of `outcome` for `entry` (see LogFile::log_result).
+std::string log_word(const TestEntry& entry, const TestOutcome& outcome);
+
+}  // namespace gz

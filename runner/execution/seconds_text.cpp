@@ -1,0 +1,49 @@
+// Durations written as seconds.
+#include "runner/execution/seconds_text.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace gz {
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+std::int64_t non_negative_nanos(Duration duration) {
+  return duration.count() < 0 ? 0 : duration.count();
+}
+
+}  // namespace
+
+std::string seconds_fixed(Duration duration, int decimals) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 9) decimals = 9;
+  std::int64_t step = 1;  // nanoseconds per unit of the last written digit
+  for (int i = decimals; i < 9; ++i) step *= 10;
+  const std::int64_t nanos = non_negative_nanos(duration);
+  const std::int64_t units = nanos / step + (nanos % step * 2 >= step ? 1 : 0);
+  std::int64_t units_per_second = 1;
+  for (int i = 0; i < decimals; ++i) units_per_second *= 10;
+
+  std::string text = std::to_string(units / units_per_second);
+  if (decimals > 0) {
+    const std::string fraction = std::to_string(units % units_per_second);
+    text += '.';
+    text.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    text += fraction;
+  }
+  return text;
+}
+
+std::string seconds_shortest(Duration duration) {
+  const std::int64_t nanos = non_negative_nanos(duration);
+  const double seconds = static_cast<double>(nanos / kNanosPerSecond) +
+                         static_cast<double>(nanos % kNanosPerSecond) / 1e9;
+  std::array<char, 64> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds,
+                                     std::chars_format::fixed);
+  return std::string(buffer.data(), written.ptr);
+}
+
+}  // namespace gz

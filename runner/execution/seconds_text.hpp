@@ -1,0 +1,20 @@
+// Durations written as seconds, in the fixed-decimals and the shortest forms the reports use.
+#pragma once
+
+#include <string>
+
+#include "runner/execution/run_events.hpp"
+
+namespace gz {
+
+/// `duration` in seconds with exactly `decimals` digits after the point, rounded to nearest
+/// (halves away from zero), e.g. 42 ms with 3 decimals gives "0.042". Negative durations count as
+/// zero. Rounding is done on the whole nanoseconds, so no binary fraction shifts a tie.
+std::string seconds_fixed(Duration duration, int decimals);
+
+/// `duration` as the double whole seconds + nanoseconds / 1e9, written with the fewest digits
+/// that read back as the same double, without exponent and without a point when whole: 3 s gives
+/// "3", 250 us gives "0.00025". Negative durations count as zero.
+std::string seconds_shortest(Duration duration);
+
+}  // namespace gz

@@ -1,0 +1,120 @@
+// ConsoleWriter and the text shared by the console reports.
+#include "runner/report/console_writer.hpp"
+
+#include <algorithm>
+
+#include "common/utf8.hpp"
+#include "runner/execution/seconds_text.hpp"
+
+namespace gz {
+namespace {
+
+std::string count_phrase(std::size_t count, std::string_view word) {
+  std::string phrase = std::to_string(count) + ' ' + std::string(word);
+  if (count != 1) phrase += 's';
+  return phrase;
+}
+
+std::string_view label_of(const TestEntry& entry) {
+  if (entry.ignored) return {};
+  if (entry.should_panic.kind != PanicExpectation::Kind::NotExpected) return "should panic";
+  if (entry.compile_fail) return "compile fail";
+  if (entry.no_run) return "compile";
+  return {};
+}
+
+}  // namespace
+
+Written ConsoleWriter::text(std::string_view bytes) {
+  if (auto written = sink_.write_all(bytes); !written) return written;
+  return sink_.flush();
+}
+
+Written ConsoleWriter::colored(std::string_view bytes, std::uint32_t color) {
+  if (!use_color_) return text(bytes);
+  // Whether the sink could show the colour does not matter here; only its failures do.
+  if (auto set = sink_.set_foreground(color); !set) return Err{set.error()};
+  if (auto written = sink_.write_all(bytes); !written) return written;
+  if (auto reset = sink_.reset_color(); !reset) return Err{reset.error()};
+  return sink_.flush();
+}
+
+std::string start_line(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+  std::string line = "\nrunning " + count_phrase(test_count, "test");
+  if (shuffle_seed) line += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+  line += '\n';
+  return line;
+}
+
+std::string long_running_line(const TestEntry& entry) {
+  return "test " + std::string(entry.name) + " has been running for over 60 seconds\n";
+}
+
+std::string test_label(const TestEntry& entry, std::size_t bench_name_width) {
+  std::string label = "test " + std::string(entry.name);
+  if (entry.kind == TestKind::Benchmark && entry.name.size() < bench_name_width) {
+    label.append(bench_name_width - entry.name.size(), ' ');
+  }
+  if (const std::string_view how = label_of(entry); !how.empty()) {
+    label += " - ";
+    label += how;
+  }
+  label += " ... ";
+  return label;
+}
+
+Written write_results_section(ConsoleWriter& out, std::string_view kind,
+                              const std::vector<TestRecord>& records) {
+  const std::string heading = "\n" + std::string(kind) + ":\n";
+  if (auto written = out.text(heading); !written) return written;
+
+  std::vector<std::string_view> names;
+  std::string blocks;
+  for (const TestRecord& record : records) {
+    names.push_back(record.entry.name);
+    if (record.output.empty()) continue;
+    blocks += "---- ";
+    blocks += record.entry.name;
+    blocks += " stdout ----\n";
+    blocks += decode_lossy(record.output);
+    blocks += '\n';
+  }
+  if (!blocks.empty()) {
+    if (auto written = out.text("\n"); !written) return written;
+    if (auto written = out.text(blocks); !written) return written;
+  }
+
+  if (auto written = out.text(heading); !written) return written;
+  std::sort(names.begin(), names.end());
+  for (const std::string_view name : names) {
+    if (auto written = out.text("    " + std::string(name) + "\n"); !written) return written;
+  }
+  return Unit{};
+}
+
+Written write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_duration) {
+  if (auto written = out.text("\ntest result: "); !written) return written;
+  const Written verdict =
+      tally.failed == 0 ? out.colored("ok", kGreen) : out.colored("FAILED", kRed);
+  if (!verdict) return verdict;
+  const std::string counts =
+      ". " + std::to_string(tally.passed) + " passed; " + std::to_string(tally.failed) +
+      " failed; " + std::to_string(tally.ignored) + " ignored; " + std::to_string(tally.measured) +
+      " measured; " + std::to_string(tally.filtered_out) + " filtered out";
+  if (auto written = out.text(counts); !written) return written;
+  if (auto written = out.text("; finished in " + seconds_fixed(run_duration, 2) + "s"); !written) {
+    return written;
+  }
+  return out.text("\n\n");
+}
+
+std::string discovered_line(const TestEntry& entry, std::string_view kind_word) {
+  return std::string(entry.name) + ": " + std::string(kind_word) + "\n";
+}
+
+std::string discovery_count_line(const DiscoveryTotals& totals) {
+  return count_phrase(totals.tests, "test") + ", " + count_phrase(totals.benchmarks, "benchmark") +
+         "\n";
+}
+
+}  // namespace gz

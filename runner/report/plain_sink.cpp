@@ -1,0 +1,25 @@
+// PlainSink: standard output without colours.
+#include "runner/report/plain_sink.hpp"
+
+#include "platform/system.hpp"
+
+namespace gz {
+
+Result<Unit, Error> PlainSink::write_all(std::string_view bytes) {
+  return platform::write_standard(platform::StandardStream::Output, bytes);
+}
+
+// The platform's standard output is unbuffered: every byte is already out.
+Result<Unit, Error> PlainSink::flush() {
+  return Unit{};
+}
+
+Result<bool, Error> PlainSink::set_foreground(std::uint32_t /*color*/) {
+  return false;
+}
+
+Result<bool, Error> PlainSink::reset_color() {
+  return false;
+}
+
+}  // namespace gz

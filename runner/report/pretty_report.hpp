@@ -1,0 +1,37 @@
+// PrettyReport: the console report with one line per test.
+#pragma once
+
+#include "runner/execution/run_events.hpp"
+#include "runner/report/console_writer.hpp"
+
+namespace gz {
+
+/// "test {name} ... ok" per result, then the sections and the summary line. In a single-threaded
+/// run the label goes out when the test starts, so a hanging test can be seen by name.
+class PrettyReport final : public ReportFormatter {
+ public:
+  /// `sink` must outlive the report.
+  PrettyReport(ConsoleSink& sink, ConsoleReportSettings settings);
+
+  Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+  Written test_start(const TestEntry& entry) override;
+  Written test_timeout(const TestEntry& entry) override;
+  Written test_result(const TestEntry& entry, const TestOutcome& outcome,
+                      std::optional<Duration> duration, std::string_view output,
+                      const RunTally& tally) override;
+  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
+
+  /// The listing: "{name}: {kind}" lines, then an empty line (when anything was listed) and the
+  /// count line. Never coloured.
+  Written discovery_start() override;
+  Written test_discovered(const TestEntry& entry, std::string_view kind_word) override;
+  Written discovery_finish(const DiscoveryTotals& totals) override;
+
+ private:
+  Written write_time(const TestEntry& entry, Duration duration);
+
+  ConsoleWriter out_;
+  ConsoleReportSettings settings_;
+};
+
+}  // namespace gz

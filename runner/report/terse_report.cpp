@@ -1,0 +1,105 @@
+// TerseReport: one mark per test, then the failures and the summary.
+#include "runner/report/terse_report.hpp"
+
+#include <string>
+#include <utility>
+
+namespace gz {
+
+TerseReport::TerseReport(ConsoleSink& sink, ConsoleReportSettings settings)
+    : out_(sink, settings.use_color), settings_(std::move(settings)) {}
+
+Written TerseReport::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+  total_ = test_count;
+  return out_.text(start_line(test_count, shuffle_seed));
+}
+
+Written TerseReport::test_start(const TestEntry& entry) {
+  // A padded benchmark name shows while it is measured, as in the pretty report.
+  if (settings_.multithreaded || entry.kind != TestKind::Benchmark) return Unit{};
+  return out_.text(test_label(entry, settings_.bench_name_width));
+}
+
+Written TerseReport::test_timeout(const TestEntry& entry) {
+  // The marks go on after this line without a new count.
+  return out_.text(long_running_line(entry));
+}
+
+Written TerseReport::test_result(const TestEntry& entry, const TestOutcome& outcome,
+                                 std::optional<Duration> /*duration*/, std::string_view /*output*/,
+                                 const RunTally& /*tally*/) {
+  switch (outcome.kind) {
+    case TestOutcome::Kind::Passed:
+      return write_mark(".", kGreen);
+    case TestOutcome::Kind::Ignored:
+      return write_mark("i", kYellow);
+    case TestOutcome::Kind::Benchmarked:
+      return write_mark("b", kGreen);
+    case TestOutcome::Kind::Failed:
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::TimeLimitExceeded:
+      break;
+  }
+  if (column_ != 0) {
+    if (auto written = write_progress(); !written) return written;
+  }
+  ++results_written_;
+  if (auto written = out_.text(std::string(entry.name) + " --- "); !written) return written;
+  if (auto written = out_.colored("FAILED", kRed); !written) return written;
+  return out_.text("\n");
+}
+
+Written TerseReport::write_mark(std::string_view mark, std::uint32_t color) {
+  if (auto written = out_.colored(mark, color); !written) return written;
+  ++results_written_;
+  ++column_;
+  if (column_ % (kMarksPerLine + 1) == kMarksPerLine) return write_progress();
+  return Unit{};
+}
+
+Written TerseReport::write_progress() {
+  const std::string progress =
+      " " + std::to_string(results_written_) + "/" + std::to_string(total_) + "\n";
+  if (auto written = out_.text(progress); !written) return written;
+  column_ = 0;
+  return Unit{};
+}
+
+Result<bool, Error> TerseReport::run_finish(const RunTally& tally, Duration run_duration) {
+  if (settings_.show_output) {
+    if (auto written = write_results_section(out_, "successes", tally.successes); !written) {
+      return Err{written.error()};
+    }
+  }
+  // Time-limit failures count in the summary but have no list of their own here.
+  if (tally.failed != 0) {
+    if (auto written = write_results_section(out_, "failures", tally.failures); !written) {
+      return Err{written.error()};
+    }
+  }
+  if (auto written = write_summary(out_, tally, run_duration); !written) {
+    return Err{written.error()};
+  }
+  if (total_ == 1 && tally.ignored_entries.size() == 1 &&
+      tally.ignored_entries.front().entry.ignore_message) {
+    const TestEntry& entry = tally.ignored_entries.front().entry;
+    const std::string line = "test: " + std::string(entry.name) +
+                             ", ignore_message: " + std::string(*entry.ignore_message) + "\n\n";
+    if (auto written = out_.text(line); !written) return Err{written.error()};
+  }
+  return tally.failed == 0;
+}
+
+Written TerseReport::discovery_start() {
+  return Unit{};
+}
+
+Written TerseReport::test_discovered(const TestEntry& entry, std::string_view kind_word) {
+  return out_.text(discovered_line(entry, kind_word));
+}
+
+Written TerseReport::discovery_finish(const DiscoveryTotals& /*totals*/) {
+  return Unit{};
+}
+
+}  // namespace gz

@@ -1,0 +1,598 @@
+// The runner's command line: options, checks and their order, help text, environment defaults.
+#include "runner/options/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runner/options/help_text.hpp"
+#include "selftest/support/scoped_env.hpp"
+#include "selftest/support/stream_capture.hpp"
+
+namespace gz {
+
+// Readable RunOptions in failure messages.
+void PrintTo(const RunOptions& options, std::ostream* out);
+void PrintTo(const RunOptions& options, std::ostream* out) {
+  *out << "{list=" << options.list << " filters=[";
+  for (const auto& filter : options.filters) *out << "'" << filter << "' ";
+  *out << "] exact=" << options.exact << " force_in_process=" << options.force_in_process
+       << " exclude_should_panic=" << options.exclude_should_panic
+       << " ignored_mode=" << static_cast<int>(options.ignored_mode)
+       << " run_tests=" << options.run_tests << " bench_mode=" << options.bench_mode
+       << " logfile=" << options.logfile.value_or("(none)") << " no_capture=" << options.no_capture
+       << " color=" << static_cast<int>(options.color)
+       << " format=" << static_cast<int>(options.format) << " shuffle=" << options.shuffle
+       << " shuffle_seed=" << (options.shuffle_seed ? std::to_string(*options.shuffle_seed) : "-")
+       << " test_threads=" << (options.test_threads ? std::to_string(*options.test_threads) : "-")
+       << " skip=[";
+  for (const auto& skip : options.skip) *out << "'" << skip << "' ";
+  *out << "] time_options=" << options.time_options.has_value()
+       << " show_output=" << options.show_output << " fail_fast=" << options.fail_fast << "}";
+}
+
+namespace {
+
+using test::ScopedEnv;
+using test::StreamCapture;
+
+// Every variable the runner reads starts out unset, whatever the developer's shell holds.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  CommandLineTest() {
+    for (const char* name : {kCaptureVariable, kThreadsVariable, kShuffleVariable,
+                             kShuffleSeedVariable, kTimeUnitVariable, kTimeIntegrationVariable,
+                             kTimeDocExampleVariable, kUnstableVariable, "GOLDEN_TEST_BACKTRACE"}) {
+      cleared_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    }
+  }
+
+  void set_env(const std::string& name, std::optional<std::string> value) {
+    cleared_.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
+  }
+  void open_unstable() { set_env(kUnstableVariable, "0"); }
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> cleared_;
+};
+
+using CommandLineDeathTest = CommandLineTest;
+
+std::vector<std::string> with_program(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "golden_zib");
+  return arguments;
+}
+
+CommandLineResult parse(std::vector<std::string> arguments) {
+  return parse_command_line(with_program(std::move(arguments)));
+}
+
+RunOptions options(const std::function<void(RunOptions&)>& change) {
+  RunOptions result;
+  change(result);
+  return result;
+}
+
+CommandLineResult error(std::string message) {
+  return CommandLineError{std::move(message)};
+}
+
+std::string unstable_flag(const std::string& name) {
+  return "the \"" + name + "\" flag is only accepted on an unstable build with -Z unstable-options";
+}
+
+struct Case {
+  std::vector<std::string> arguments;
+  CommandLineResult expected;
+};
+
+std::string trace(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const auto& argument : arguments) text += "[" + argument + "]";
+  return text;
+}
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(trace(c.arguments));
+    const StreamCapture out(std::cout);
+    EXPECT_EQ(parse(c.arguments), c.expected);
+    // Nothing reaches standard output before the run starts, errors included.
+    EXPECT_EQ(out.text(), "");
+  }
+}
+
+const std::string kZError =
+    "the option `Z` is only accepted on an unstable build (set GOLDEN_TEST_UNSTABLE to allow it)";
+
+TEST_F(CommandLineTest, OptionsAndErrorsWithUnstableOptionsClosed) {
+  expect_cases({
+      {{}, RunOptions{}},
+      {{"golden_setup", "--exact", "", "deliver"}, options([](RunOptions& o) {
+         o.filters = {"golden_setup", "", "deliver"};
+         o.exact = true;
+       })},
+      {{"--", "--help", "-q"}, options([](RunOptions& o) {
+         o.filters = {"--help", "-q"};
+       })},
+      {{"--list"}, options([](RunOptions& o) { o.list = true; })},
+      {{"--include-ignored"},
+       options([](RunOptions& o) { o.ignored_mode = IgnoredMode::Include; })},
+      {{"--ignored"}, options([](RunOptions& o) { o.ignored_mode = IgnoredMode::Only; })},
+      {{"--bench"}, options([](RunOptions& o) {
+         o.bench_mode = true;
+         o.run_tests = false;
+       })},
+      {{"--bench", "--test"}, options([](RunOptions& o) { o.bench_mode = true; })},
+      {{"--test"}, RunOptions{}},
+      {{"--no-capture"}, options([](RunOptions& o) { o.no_capture = true; })},
+      {{"--nocapture"}, options([](RunOptions& o) { o.no_capture = true; })},
+      {{"--nocapture", "--no-capture"}, options([](RunOptions& o) { o.no_capture = true; })},
+      {{"--show-output"}, options([](RunOptions& o) { o.show_output = true; })},
+      {{"--skip", "a", "--skip=b"}, options([](RunOptions& o) {
+         o.skip = {"a", "b"};
+       })},
+      {{"--test-threads=+4"}, options([](RunOptions& o) { o.test_threads = 4; })},
+      {{"--test-threads", "1"}, options([](RunOptions& o) { o.test_threads = 1; })},
+      {{"-q"}, options([](RunOptions& o) { o.format = ReportFormat::Terse; })},
+      {{"--quiet", "--format", "pretty"}, RunOptions{}},
+      {{"--format=terse"}, options([](RunOptions& o) { o.format = ReportFormat::Terse; })},
+      {{"--color", "auto"}, RunOptions{}},
+      {{"--color=always"}, options([](RunOptions& o) { o.color = ColorMode::Always; })},
+      {{"--color=never"}, options([](RunOptions& o) { o.color = ColorMode::Never; })},
+      // Help and malformed command lines.
+      {{"--help", "--bogus"}, error("Unrecognized option: 'bogus'")},
+      {{"--bogus", "--help"}, error("Unrecognized option: 'bogus'")},
+      {{"-h", "--help"}, error("Option 'help' given more than once")},
+      {{"--exact", "--exact"}, error("Option 'exact' given more than once")},
+      {{"--nocapture", "--nocapture"}, error("Option 'nocapture' given more than once")},
+      {{"--list=1"}, error("Option 'list' does not take an argument")},
+      {{"--test-threads"}, error("Argument to option 'test-threads' missing")},
+      {{"--test-threads", "--list"},
+       error("argument for --test-threads must be a number > 0 (error: invalid digit found in "
+             "string)")},
+      {{"--test-threads=0"}, error("argument for --test-threads must not be 0")},
+      {{"--test-threads="},
+       error("argument for --test-threads must be a number > 0 (error: cannot parse integer from "
+             "empty string)")},
+      {{"--test-threads=+"},
+       error("argument for --test-threads must be a number > 0 (error: invalid digit found in "
+             "string)")},
+      {{"--test-threads= 4"},
+       error("argument for --test-threads must be a number > 0 (error: invalid digit found in "
+             "string)")},
+      {{"--test-threads=-1"},
+       error("argument for --test-threads must be a number > 0 (error: invalid digit found in "
+             "string)")},
+      {{"--test-threads=18446744073709551616"},
+       error("argument for --test-threads must be a number > 0 (error: number too large to fit "
+             "in target type)")},
+      {{"--color", "sometimes"},
+       error("argument for --color must be auto, always, or never (was sometimes)")},
+      {{"--format", "xml"},
+       error("argument for --format must be pretty, terse, json or junit (was xml)")},
+      {{"--format", "JSON"},
+       error("argument for --format must be pretty, terse, json or junit (was JSON)")},
+      {{"--ignored", "--include-ignored"},
+       error("the options --include-ignored and --ignored are mutually exclusive")},
+      // The gate of the unstable options.
+      {{"-Z", "unstable-options"}, error(kZError)},
+      {{"-Zunstable-options", "--format", "json"}, error(kZError)},
+      {{"--force-run-in-process"}, error(unstable_flag("force-run-in-process"))},
+      {{"--exclude-should-panic"}, error(unstable_flag("exclude-should-panic"))},
+      {{"--fail-fast"}, error(unstable_flag("fail-fast"))},
+      {{"--report-time"}, error(unstable_flag("report-time"))},
+      {{"--ensure-time"}, error(unstable_flag("ensure-time"))},
+      {{"--shuffle"}, error(unstable_flag("shuffle"))},
+      {{"--shuffle-seed", "42"},
+       error("the \"shuffle-seed\" option is only accepted on an unstable build with -Z "
+             "unstable-options")},
+      {{"--shuffle-seed", "abc"},
+       error("the \"shuffle-seed\" option is only accepted on an unstable build with -Z "
+             "unstable-options")},
+      {{"--format", "json"},
+       error("the \"json\" format is only accepted on an unstable build with -Z unstable-options")},
+      {{"--format=junit"},
+       error(
+           "the \"junit\" format is only accepted on an unstable build with -Z unstable-options")},
+      // With several faults the first check in order speaks.
+      {{"--fail-fast", "--exclude-should-panic", "--force-run-in-process"},
+       error(unstable_flag("force-run-in-process"))},
+      {{"--shuffle", "--ensure-time", "--report-time", "--fail-fast"},
+       error(unstable_flag("fail-fast"))},
+      {{"--shuffle-seed=1", "--shuffle", "--ensure-time"}, error(unstable_flag("ensure-time"))},
+      {{"--ignored", "--include-ignored", "--shuffle-seed", "1", "--shuffle"},
+       error(unstable_flag("shuffle"))},
+      {{"--test-threads=0", "--ignored", "--include-ignored"},
+       error("the options --include-ignored and --ignored are mutually exclusive")},
+      {{"--color=x", "--test-threads=0"}, error("argument for --test-threads must not be 0")},
+      {{"--format=x", "--color=x"},
+       error("argument for --color must be auto, always, or never (was x)")},
+      // Arguments that are not text.
+      {{"ok", "\xff"}, error("argument 2 is not valid text")},
+      {{"--help", "\xC0\x80"}, error("argument 2 is not valid text")},
+  });
+}
+
+TEST_F(CommandLineTest, OptionsWithUnstableOptionsOpen) {
+  open_unstable();
+  const std::string z = "-Zunstable-options";
+  expect_cases({
+      {{z}, RunOptions{}},
+      {{"-Z", "unstable-options", "--shuffle-seed", "42"},
+       options([](RunOptions& o) { o.shuffle_seed = 42; })},
+      {{z, "--shuffle-seed=0"}, options([](RunOptions& o) { o.shuffle_seed = 0; })},
+      {{z, "--shuffle-seed=18446744073709551615"},
+       options([](RunOptions& o) { o.shuffle_seed = 18446744073709551615ULL; })},
+      {{z, "--shuffle-seed=18446744073709551616"},
+       error("argument for --shuffle-seed must be a number (error: number too large to fit in "
+             "target type)")},
+      {{z, "--shuffle-seed", "abc"},
+       error("argument for --shuffle-seed must be a number (error: invalid digit found in "
+             "string)")},
+      {{z, "--shuffle-seed="},
+       error("argument for --shuffle-seed must be a number (error: cannot parse integer from "
+             "empty string)")},
+      {{z, "--shuffle"}, options([](RunOptions& o) { o.shuffle = true; })},
+      {{z, "--force-run-in-process", "--exclude-should-panic", "--fail-fast"},
+       options([](RunOptions& o) {
+         o.force_in_process = true;
+         o.exclude_should_panic = true;
+         o.fail_fast = true;
+       })},
+      {{z, "--report-time"}, options([](RunOptions& o) { o.time_options = TimeOptions{}; })},
+      {{z, "--ensure-time"}, options([](RunOptions& o) {
+         o.time_options = TimeOptions{};
+         o.time_options->error_on_excess = true;
+       })},
+      {{z, "--report-time", "--ensure-time"}, options([](RunOptions& o) {
+         o.time_options = TimeOptions{};
+         o.time_options->error_on_excess = true;
+       })},
+      {{z, "--format", "json"}, options([](RunOptions& o) { o.format = ReportFormat::Json; })},
+      {{z, "-q", "--format", "junit"},
+       options([](RunOptions& o) { o.format = ReportFormat::Junit; })},
+      {{"-Z", "unstable"}, error("Unrecognized option to `Z`")},
+      {{"-Z", "unstable-options", "-Zunstable-options"}, error("Option 'Z' given more than once")},
+  });
+}
+
+TEST_F(CommandLineTest, HelpIsShownBeforeAnyCheck) {
+  for (const auto& arguments : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h", "--test-threads=0", "--format", "json"}, {"-qh"}, {"x", "--h"}}) {
+    SCOPED_TRACE(trace(arguments));
+    const StreamCapture out(std::cout);
+    EXPECT_EQ(parse(arguments), CommandLineResult(HelpShown{}));
+    EXPECT_EQ(out.text(), help_text("golden_zib"));
+  }
+}
+
+TEST_F(CommandLineTest, HelpTextIsExact) {
+  EXPECT_EQ(help_text("golden_zib"), R"(Usage: golden_zib [OPTIONS] [FILTERS...]
+
+Options:
+        --include-ignored 
+                        Run ignored and not ignored tests
+        --ignored       Run only ignored tests
+        --force-run-in-process 
+                        Forces tests to run in the runner's own process, even
+                        where a failing test would end the whole process
+        --exclude-should-panic 
+                        Excludes tests that are marked as expected to panic
+        --test          Run tests and not benchmarks
+        --bench         Run benchmarks instead of tests
+        --list          List all tests and benchmarks
+        --fail-fast     Don't start new tests after the first failure
+    -h, --help          Display this message
+        --logfile PATH  Write logs to the specified file (deprecated)
+        --no-capture    don't capture stdout/stderr of each task, allow
+                        printing directly
+        --test-threads n_threads
+                        Number of threads used for running tests in parallel
+        --skip FILTER   Skip tests whose names contain FILTER (this flag can
+                        be used multiple times)
+    -q, --quiet         Display one character per test instead of one line.
+                        Alias to --format=terse
+        --exact         Exactly match filters rather than by substring
+        --color auto|always|never
+                        Configure coloring of output:
+                        auto = colorize if stdout is a tty and tests are run
+                        on serially (default);
+                        always = always colorize output;
+                        never = never colorize output;
+        --format pretty|terse|json|junit
+                        Configure formatting of output:
+                        pretty = Print verbose output;
+                        terse = Display one character per test;
+                        json = Output a json document;
+                        junit = Output a JUnit document
+        --show-output   Show captured stdout of successful tests
+    -Z unstable-options Enable the flags of unstable builds:
+                        unstable-options = Allow use of experimental features
+        --report-time   Show execution time of each test.
+                        Threshold values for colorized output can be
+                        configured via
+                        `GOLDEN_TEST_TIME_UNIT`,
+                        `GOLDEN_TEST_TIME_INTEGRATION` and
+                        `GOLDEN_TEST_TIME_DOCEXAMPLE` environment variables.
+                        Expected format of environment variable is
+                        `VARIABLE=WARN_TIME,CRITICAL_TIME`.
+                        Durations must be specified in milliseconds, e.g.
+                        `500,2000` means that the warn time
+                        is 0.5 seconds, and the critical time is 2 seconds.
+                        Not available for --format=terse
+        --ensure-time   Treat excess of the test execution time limit as
+                        error.
+                        Threshold values for this option can be configured via
+                        `GOLDEN_TEST_TIME_UNIT`,
+                        `GOLDEN_TEST_TIME_INTEGRATION` and
+                        `GOLDEN_TEST_TIME_DOCEXAMPLE` environment variables.
+                        Expected format of environment variable is
+                        `VARIABLE=WARN_TIME,CRITICAL_TIME`.
+                        `CRITICAL_TIME` here means the limit that should not
+                        be exceeded by test.
+        --shuffle       Run tests in random order
+        --shuffle-seed SEED
+                        Run tests in random order; seed the random number
+                        generator with SEED
+
+
+The FILTER string is tested against the name of all tests, and only those
+tests whose names contain the filter are run. Multiple filter strings may
+be passed, which will run all tests matching any of the filters.
+
+By default, all tests are run in parallel. This can be altered with the
+--test-threads flag when running tests (set it to 1).
+
+By default, the tests are run in alphabetical order. Use --shuffle to run
+the tests in random order. Pass the generated "shuffle seed" to
+--shuffle-seed to run the tests in the same order again. Note that
+--shuffle and --shuffle-seed do not affect whether the tests are run in
+parallel.
+
+All tests have their standard output and standard error captured by default.
+This can be overridden with the --no-capture flag or setting GOLDEN_TEST_NOCAPTURE environment
+variable to a value other than "0".
+Logging is not captured by default.
+
+Test Attributes:
+
+    `kind = TestKind::Plain`
+        Marks a `TestEntry` as a test to be run. Its function takes no
+        arguments; the test passes when the function returns.
+    `kind = TestKind::Benchmark`
+        Marks a `TestEntry` as a benchmark, run with --bench. Without
+        --bench it runs once, as a plain test.
+    `should_panic = PanicExpectation::expected()`
+        The test passes only if its function fails. A text that the failure
+        message must contain may be given with
+        `should_panic = PanicExpectation::expected_with_text("text")`.
+    `ignored = true`
+        The test runner does not run the test in normal test runs; an
+        optional reason goes in `ignore_message`. Running with --ignored or
+        --include-ignored runs the ignored tests.
+)");
+}
+
+TEST_F(CommandLineTest, LogfileWarningFollowsAllChecks) {
+  {
+    const StreamCapture out(std::cout);
+    EXPECT_EQ(parse({"--logfile", "out.log"}),
+              CommandLineResult(options([](RunOptions& o) { o.logfile = "out.log"; })));
+    EXPECT_EQ(out.text(), "warning: `--logfile` is deprecated");
+  }
+  {
+    const StreamCapture out(std::cout);
+    EXPECT_EQ(parse({"--logfile=out.log", "--format=bad"}),
+              error("argument for --format must be pretty, terse, json or junit (was bad)"));
+    EXPECT_EQ(out.text(), "");
+  }
+}
+
+TEST_F(CommandLineTest, FinishCommandLineGivesTheExitStatus) {
+  const StreamCapture out(std::cout);
+  const StreamCapture err(std::cerr);
+  EXPECT_EQ(finish_command_line(RunOptions{}), std::nullopt);
+  EXPECT_EQ(finish_command_line(HelpShown{}), 0);
+  EXPECT_EQ(err.text(), "");
+  EXPECT_EQ(finish_command_line(CommandLineError{"Unrecognized option: 'bogus'"}), 101);
+  EXPECT_EQ(err.text(), "error: Unrecognized option: 'bogus'\n");
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(CommandLineTest, CaptureVariableSwitchesCaptureOffUnlessZero) {
+  struct Row {
+    std::optional<std::string> value;
+    bool no_capture;
+  };
+  for (const Row& row : {Row{std::nullopt, false}, Row{"0", false}, Row{"00", true},
+                         Row{"false", true}, Row{"1", true}, Row{"", true}}) {
+    if (row.value == "" && !test::kEmptyValuesKept) continue;
+    SCOPED_TRACE(row.value.value_or("(unset)"));
+    const ScopedEnv capture(kCaptureVariable, row.value);
+    EXPECT_EQ(parse({}),
+              CommandLineResult(options([&](RunOptions& o) { o.no_capture = row.no_capture; })));
+  }
+}
+
+TEST_F(CommandLineTest, UnstableVariableCountsWhenSetToAnyText) {
+  std::vector<std::string> values = {"0", "no"};
+  if (test::kEmptyValuesKept) values.push_back("");
+  for (const auto& value : values) {
+    SCOPED_TRACE(value);
+    const ScopedEnv unstable(kUnstableVariable, value);
+    EXPECT_EQ(parse({"-Zunstable-options", "--fail-fast"}),
+              CommandLineResult(options([](RunOptions& o) { o.fail_fast = true; })));
+  }
+}
+
+TEST_F(CommandLineTest, VariablesHoldingInvalidTextCountAsUnset) {
+  if (!test::kRawBytesKept) GTEST_SKIP() << "values are always text on this system";
+  set_env(kUnstableVariable, "\xff");
+  set_env(kCaptureVariable, "\xff");
+  EXPECT_EQ(parse({"-Zunstable-options"}), error(kZError));
+  EXPECT_EQ(parse({}), CommandLineResult(RunOptions{}));
+}
+
+TEST_F(CommandLineTest, ShuffleVariablesApplyOnlyWithUnstableOptionsOpen) {
+  set_env(kShuffleVariable, "1");
+  // Not read at all while closed, so even a bad seed passes unnoticed.
+  set_env(kShuffleSeedVariable, "abc");
+  EXPECT_EQ(parse({}), CommandLineResult(RunOptions{}));
+
+  open_unstable();
+  // A seed given on the command line wins; the variable is then never read.
+  EXPECT_EQ(parse({"-Zunstable-options", "--shuffle-seed", "3"}),
+            CommandLineResult(options([](RunOptions& o) {
+              o.shuffle = true;
+              o.shuffle_seed = 3;
+            })));
+  set_env(kShuffleSeedVariable, "+7");
+  EXPECT_EQ(parse({"-Zunstable-options"}), CommandLineResult(options([](RunOptions& o) {
+              o.shuffle = true;
+              o.shuffle_seed = 7;
+            })));
+  set_env(kShuffleVariable, "0");
+  set_env(kShuffleSeedVariable, std::nullopt);
+  EXPECT_EQ(parse({"-Zunstable-options"}), CommandLineResult(RunOptions{}));
+  EXPECT_EQ(parse({"-Zunstable-options", "--shuffle"}),
+            CommandLineResult(options([](RunOptions& o) { o.shuffle = true; })));
+}
+
+TEST_F(CommandLineTest, TimeVariablesReplaceTheirThresholds) {
+  open_unstable();
+  set_env(kTimeUnitVariable, "10,20");
+  set_env(kTimeIntegrationVariable, "+1,1");
+  set_env(kTimeDocExampleVariable, "0,0");
+  TimeOptions expected;
+  expected.unit = {std::chrono::milliseconds(10), std::chrono::milliseconds(20)};
+  expected.integration = {std::chrono::milliseconds(1), std::chrono::milliseconds(1)};
+  expected.doc_example = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+  EXPECT_EQ(parse({"-Zunstable-options", "--report-time"}),
+            CommandLineResult(options([&](RunOptions& o) { o.time_options = expected; })));
+
+  set_env(kTimeIntegrationVariable, std::nullopt);
+  expected.integration = TimeOptions{}.integration;
+  expected.error_on_excess = true;
+  EXPECT_EQ(parse({"-Zunstable-options", "--ensure-time"}),
+            CommandLineResult(options([&](RunOptions& o) { o.time_options = expected; })));
+
+  // Only read while the time options are built.
+  set_env(kTimeUnitVariable, "bad");
+  EXPECT_EQ(parse({"-Zunstable-options"}), CommandLineResult(RunOptions{}));
+}
+
+TEST_F(CommandLineTest, ThreadsFromEnvironment) {
+  EXPECT_EQ(threads_from_environment(), std::nullopt);
+  set_env(kThreadsVariable, "4");
+  EXPECT_EQ(threads_from_environment(), 4U);
+  set_env(kThreadsVariable, "+1");
+  EXPECT_EQ(threads_from_environment(), 1U);
+  // The command line never reads it: that waits until a run needs a thread count.
+  set_env(kThreadsVariable, "bad");
+  EXPECT_EQ(parse({}), CommandLineResult(RunOptions{}));
+}
+
+// A regular expression matching `text` literally, in the syntax that every GoogleTest build
+// understands.
+std::string literal(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view(".*+?^$()[]{}|\\").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// The failure report of the runner's own thread, for a failure raised by the command line.
+std::string runner_failure(std::string_view message) {
+  return "thread 'main' \\(.+\\) panicked at .*command_line\\.cpp:.+:.+:\n" + literal(message) +
+         "\n";
+}
+
+struct FatalCase {
+  std::vector<std::pair<const char*, std::string>> variables;
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  open_unstable();
+  const std::vector<std::string> report_time = {"-Zunstable-options", "--report-time"};
+  std::vector<FatalCase> cases = {
+      {{{kTimeUnitVariable, "5"}},
+       report_time,
+       "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated by comma, "
+       "but got 5"},
+      {{{kTimeIntegrationVariable, "1,2,3"}},
+       {"-Zunstable-options", "--ensure-time"},
+       "Duration value in variable GOLDEN_TEST_TIME_INTEGRATION is expected to be a number, but "
+       "got 2,3"},
+      {{{kTimeDocExampleVariable, "x,5"}},
+       report_time,
+       "Duration value in variable GOLDEN_TEST_TIME_DOCEXAMPLE is expected to be a number, but "
+       "got x"},
+      {{{kTimeUnitVariable, "5,-1"}},
+       report_time,
+       "Duration value in variable GOLDEN_TEST_TIME_UNIT is expected to be a number, but got -1"},
+      {{{kTimeUnitVariable, "20,10"}},
+       report_time,
+       "Test execution warn time should be less or equal to the critical time"},
+      // The variables are read unit first, then integration, then doc-example.
+      {{{kTimeUnitVariable, "1,2"}, {kTimeIntegrationVariable, "7"}},
+       report_time,
+       "Duration variable GOLDEN_TEST_TIME_INTEGRATION expected to have 2 numbers separated by "
+       "comma, but got 7"},
+      {{{kTimeDocExampleVariable, "bad"}, {kTimeUnitVariable, "bad"}},
+       report_time,
+       "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated by comma, "
+       "but got bad"},
+      // A threshold must fit the nanosecond durations it is compared with.
+      {{{kTimeUnitVariable, "9223372036854775807,9223372036854775807"}},
+       report_time,
+       "Duration value in variable GOLDEN_TEST_TIME_UNIT is expected to be a number, but got "
+       "9223372036854775807"},
+      {{{kShuffleSeedVariable, "abc"}},
+       {"-Zunstable-options"},
+       "GOLDEN_TEST_SHUFFLE_SEED is `abc`, should be a number."},
+      {{{kShuffleSeedVariable, "18446744073709551616"}},
+       {"-Zunstable-options"},
+       "GOLDEN_TEST_SHUFFLE_SEED is `18446744073709551616`, should be a number."},
+  };
+  if (test::kEmptyValuesKept) {
+    cases.push_back({{{kTimeUnitVariable, ""}},
+                     report_time,
+                     "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated "
+                     "by comma, but got "});
+  }
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::unique_ptr<ScopedEnv>> variables;
+    for (const auto& [name, value] : c.variables) {
+      variables.push_back(std::make_unique<ScopedEnv>(name, value));
+    }
+    EXPECT_EXIT(parse(c.arguments), ::testing::ExitedWithCode(101), runner_failure(c.message));
+  }
+}
+
+TEST_F(CommandLineDeathTest, BadThreadCountVariableEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<std::string> values = {"0", "abc", "-3", " 2", "18446744073709551616"};
+  if (test::kEmptyValuesKept) values.push_back("");
+  for (const auto& value : values) {
+    SCOPED_TRACE(value);
+    const ScopedEnv threads(kThreadsVariable, value);
+    EXPECT_EXIT(
+        threads_from_environment(), ::testing::ExitedWithCode(101),
+        runner_failure("GOLDEN_TEST_THREADS is `" + value + "`, should be a positive integer."));
+  }
+}
+
+}  // namespace
+}  // namespace gz

@@ -1,0 +1,106 @@
+// Tests of the colour decision, the plain sink and the choice of the run's report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runner/report/make_report.hpp"
+#include "runner/report/plain_sink.hpp"
+#include "runner/report/pretty_report.hpp"
+#include "runner/report/terse_report.hpp"
+#include "selftest/support/recording_sink.hpp"
+#include "selftest/support/test_entries.hpp"
+
+namespace gz {
+namespace {
+
+TEST(UseColor, FollowsTheColorModeAndForAutoTheCaptureAndTheTerminal) {
+  const struct {
+    ColorMode mode;
+    bool no_capture;
+    bool terminal;
+    bool expected;
+  } cases[] = {
+      {ColorMode::Always, false, false, true}, {ColorMode::Always, true, false, true},
+      {ColorMode::Never, false, true, false},  {ColorMode::Auto, false, true, true},
+      {ColorMode::Auto, true, true, false},    {ColorMode::Auto, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + std::to_string(c.no_capture) +
+                 " " + std::to_string(c.terminal));
+    EXPECT_EQ(use_color(c.mode, c.no_capture, c.terminal), c.expected);
+  }
+}
+
+TEST(UseColor, ExplicitModesNeedNoTerminal) {
+  RunOptions options;
+  options.color = ColorMode::Always;
+  EXPECT_TRUE(use_color(options));
+  options.color = ColorMode::Never;
+  EXPECT_FALSE(use_color(options));
+  options.color = ColorMode::Auto;
+  options.no_capture = true;
+  EXPECT_FALSE(use_color(options));
+}
+
+TEST(PlainSink, NeverColoursAndHasNothingToFlush) {
+  PlainSink sink;
+  const auto set = sink.set_foreground(kRed);
+  ASSERT_TRUE(set.has_value());
+  EXPECT_FALSE(*set);
+  const auto reset = sink.reset_color();
+  ASSERT_TRUE(reset.has_value());
+  EXPECT_FALSE(*reset);
+  EXPECT_TRUE(sink.flush().has_value());
+  EXPECT_TRUE(sink.write_all("").has_value());
+}
+
+TEST(OpenConsoleSink, AlwaysGivesASink) {
+  EXPECT_NE(open_console_sink(), nullptr);
+}
+
+TEST(MakeReport, ChoosesTheConsoleReportByFormat) {
+  testing::RecordingSink sink;
+  RunOptions options;
+  options.color = ColorMode::Never;
+  options.format = ReportFormat::Pretty;
+  EXPECT_NE(dynamic_cast<PrettyReport*>(make_report(options, 1, sink).get()), nullptr);
+  options.format = ReportFormat::Terse;
+  EXPECT_NE(dynamic_cast<TerseReport*>(make_report(options, 1, sink).get()), nullptr);
+  options.format = ReportFormat::Json;
+  EXPECT_EQ(make_report(options, 1, sink), nullptr);
+  options.format = ReportFormat::Junit;
+  EXPECT_EQ(make_report(options, 1, sink), nullptr);
+}
+
+TEST(MakeReport, PassesThreadCountColourTimesAndShowOutput) {
+  const TestEntry entry = testing::named_entry("golden_setup");
+  RunOptions options;
+  options.color = ColorMode::Always;
+  options.show_output = true;
+  options.time_options = TimeOptions{};
+
+  testing::RecordingSink single_sink;
+  auto single = make_report(options, 1, single_sink);
+  ASSERT_TRUE(single->test_start(entry));
+  EXPECT_EQ(single_sink.text(), "test golden_setup ... ");
+
+  testing::RecordingSink parallel_sink;
+  auto parallel = make_report(options, 2, parallel_sink);
+  ASSERT_TRUE(parallel->test_start(entry));
+  EXPECT_EQ(parallel_sink.text(), "");
+  ASSERT_TRUE(parallel->test_result(entry, TestOutcome::passed(), std::chrono::milliseconds(42), "",
+                                    RunTally{}));
+  ASSERT_TRUE(parallel->run_finish(RunTally{}, std::chrono::milliseconds(0)));
+  EXPECT_EQ(parallel_sink.text(), R"(test golden_setup ... <fg 2>ok<reset> <0.042s>
+
+successes:
+
+successes:
+
+test result: <fg 2>ok<reset>. 0 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s
+
+)");
+}
+
+}  // namespace
+}  // namespace gz

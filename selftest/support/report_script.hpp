@@ -1,0 +1,64 @@
+// Plays a run's events into a report formatter the way the run driver does, with fixed times.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/execution/run_events.hpp"
+
+namespace gz::testing {
+
+/// One result of a scripted run, in arrival order.
+struct ScriptedResult {
+  TestEntry entry;
+  TestOutcome outcome;
+  std::string output;
+  std::optional<Duration> duration;
+};
+
+struct RunScript {
+  std::size_t filtered_out = 0;
+  std::optional<std::uint64_t> shuffle_seed = std::nullopt;
+  std::vector<ScriptedResult> results = {};
+  Duration run_duration{};
+};
+
+/// run_start with the number of results, then per result test_start, test_result (with the tally
+/// not counting it yet) and the tally update, then run_finish. Every call must succeed; answers
+/// what run_finish answered (false also when a call failed).
+inline bool play_run(ReportFormatter& report, const RunScript& script) {
+  RunTally tally;
+  tally.total = script.results.size();
+  tally.filtered_out = script.filtered_out;
+  bool all_written = report.run_start(tally.total, script.shuffle_seed).has_value();
+  for (const ScriptedResult& result : script.results) {
+    all_written = all_written && report.test_start(result.entry).has_value();
+    all_written =
+        all_written &&
+        report.test_result(result.entry, result.outcome, result.duration, result.output, tally)
+            .has_value();
+    tally.record(result.entry, result.outcome, result.output);
+  }
+  const Result<bool, Error> finished = report.run_finish(tally, script.run_duration);
+  EXPECT_TRUE(all_written);
+  EXPECT_TRUE(finished.has_value());
+  return all_written && finished.has_value() && *finished;
+}
+
+/// Passing results without output for each name, in the order given.
+inline std::vector<ScriptedResult> passes(std::initializer_list<std::string_view> names) {
+  std::vector<ScriptedResult> results = {};
+  for (const std::string_view name : names) {
+    TestEntry entry;
+    entry.name = name;
+    results.push_back({entry, TestOutcome::passed(), {}, std::nullopt});
+  }
+  return results;
+}
+
+}  // namespace gz::testing

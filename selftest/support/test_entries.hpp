@@ -1,0 +1,27 @@
+// Test entries made by name for the runner's own tests.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "runner/execution/test_entry.hpp"
+
+namespace gz::testing {
+
+/// A plain, not ignored entry of unknown origin with only its name set.
+inline TestEntry named_entry(std::string_view name) {
+  TestEntry entry;
+  entry.name = name;
+  return entry;
+}
+
+/// An ignored entry, with its ignore message when one is given.
+inline TestEntry ignored_entry(std::string_view name,
+                               std::optional<std::string_view> message = std::nullopt) {
+  TestEntry entry = named_entry(name);
+  entry.ignored = true;
+  entry.ignore_message = message;
+  return entry;
+}
+
+}  // namespace gz::testing
