@@ -13,7 +13,9 @@
 //                   =folder    or as a folder
 //   FAKE_ZIB_FLOOD=<n>         write n bytes to standard output and n to standard error in
 //                              alternating pieces, byte i being i % 251
-//   FAKE_ZIB_LOG=<file>        append "<program> <arguments...>\n" to the file
+//   FAKE_ZIB_LOG=<file>        append "<program> <arguments...>\n" to the file, with
+//                              " <stdin:<bytes>>" before the line feed when stdin was read
+//   FAKE_ZIB_LOG_VARIABLES=A,B with the log, " {A=<value>} {B=<value>}" on each line
 //   FAKE_ZIB_SIGNAL=<n>        raise signal n after everything else
 #include <algorithm>
 #include <csignal>
@@ -109,15 +111,26 @@ int main(int argc, char** argv, char** envp) {
   const std::string command = command_suffix(args);
   const auto get = [&](const char* name) { return setting(command, name); };
 
+  std::optional<std::string> input;
+  if (get("READ_STDIN") == "1") {
+    input.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    write_bytes(stdout, "stdin=" + std::to_string(input->size()) + ":" + *input + "\n");
+  }
   if (const auto log = get("LOG")) {
     std::ofstream file(*log, std::ios::app | std::ios::binary);
     for (std::size_t i = 0; i < args.size(); ++i) file << (i == 0 ? "" : " ") << args[i];
+    if (input) file << " <stdin:" << *input << ">";
+    if (const auto names = get("LOG_VARIABLES")) {
+      std::size_t at = 0;
+      while (at <= names->size()) {
+        const std::size_t end = std::min(names->find(',', at), names->size());
+        const std::string name = names->substr(at, end - at);
+        const char* value = std::getenv(name.c_str());
+        file << " {" << name << "=" << (value != nullptr ? value : "<unset>") << "}";
+        at = end + 1;
+      }
+    }
     file << '\n';
-  }
-  if (get("READ_STDIN") == "1") {
-    const std::string input{std::istreambuf_iterator<char>(std::cin),
-                            std::istreambuf_iterator<char>()};
-    write_bytes(stdout, "stdin=" + std::to_string(input.size()) + ":" + input + "\n");
   }
   if (get("ECHO_ENV") == "1") {
     std::string text;
@@ -127,7 +140,7 @@ int main(int argc, char** argv, char** envp) {
     text += "cwd=" + std::filesystem::current_path().string() + "\n";
     write_bytes(stdout, text);
   }
-  if (const auto ready = get("MAKE_READY")) {
+  if (const auto ready = get("MAKE_READY"); ready && !ready->empty()) {
     const char* qmr_home = std::getenv("QMR_HOME");
     if (qmr_home != nullptr && args.size() > 2) {
       const auto path = std::filesystem::path(qmr_home) / "zibery" / args[2] / "ready";
