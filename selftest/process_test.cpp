@@ -159,7 +159,9 @@ TEST_F(ProcessTest, MissingPathIsTheSystemsError) {
 }
 
 TEST_F(ProcessTest, EmptyProgramCannotBeStarted) {
-  EXPECT_FALSE(ZibCommand("").run());
+  const auto run = ZibCommand("").run();
+  ASSERT_FALSE(run);
+  EXPECT_EQ(detailed(run.error()), "program not found (os error 2, category system)");
 }
 
 TEST_F(ProcessTest, SpawnGivesThePipesOfAStartedChild) {
