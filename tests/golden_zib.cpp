@@ -103,7 +103,8 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// Decodes the code point that starts at `at` of valid UTF-8 and gives its length.
+// Decodes the code point that starts at `at` and gives its length. A byte that starts no
+// well-formed sequence reads as U+FFFD of length 1, so that no read goes past the text.
 char32_t code_point_at(std::string_view s, std::size_t at, std::size_t& length) {
   const auto b = [&](std::size_t i) {
     return static_cast<char32_t>(static_cast<unsigned char>(s[i]));
@@ -112,6 +113,11 @@ char32_t code_point_at(std::string_view s, std::size_t at, std::size_t& length) 
   if (lead < 0x80) {
     length = 1;
     return lead;
+  }
+  length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (!is_valid_utf8(s.substr(at, length)) || at + length > s.size()) {
+    length = 1;
+    return 0xFFFD;
   }
   if (lead < 0xE0) {
     length = 2;
@@ -126,7 +132,7 @@ char32_t code_point_at(std::string_view s, std::size_t at, std::size_t& length) 
          (b(at + 3) & 0x3FU);
 }
 
-// Trims White_Space from both ends of valid UTF-8 text.
+// Trims White_Space from both ends of UTF-8 text.
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = 0;

@@ -1,0 +1,442 @@
+// Tests of the nine golden cases and their table, run against fake_zib: what makes each pass, and
+// the whole text of every way each fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+#include "platform/process.hpp"
+#include "selftest/source_root.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "tests/golden_zib.hpp"
+
+namespace gz::golden {
+namespace {
+
+namespace fs = std::filesystem;
+using selftest::CaseResult;
+using selftest::EnvGuard;
+using selftest::read_bytes;
+using selftest::run_golden;
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The settings of fake_zib under which each case passes (see support/fake_golden for the codes).
+Settings passing(std::string_view golden_name) {
+  if (golden_name == "cleanup_session_empty") return {{"FAKE_ZIB_EXIT_CLEANUP_SESSION", "11"}};
+  if (golden_name == "deliver") {
+    return {{"FAKE_ZIB_EXIT_DELIVER", "12"}, {"FAKE_ZIB_STDERR_DELIVER", R"(SENT:recvr\n)"}};
+  }
+  if (golden_name == "deliver_no_target") {
+    return {{"FAKE_ZIB_EXIT_DELIVER", "13"},
+            {"FAKE_ZIB_STDERR_DELIVER", R"(error: NO_PERCH:nosuchid\n)"}};
+  }
+  if (golden_name == "list_empty") {
+    return {{"FAKE_ZIB_EXIT_LIST", "14"},
+            {"FAKE_ZIB_STDOUT_LIST", R"(zib-a\r\nzib-b\n)"},
+            {"FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)"}};
+  }
+  if (golden_name == "session_resume_empty") return {{"FAKE_ZIB_EXIT_SESSION_RESUME", "15"}};
+  if (golden_name == "setup") {
+    return {{"FAKE_ZIB_EXIT_SETUP", "16"},
+            {"FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)"},
+            {"FAKE_ZIB_MAKE_READY_SETUP", "file"}};
+  }
+  if (golden_name == "stop_all") return {{"FAKE_ZIB_EXIT_STOP", "17"}};
+  if (golden_name == "stop_nonexistent") {
+    return {{"FAKE_ZIB_EXIT_STOP", "18"}, {"FAKE_ZIB_STDERR_STOP", R"(STOPPED:nosuchid\n)"}};
+  }
+  if (golden_name == "unknown_cmd") {
+    return {{"FAKE_ZIB_EXIT_FOOBAR", "19"},
+            {"FAKE_ZIB_STDERR_FOOBAR", R"(unknown command 'foobar'\nUsage: zib <command>\n)"}};
+  }
+  return {};
+}
+
+std::string golden_name_of(std::string_view test_name) {
+  return std::string(test_name.substr(std::string_view("golden_").size()));
+}
+
+// Settings for one stretch of a test; later settings of the same name win.
+class FakeSettings {
+ public:
+  explicit FakeSettings(const Settings& settings) {
+    for (const auto& [name, value] : settings)
+      guards_.push_back(std::make_unique<EnvGuard>(name, value));
+  }
+  ~FakeSettings() {
+    while (!guards_.empty()) guards_.pop_back();
+  }
+  FakeSettings(const FakeSettings&) = delete;
+  FakeSettings& operator=(const FakeSettings&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<EnvGuard>> guards_;
+};
+
+// The line `line` of the suite's source.
+std::string source_line(std::uint32_t line) {
+  const std::string source = read_bytes(fs::path(selftest::kSourceRoot) / "tests/golden_zib.cpp");
+  std::size_t at = 0;
+  for (std::uint32_t i = 1; i < line && at != std::string::npos; ++i) {
+    at = source.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos) return {};
+  return source.substr(at, source.find('\n', at) - at);
+}
+
+class GoldenCasesTest : public selftest::FakeSuiteTest {};
+
+TEST(GoldenTable, HoldsTheNineCasesSortedByName) {
+  const std::vector<std::string_view> expected = {"golden_cleanup_session_empty",
+                                                  "golden_deliver",
+                                                  "golden_deliver_no_target",
+                                                  "golden_list_empty",
+                                                  "golden_session_resume_empty",
+                                                  "golden_setup",
+                                                  "golden_stop_all",
+                                                  "golden_stop_nonexistent",
+                                                  "golden_unknown_cmd"};
+  std::vector<std::string_view> names;
+  for (const TestEntry& entry : golden_tests()) names.push_back(entry.name);
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+TEST(GoldenTable, EntriesAreAlikeButForNamePositionAndFunction) {
+  std::vector<void (*)()> functions;
+  for (const TestEntry& entry : golden_tests()) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(entry.source_file, "tests/golden_zib.cpp");
+    EXPECT_FALSE(entry.ignored);
+    EXPECT_FALSE(entry.ignore_message.has_value());
+    EXPECT_EQ(entry.should_panic, PanicExpectation::not_expected());
+    EXPECT_FALSE(entry.compile_fail);
+    EXPECT_FALSE(entry.no_run);
+    EXPECT_EQ(entry.origin, TestOrigin::Integration);
+    EXPECT_EQ(entry.kind, TestKind::Plain);
+    ASSERT_NE(entry.function, nullptr);
+    functions.push_back(entry.function);
+  }
+  std::sort(functions.begin(), functions.end());
+  EXPECT_EQ(std::adjacent_find(functions.begin(), functions.end()), functions.end());
+}
+
+TEST(GoldenTable, PositionsSpanEachNameInTheSource) {
+  for (const TestEntry& entry : golden_tests()) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(entry.start_line, entry.end_line);
+    EXPECT_EQ(entry.end_column, entry.start_column + entry.name.size());
+    ASSERT_GE(entry.start_column, 1U);
+    const std::string line = source_line(entry.start_line);
+    EXPECT_EQ(line.substr(entry.start_column - 1, entry.name.size()), entry.name) << line;
+    // The declaration, not a use: the name is followed by its empty parameter list.
+    EXPECT_EQ(line.substr(0, entry.start_column - 1), "void ");
+    EXPECT_EQ(line.substr(entry.end_column - 1, 2), "()");
+  }
+}
+
+TEST_F(GoldenCasesTest, EveryCasePassesWithAToolThatGivesTheGoldenResults) {
+  for (const TestEntry& entry : golden_tests()) {
+    SCOPED_TRACE(entry.name);
+    const FakeSettings settings(passing(golden_name_of(entry.name)));
+    const CaseResult result = run_golden(entry.name);
+    EXPECT_TRUE(result.passed) << result.message;
+    EXPECT_EQ(result.report, "");
+    EXPECT_EQ(homes_left(), 0);
+  }
+}
+
+struct FailureCase {
+  std::string_view test;
+  Settings settings;  // over the passing ones
+  std::string message;
+  std::string_view check;  // what the source line of the failing check holds
+};
+
+const std::string kMismatch = "assertion `left == right` failed: exit code mismatch for ";
+
+const FailureCase kFailures[] = {
+    // The exit code is compared first, even when markers are missing too.
+    {"golden_setup",
+     {{"FAKE_ZIB_EXIT_SETUP", "0"},
+      {"FAKE_ZIB_STDERR_SETUP", ""},
+      {"FAKE_ZIB_MAKE_READY_SETUP", ""}},
+     kMismatch + "setup\n  left: 0\n right: 16",
+     "check_eq("},
+    {"golden_setup",
+     {{"FAKE_ZIB_STDERR_SETUP", ""}, {"FAKE_ZIB_STDOUT_SETUP", "READY:testid"}},
+     "setup stderr should contain 'READY:testid', got: ",
+     "fail("},
+    {"golden_setup",
+     {{"FAKE_ZIB_STDERR_SETUP", R"(ready:testid\nREADY:TESTID\n)"}},
+     "setup stderr should contain 'READY:testid', got: ready:testid\nREADY:TESTID\n",
+     "fail("},
+    {"golden_setup",
+     {{"FAKE_ZIB_STDERR_SETUP", R"(bad \xff\xfe byte\r\n)"}},
+     "setup stderr should contain 'READY:testid', got: bad \uFFFD\uFFFD byte\r\n",
+     "fail("},
+    {"golden_setup",
+     {{"FAKE_ZIB_STDERR_SETUP", R"(log: xREADY:testidx\n)"}, {"FAKE_ZIB_MAKE_READY_SETUP", ""}},
+     R"(assertion failed: home.path().join(".qmr/zibery/testid/ready").exists())",
+     "fail("},
+    {"golden_setup",
+     {{"FAKE_ZIB_SIGNAL_SETUP", "9"}},
+     kMismatch + "setup\n  left: -1\n right: 16",
+     "check_eq("},
+    // Standard output is compared before standard error is looked at.
+    {"golden_list_empty",
+     {{"FAKE_ZIB_STDOUT_LIST", R"(zib-a\nzib-b\n)"}, {"FAKE_ZIB_STDERR_LIST", ""}},
+     "assertion `left == right` failed\n"
+     "  left: [122, 105, 98, 45, 97, 10, 122, 105, 98, 45, 98, 10]\n"
+     " right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]",
+     "check_eq_bytes("},
+    {"golden_list_empty",
+     {{"FAKE_ZIB_STDOUT_LIST", ""}},
+     "assertion `left == right` failed\n"
+     "  left: []\n"
+     " right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]",
+     "check_eq_bytes("},
+    {"golden_list_empty",
+     {{"FAKE_ZIB_STDOUT_LIST", R"(zib-a\r\nzib-b\n\n)"}},
+     "assertion `left == right` failed\n"
+     "  left: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10, 10]\n"
+     " right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]",
+     "check_eq_bytes("},
+    {"golden_list_empty",
+     {{"FAKE_ZIB_STDERR_LIST", R"(no zibs.\n)"}},
+     "list_empty stderr should contain 'No zibs.', got: no zibs.\n",
+     "fail("},
+    {"golden_list_empty",
+     {{"FAKE_ZIB_EXIT_LIST", "0"}},
+     kMismatch + "list_empty\n  left: 0\n right: 14",
+     "check_eq("},
+    {"golden_unknown_cmd",
+     {{"FAKE_ZIB_STDERR_FOOBAR", R"(Usage: zib <command>\n)"}},
+     "unknown_cmd stderr should mention 'foobar', got: Usage: zib <command>\n",
+     "fail("},
+    {"golden_unknown_cmd",
+     {{"FAKE_ZIB_STDERR_FOOBAR", R"(unknown command 'foobar'\nusage: zib\n)"}},
+     "unknown_cmd stderr should contain 'Usage:', got: unknown command 'foobar'\nusage: zib\n",
+     "fail("},
+    {"golden_unknown_cmd",
+     {{"FAKE_ZIB_EXIT_FOOBAR", "2"}},
+     kMismatch + "unknown_cmd\n  left: 2\n right: 19",
+     "check_eq("},
+    {"golden_stop_nonexistent",
+     {{"FAKE_ZIB_STDERR_STOP", R"(STOPPED:nosuchi\n)"}},
+     "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: STOPPED:nosuchi\n",
+     "fail("},
+    {"golden_stop_nonexistent",
+     {{"FAKE_ZIB_EXIT_STOP", "1"}},
+     kMismatch + "stop_nonexistent\n  left: 1\n right: 18",
+     "check_eq("},
+    {"golden_cleanup_session_empty",
+     {{"FAKE_ZIB_EXIT_CLEANUP_SESSION", "0"}},
+     kMismatch + "cleanup_session_empty\n  left: 0\n right: 11",
+     "check_eq("},
+    {"golden_session_resume_empty",
+     {{"FAKE_ZIB_EXIT_SESSION_RESUME", "255"}},
+     kMismatch + "session_resume_empty\n  left: 255\n right: 15",
+     "check_eq("},
+    {"golden_stop_all",
+     {{"FAKE_ZIB_EXIT_STOP", "1"}},
+     kMismatch + "stop_all\n  left: 1\n right: 17",
+     "check_eq("},
+    {"golden_deliver",
+     {{"FAKE_ZIB_EXIT_DELIVER", "3"}, {"FAKE_ZIB_STDERR_DELIVER", ""}},
+     kMismatch + "deliver\n  left: 3\n right: 12",
+     "check_eq("},
+    {"golden_deliver",
+     {{"FAKE_ZIB_STDERR_DELIVER", R"(SENT:other\nsent:recvr\n)"}},
+     "deliver stderr should contain 'SENT:recvr', got: SENT:other\nsent:recvr\n",
+     "fail("},
+    {"golden_deliver_no_target",
+     {{"FAKE_ZIB_EXIT_DELIVER", "0"}},
+     kMismatch + "deliver_no_target\n  left: 0\n right: 13",
+     "check_eq("},
+    {"golden_deliver_no_target",
+     {{"FAKE_ZIB_STDERR_DELIVER", ""}},
+     "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: ",
+     "fail("},
+};
+
+TEST_F(GoldenCasesTest, EachFailedCheckEndsTheCaseWithItsWholeMessage) {
+  for (const FailureCase& c : kFailures) {
+    SCOPED_TRACE(c.message);
+    Settings settings = passing(golden_name_of(c.test));
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    const FakeSettings fake(settings);
+    const CaseResult result = run_golden(c.test);
+    ASSERT_FALSE(result.passed);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(result.file, "tests/golden_zib.cpp");
+    EXPECT_NE(source_line(result.line).find(c.check), std::string::npos)
+        << result.line << ": " << source_line(result.line);
+    EXPECT_NE(
+        result.report.find("panicked at tests/golden_zib.cpp:" + std::to_string(result.line) + ":"),
+        std::string::npos)
+        << result.report;
+    EXPECT_NE(result.report.find(":\n" + c.message + "\n"), std::string::npos) << result.report;
+    EXPECT_EQ(homes_left(), 0);
+  }
+}
+
+TEST_F(GoldenCasesTest, SetupAcceptsAFolderAsTheReadyEntry) {
+  const FakeSettings fake(passing("setup"));
+  set("FAKE_ZIB_MAKE_READY_SETUP", "folder");
+  const CaseResult result = run_golden("golden_setup");
+  EXPECT_TRUE(result.passed) << result.message;
+}
+
+TEST_F(GoldenCasesTest, ToolThatCannotStartFailsEachCaseWithItsStartText) {
+  const std::string detail = "program not found (os error 2, category system)";
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"golden_cleanup_session_empty", "failed to run zib.sh cleanup-session"},
+      {"golden_deliver", "setup recvr failed"},
+      {"golden_list_empty", "failed to run zib.sh list"},
+      {"golden_session_resume_empty", "failed to run zib.sh session-resume"},
+      {"golden_setup", "failed to run zib.sh setup testid"},
+      {"golden_stop_all", "failed to run zib.sh stop --all"},
+      {"golden_stop_nonexistent", "failed to run zib.sh stop nosuchid"},
+      {"golden_unknown_cmd", "failed to run zib.sh foobar"},
+  };
+  set("ZIB_BINARY", "");
+  for (const auto& [test, text] : cases) {
+    SCOPED_TRACE(test);
+    const FakeSettings fake(passing(golden_name_of(test)));
+    const CaseResult result = run_golden(test);
+    ASSERT_FALSE(result.passed);
+    EXPECT_EQ(result.message, text + ": " + detail);
+    EXPECT_EQ(homes_left(), 0);
+  }
+  // The delivery without a setup does not use ZIB_BINARY at all.
+  const FakeSettings fake(passing("deliver_no_target"));
+  EXPECT_TRUE(run_golden("golden_deliver_no_target").passed);
+}
+
+TEST_F(GoldenCasesTest, DeliveryWithoutBashFailsWithTheDeliveryText) {
+  const fs::path empty = scratch() / "no programs";
+  fs::create_directories(empty);
+  set("PATH", empty.string());
+  for (const std::string_view test : {"golden_deliver", "golden_deliver_no_target"}) {
+    SCOPED_TRACE(test);
+    const FakeSettings fake(passing(golden_name_of(test)));
+    const CaseResult result = run_golden(test);
+    ASSERT_FALSE(result.passed);
+    EXPECT_EQ(result.message,
+              golden_name_of(test) +
+                  R"( failed: at path "bash": program not found (os error 2, category system))");
+    EXPECT_EQ(homes_left(), 0);
+  }
+}
+
+TEST_F(GoldenCasesTest, DeliverySetsUpPipesTheMessageAndStops) {
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
+  const FakeSettings fake(passing("deliver"));
+  const CaseResult result = run_golden("golden_deliver");
+  EXPECT_TRUE(result.passed) << result.message;
+  const std::string tool = default_zib_binary().string();
+  EXPECT_EQ(read_bytes(log), tool + " setup recvr\n" + tool +
+                                 " deliver recvr senderid <stdin:hello world\n>\n" + tool +
+                                 " stop recvr\n");
+}
+
+TEST_F(GoldenCasesTest, DeliveryToNoTargetNeitherSetsUpNorStops) {
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
+  const FakeSettings fake(passing("deliver_no_target"));
+  const CaseResult result = run_golden("golden_deliver_no_target");
+  EXPECT_TRUE(result.passed) << result.message;
+  EXPECT_EQ(read_bytes(log),
+            default_zib_binary().string() + " deliver nosuchid fromid <stdin:msg\n>\n");
+}
+
+TEST_F(GoldenCasesTest, DeliveryIgnoresHowSetupAndStopEnd) {
+  const FakeSettings fake(passing("deliver"));
+  set("FAKE_ZIB_EXIT_SETUP", "9");
+  set("FAKE_ZIB_STDERR_SETUP", "setup went wrong");
+  set("FAKE_ZIB_EXIT_STOP", "7");
+  set("FAKE_ZIB_SIGNAL_STOP", "9");
+  const CaseResult result = run_golden("golden_deliver");
+  EXPECT_TRUE(result.passed) << result.message;
+}
+
+TEST_F(GoldenCasesTest, FailedDeliveryCheckSkipsTheStop) {
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  const FakeSettings fake(passing("deliver"));
+  set("FAKE_ZIB_STDERR_DELIVER", "");
+  EXPECT_FALSE(run_golden("golden_deliver").passed);
+  const std::string tool = default_zib_binary().string();
+  EXPECT_EQ(read_bytes(log), tool + " setup recvr\n" + tool + " deliver recvr senderid\n");
+}
+
+TEST_F(GoldenCasesTest, ZibBinaryServesDirectRunsButNotTheDelivery) {
+  const fs::path other = scratch() / "other zib's copy";
+  fs::copy_file(default_zib_binary(), other);
+  set("ZIB_BINARY", other.string());
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  set("FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE");
+  const FakeSettings fake(passing("deliver"));
+  const CaseResult result = run_golden("golden_deliver");
+  EXPECT_TRUE(result.passed) << result.message;
+  const std::string tool = default_zib_binary().string();
+  const std::string other_vars = " {ZIB=" + other.string() + "} {LIVE=" + other.string() + " live}";
+  const std::string tool_vars = " {ZIB=" + tool + "} {LIVE=" + tool + " live}";
+  EXPECT_EQ(read_bytes(log), other.string() + " setup recvr" + other_vars + "\n" + tool +
+                                 " deliver recvr senderid" + tool_vars + "\n" + other.string() +
+                                 " stop recvr" + other_vars + "\n");
+}
+
+TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextFallsBackToTheDefault) {
+  set("ZIB_BINARY", "/nowhere/\xFF/zib");
+  const FakeSettings fake(passing("setup"));
+  const CaseResult result = run_golden("golden_setup");
+  EXPECT_TRUE(result.passed) << result.message;
+}
+
+TEST_F(GoldenCasesTest, CasesRunSideBySideInHomesOfTheirOwn) {
+  // Every case at once, each on its own thread, as the runner may run them.
+  Settings all;
+  for (const TestEntry& entry : golden_tests()) {
+    if (entry.name.starts_with("golden_deliver") || entry.name.starts_with("golden_stop")) continue;
+    const Settings s = passing(golden_name_of(entry.name));
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  const FakeSettings fake(all);
+  std::vector<std::thread> threads;
+  std::vector<int> failures(golden_tests().size(), 0);
+  testing::internal::CaptureStderr();
+  for (std::size_t i = 0; i < golden_tests().size(); ++i) {
+    const TestEntry& entry = golden_tests()[i];
+    if (entry.name.starts_with("golden_deliver") || entry.name.starts_with("golden_stop")) continue;
+    threads.emplace_back([&entry, &failure = failures[i]] {
+      for (int round = 0; round < 5; ++round) {
+        try {
+          entry.function();
+        } catch (const TestFailure&) {
+          ++failure;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::string reports = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(failures, std::vector<int>(failures.size(), 0)) << reports;
+}
+
+}  // namespace
+}  // namespace gz::golden

@@ -1,0 +1,383 @@
+// Tests of the golden suite's fixture: paths, the isolated home, the child's environment and the
+// readers of the golden files, against a suite root whose tool is fake_zib.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "tests/golden_zib.hpp"
+
+namespace gz::golden {
+namespace {
+
+namespace fs = std::filesystem;
+using selftest::read_bytes;
+using selftest::run_capturing;
+using selftest::write_bytes;
+
+class FixtureTest : public selftest::FakeSuiteTest {};
+
+// The lines of the fake's echo that begin with `prefix`, without it.
+std::vector<std::string> echoed(const std::string& out, std::string_view prefix) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string expected_settings(const std::string& tool) {
+  return R"({"env":{"ZIB":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";
+}
+
+TEST_F(FixtureTest, PathsHangOffTheSuiteRoot) {
+  const std::string root = suite_root().string();
+  EXPECT_TRUE(suite_root().is_absolute());
+  EXPECT_EQ(golden_dir().string(), root + "/tests/golden/zib");
+  EXPECT_EQ(default_zib_binary().string(), root + "/target/debug/zib");
+  EXPECT_TRUE(fs::exists(default_zib_binary()));
+  EXPECT_TRUE(fs::exists(golden_dir() / "setup.exitcode"));
+}
+
+TEST_F(FixtureTest, ZibBinaryFollowsTheVariableWhenItIsText) {
+  struct Case {
+    std::optional<std::string> value;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, default_zib_binary()},
+      {"/opt/other zib/zib", "/opt/other zib/zib"},
+      {"relative/zib", "relative/zib"},
+      {"/opt/\xFFzib", default_zib_binary()},  // not text: silently the default
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.value));
+    set("ZIB_BINARY", c.value);  // read afresh at every call
+    EXPECT_EQ(zib_binary(), c.expected);
+  }
+}
+
+TEST_F(FixtureTest, SlashTextTurnsBackslashesAndNothingElse) {
+  struct Case {
+    fs::path path;
+    std::string text;
+  };
+  const Case cases[] = {
+      {R"(C:\p\target\debug\zib.exe)", "C:/p/target/debug/zib.exe"},
+      {"/p/target/debug/zib", "/p/target/debug/zib"},
+      {"/with space/it's/\"q\"/", "/with space/it's/\"q\"/"},
+      {R"(\\server\share\)", "//server/share/"},
+      {"/bad/\xFF\xFEname", "/bad/\uFFFD\uFFFDname"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(slash_text(c.path), c.text);
+  }
+}
+
+TEST_F(FixtureTest, SettingsFileIsOneLineOfJson) {
+  EXPECT_EQ(
+      settings_json("C:/p/target/debug/zib.exe"),
+      R"({"env":{"ZIB":"C:/p/target/debug/zib.exe","LIVE":"C:/p/target/debug/zib.exe live"},"hooks":{}})");
+  // Paths that JSON cannot hold as they are stay valid JSON.
+  EXPECT_EQ(settings_json("/a\"b\\c\td"),
+            R"({"env":{"ZIB":"/a\"b\\c\u0009d","LIVE":"/a\"b\\c\u0009d live"},"hooks":{}})");
+}
+
+TEST_F(FixtureTest, HomeHoldsOnlyTheSettingsFileAndGoesAway) {
+  fs::path path;
+  {
+    const IsolatedHome home = make_isolated_home();
+    path = home.path();
+    EXPECT_EQ(path.parent_path(), temp());
+    const std::string name = path.filename().string();
+    ASSERT_EQ(name.size(), 10U);
+    EXPECT_TRUE(name.starts_with(".tmp"));
+    for (const char c : name.substr(4)) {
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
+    }
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+      entries.push_back(fs::relative(entry.path(), path).string());
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{".claude", ".claude/settings.json"}));
+    EXPECT_EQ(read_bytes(path / ".claude/settings.json"),
+              expected_settings(slash_text(default_zib_binary())));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777U, 0700U);
+    // What a tool leaves inside goes with the home.
+    fs::create_directories(path / ".qmr/zibery/x");
+    write_bytes(path / ".qmr/zibery/x/ready", "1");
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FixtureTest, HomeGoesWhenACheckFailsAfterIt) {
+  fs::path path;
+  const auto result = run_capturing([&] {
+    const IsolatedHome home = make_isolated_home();
+    path = home.path();
+    fail("check failed");
+  });
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(result.message, "check failed");
+  EXPECT_FALSE(path.empty());
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FixtureTest, HomesAreNeverShared) {
+  std::vector<IsolatedHome> homes;
+  std::set<fs::path> paths;
+  for (int i = 0; i < 200; ++i) {
+    homes.push_back(make_isolated_home());
+    paths.insert(homes.back().path());
+  }
+  EXPECT_EQ(paths.size(), 200U);
+  EXPECT_EQ(homes_left(), 200);
+  homes.clear();
+}
+
+TEST_F(FixtureTest, MovedFromHomeRemovesNothing) {
+  IsolatedHome first = make_isolated_home();
+  const fs::path path = first.path();
+  {
+    const IsolatedHome second(std::move(first));
+    EXPECT_EQ(second.path(), path);
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FixtureTest, RelativeTemporaryFolderIsTakenFromTheCurrentFolder) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(scratch());
+  set("TMPDIR", "tmp");
+  auto home = try_make_isolated_home();
+  fs::current_path(previous);
+  ASSERT_TRUE(home) << detailed(home.error());
+  EXPECT_TRUE(home->path().is_absolute());
+  EXPECT_EQ(fs::weakly_canonical(home->path().parent_path()), fs::weakly_canonical(temp()));
+}
+
+TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
+  set("TMPDIR", (scratch() / "missing").string());
+  const auto result = run_capturing([] { (void)make_isolated_home(); });
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(result.message,
+            "unexpected error result: cannot find the temporary folder (os error 2, category "
+            "generic)");
+  EXPECT_EQ(result.file, "tests/golden_zib.cpp");
+}
+
+TEST_F(FixtureTest, HomeEnvironmentIsFiveVariablesInOrder) {
+  const Environment expected = {
+      {"HOME", "/t/.tmpAbC123"},          {"USERPROFILE", "/t/.tmpAbC123"},
+      {"QMR_HOME", "/t/.tmpAbC123/.qmr"}, {"ZIB", "C:/p/zib.exe"},
+      {"LIVE", "C:/p/zib.exe live"},
+  };
+  EXPECT_EQ(home_environment("/t/.tmpAbC123", R"(C:\p\zib.exe)"), expected);
+}
+
+TEST_F(FixtureTest, ToolGetsTheHomeEnvironmentOverItsOwn) {
+  set("FAKE_ZIB_ECHO_ENV", "1");
+  set("HOME", "/the/suites/home");
+  set("GOLDEN_OTHER", "kept");
+  const IsolatedHome home = make_isolated_home();
+  const auto run = zib_command(home.path()).arg("list").run();
+  ASSERT_TRUE(run) << detailed(run.error());
+  const auto env = echoed(run->stdout_bytes, "env=");
+  ASSERT_GE(env.size(), 5U);
+  const std::string h = home.path().string();
+  const std::string tool = default_zib_binary().string();
+  const std::vector<std::string> last(env.end() - 5, env.end());
+  EXPECT_EQ(last,
+            (std::vector<std::string>{"HOME=" + h, "USERPROFILE=" + h, "QMR_HOME=" + h + "/.qmr",
+                                      "ZIB=" + tool, "LIVE=" + tool + " live"}));
+  EXPECT_EQ(std::count_if(env.begin(), env.end(),
+                          [](const std::string& e) { return e.starts_with("HOME="); }),
+            1);
+  EXPECT_NE(std::find(env.begin(), env.end(), "GOLDEN_OTHER=kept"), env.end());
+  EXPECT_EQ(echoed(run->stdout_bytes, "arg="), (std::vector<std::string>{tool, "list"}));
+  EXPECT_FALSE(fs::exists(home.path() / ".qmr"));
+}
+
+TEST_F(FixtureTest, ZibBinaryStartsTheToolAndNamesItButNotInSettings) {
+  const fs::path other = scratch() / "other zib";
+  fs::copy_file(default_zib_binary(), other);
+  set("ZIB_BINARY", other.string());
+  set("FAKE_ZIB_ECHO_ENV", "1");
+  const IsolatedHome home = make_isolated_home();
+  const auto run = zib_command(home.path()).run();
+  ASSERT_TRUE(run) << detailed(run.error());
+  EXPECT_EQ(echoed(run->stdout_bytes, "arg="), std::vector<std::string>{other.string()});
+  const auto env = echoed(run->stdout_bytes, "env=");
+  EXPECT_NE(std::find(env.begin(), env.end(), "ZIB=" + other.string()), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "LIVE=" + other.string() + " live"), env.end());
+  EXPECT_EQ(read_bytes(home.path() / ".claude/settings.json"),
+            expected_settings(default_zib_binary().string()));
+}
+
+// ---- The golden file readers ----
+
+struct ExitCodeCase {
+  std::string_view text;
+  Result<std::int32_t, ParseIntError> expected;
+};
+const ExitCodeCase kExitCodeCases[] = {
+    {"0\n", 0},
+    {"  3\r\n", 3},
+    {"+3", 3},
+    {"-1", -1},
+    {"007", 7},
+    {"2147483647", 2147483647},
+    {"-2147483648", -2147483647 - 1},
+    {"\t\v\f 42 \xC2\x85\xC2\xA0\xE2\x80\xA8\xE3\x80\x80", 42},  // White_Space beyond ASCII
+    {"", Err{ParseIntError::Empty}},
+    {"  ", Err{ParseIntError::Empty}},
+    {"\r\n", Err{ParseIntError::Empty}},
+    {"3x", Err{ParseIntError::InvalidDigit}},
+    {"+", Err{ParseIntError::InvalidDigit}},
+    {"-", Err{ParseIntError::InvalidDigit}},
+    {"1 2", Err{ParseIntError::InvalidDigit}},
+    {"+-1", Err{ParseIntError::InvalidDigit}},
+    {"0x10", Err{ParseIntError::InvalidDigit}},
+    {"\xEF\xBC\x91", Err{ParseIntError::InvalidDigit}},  // a full-width digit is no digit
+    {"\xE2\x80\x8B"
+     "1",
+     Err{ParseIntError::InvalidDigit}},  // nor is a zero-width space white
+    {"2147483648", Err{ParseIntError::TooLarge}},
+    {"99999999999999999999", Err{ParseIntError::TooLarge}},
+    {"-2147483649", Err{ParseIntError::TooSmall}},
+    {"\xF0", Err{ParseIntError::InvalidDigit}},  // cut-off sequences are read safely
+    {"1\xE2\x80", Err{ParseIntError::InvalidDigit}},
+};
+
+TEST(ParseExitCode, ReadsTrimmedSigned32BitDecimal) {
+  for (const auto& c : kExitCodeCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(parse_exit_code(c.text), c.expected);
+  }
+}
+
+// A golden file of a name no other test uses, removed after the test.
+class GoldenFile {
+ public:
+  GoldenFile(std::string_view extension, std::string_view content) {
+    static int counter = 0;
+    name_ = "reader_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    path_ = golden_dir() / (name_ + std::string(extension));
+    write_bytes(path_, content);
+  }
+  GoldenFile(const GoldenFile&) = delete;
+  GoldenFile& operator=(const GoldenFile&) = delete;
+  ~GoldenFile() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  const std::string& name() const { return name_; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  std::string name_;
+  fs::path path_;
+};
+
+TEST(ExpectedExitCode, ReadsTheFileOfTheGoldenName) {
+  for (const auto& c : kExitCodeCases) {
+    if (!c.expected) continue;
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    const GoldenFile file(".exitcode", c.text);
+    std::int32_t code = 0;
+    const auto result = run_capturing([&] { code = expected_exit_code(file.name()); });
+    EXPECT_TRUE(result.passed) << result.message;
+    EXPECT_EQ(code, *c.expected);
+  }
+}
+
+TEST(ExpectedExitCode, ContentThatDoesNotParseFailsWithItsKind) {
+  const struct {
+    std::string_view content;
+    std::string_view message;
+  } cases[] = {
+      {"", "unexpected error result: invalid exit code: cannot parse integer from empty string"},
+      {"  ", "unexpected error result: invalid exit code: cannot parse integer from empty string"},
+      {"3x", "unexpected error result: invalid exit code: invalid digit found in string"},
+      {"+", "unexpected error result: invalid exit code: invalid digit found in string"},
+      {"1 2", "unexpected error result: invalid exit code: invalid digit found in string"},
+      {"2147483648",
+       "unexpected error result: invalid exit code: number too large to fit in target type"},
+      {"-2147483649",
+       "unexpected error result: invalid exit code: number too small to fit in target type"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    const GoldenFile file(".exitcode", c.content);
+    const auto result = run_capturing([&] { (void)expected_exit_code(file.name()); });
+    EXPECT_FALSE(result.passed);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_EQ(result.file, "tests/golden_zib.cpp");
+  }
+}
+
+TEST(ExpectedExitCode, TextThatIsNotUtf8FailsToRead) {
+  const GoldenFile file(".exitcode", "0\xFF\n");
+  const auto result = run_capturing([&] { (void)expected_exit_code(file.name()); });
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(result.message,
+            "Failed to read " + file.path().string() + ": stream did not contain valid UTF-8");
+}
+
+TEST(ExpectedExitCode, MissingFileFailsWithTheSystemsError) {
+  const fs::path path = golden_dir() / "no_such_golden_file.exitcode";
+  const auto result = run_capturing([] { (void)expected_exit_code("no_such_golden_file"); });
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(result.message,
+            "Failed to read " + path.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(result.file, "tests/golden_zib.cpp");
+  EXPECT_NE(
+      result.report.find("panicked at tests/golden_zib.cpp:" + std::to_string(result.line) + ":"),
+      std::string::npos)
+      << result.report;
+}
+
+TEST(ExpectedStdout, GivesTheBytesUnchanged) {
+  const std::string bytes("line\r\nnext\n\xFF\0\n\n", 14);
+  const GoldenFile file(".stdout", bytes);
+  std::string read;
+  const auto result = run_capturing([&] { read = expected_stdout(file.name()); });
+  EXPECT_TRUE(result.passed) << result.message;
+  EXPECT_EQ(read, bytes);
+}
+
+TEST(ExpectedStdout, EmptyFileIsNoBytes) {
+  const GoldenFile file(".stdout", "");
+  std::string read = "x";
+  const auto result = run_capturing([&] { read = expected_stdout(file.name()); });
+  EXPECT_TRUE(result.passed) << result.message;
+  EXPECT_EQ(read, "");
+}
+
+TEST(ExpectedStdout, MissingFileFailsWithTheSystemsError) {
+  const fs::path path = golden_dir() / "no_such_golden_file.stdout";
+  const auto result = run_capturing([] { (void)expected_stdout("no_such_golden_file"); });
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(result.message,
+            "Failed to read " + path.string() + ": No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace gz::golden

@@ -1,0 +1,183 @@
+// Tests of child processes: platform::spawn and the way ZibCommand runs a child to its end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/error.hpp"
+#include "platform/process.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "tests/golden_zib.hpp"
+
+namespace gz {
+namespace {
+
+using golden::CapturedRun;
+using golden::ZibCommand;
+using ProcessTest = selftest::FakeSuiteTest;
+
+std::filesystem::path fake_zib() {
+  return golden::default_zib_binary();
+}
+
+CapturedRun run_ok(const ZibCommand& command) {
+  auto run = command.run();
+  if (!run) ADD_FAILURE() << detailed(run.error());
+  return run ? *run : CapturedRun{};
+}
+
+// The lines of the fake's echo that begin with `prefix`, without it.
+std::vector<std::string> echoed(const std::string& out, std::string_view prefix) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(ProcessTest, ExitCodesAreReportedAsGiven) {
+  for (const int code : {0, 1, 3, 101, 255}) {
+    SCOPED_TRACE(code);
+    set("FAKE_ZIB_EXIT", std::to_string(code));
+    EXPECT_EQ(run_ok(ZibCommand(fake_zib())).exit_code, code);
+  }
+}
+
+TEST_F(ProcessTest, ChildEndedBySignalHasExitCodeMinusOne) {
+  set("FAKE_ZIB_STDOUT", "before");
+  set("FAKE_ZIB_SIGNAL", std::to_string(SIGKILL));
+  const CapturedRun run = run_ok(ZibCommand(fake_zib()));
+  EXPECT_EQ(run.exit_code, -1);
+  EXPECT_EQ(run.stdout_bytes, "before");
+}
+
+TEST_F(ProcessTest, OutputIsCapturedAsRawBytes) {
+  set("FAKE_ZIB_STDOUT", R"(out\xff\xfe\r\n\x00end)");
+  set("FAKE_ZIB_STDERR", R"(err\r\n)");
+  const CapturedRun run = run_ok(ZibCommand(fake_zib()));
+  EXPECT_EQ(run.stdout_bytes, std::string("out\xFF\xFE\r\n\0end", 11));
+  EXPECT_EQ(run.stderr_bytes, "err\r\n");
+}
+
+TEST_F(ProcessTest, StderrTextReplacesInvalidSequences) {
+  set("FAKE_ZIB_STDERR", R"(READY:\xff\xc3(\xe2\x82 ok\n)");
+  const CapturedRun run = run_ok(ZibCommand(fake_zib()));
+  EXPECT_EQ(run.stderr_bytes, "READY:\xFF\xC3(\xE2\x82 ok\n");
+  EXPECT_EQ(run.stderr_text(), "READY:\uFFFD\uFFFD(\uFFFD ok\n");
+}
+
+TEST_F(ProcessTest, ChildReadingStandardInputSeesEndAtOnce) {
+  set("FAKE_ZIB_READ_STDIN", "1");
+  EXPECT_EQ(run_ok(ZibCommand(fake_zib())).stdout_bytes, "stdin=0:\n");
+}
+
+TEST_F(ProcessTest, FloodOnBothStreamsAtOnceKeepsEveryByte) {
+  constexpr std::size_t kBytes = 64U << 20U;
+  set("FAKE_ZIB_FLOOD", std::to_string(kBytes));
+  const CapturedRun run = run_ok(ZibCommand(fake_zib()));
+  ASSERT_EQ(run.stdout_bytes.size(), kBytes);
+  ASSERT_EQ(run.stderr_bytes.size(), kBytes);
+  std::string expected(kBytes, '\0');
+  for (std::size_t i = 0; i < kBytes; ++i) expected[i] = static_cast<char>(i % 251);
+  EXPECT_TRUE(run.stdout_bytes == expected);
+  EXPECT_TRUE(run.stderr_bytes == expected);
+}
+
+TEST_F(ProcessTest, ArgumentsArriveOneByOneAndUnchanged) {
+  set("FAKE_ZIB_ECHO_ENV", "1");
+  const std::vector<std::string> args = {"deliver",         "",     "two words",
+                                         "it's \"quoted\"", "a\\b", "*"};
+  ZibCommand command(fake_zib());
+  for (const auto& a : args) command.arg(a);
+  std::vector<std::string> expected = {fake_zib().string()};
+  expected.insert(expected.end(), args.begin(), args.end());
+  EXPECT_EQ(echoed(run_ok(command).stdout_bytes, "arg="), expected);
+}
+
+TEST_F(ProcessTest, ChildRunsInTheCurrentFolder) {
+  set("FAKE_ZIB_ECHO_ENV", "1");
+  const auto cwd = echoed(run_ok(ZibCommand(fake_zib())).stdout_bytes, "cwd=");
+  EXPECT_EQ(cwd, std::vector<std::string>{std::filesystem::current_path().string()});
+}
+
+TEST_F(ProcessTest, EnvironmentIsTheParentsWithOverridesInOrder) {
+  set("FAKE_ZIB_ECHO_ENV", "1");
+  set("GOLDEN_INHERITED", "from parent");
+  set("GOLDEN_REPLACED", "old");
+  ZibCommand command(fake_zib());
+  command.env("GOLDEN_REPLACED", "new").env("GOLDEN_FIRST", "1").env("GOLDEN_TWICE", "a");
+  command.env("GOLDEN_SECOND", "2").env("GOLDEN_TWICE", "b");
+  const auto env = echoed(run_ok(command).stdout_bytes, "env=");
+
+  std::vector<std::string> ours;
+  for (const auto& entry : env) {
+    if (entry.starts_with("GOLDEN_")) ours.push_back(entry);
+  }
+  // Inherited variables first, then the overrides in the order given, a repeated name once.
+  const std::vector<std::string> expected = {"GOLDEN_INHERITED=from parent", "GOLDEN_REPLACED=new",
+                                             "GOLDEN_FIRST=1", "GOLDEN_TWICE=b", "GOLDEN_SECOND=2"};
+  EXPECT_EQ(ours, expected);
+  EXPECT_NE(std::find(env.begin(), env.end(), "FAKE_ZIB_ECHO_ENV=1"), env.end());
+}
+
+TEST_F(ProcessTest, BareNameIsLookedUpOnPath) {
+  const auto bin = scratch() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(fake_zib(), bin / "golden-fake-tool");
+  set("PATH", bin.string());
+  set("FAKE_ZIB_STDOUT", "found");
+  EXPECT_EQ(run_ok(ZibCommand("golden-fake-tool")).stdout_bytes, "found");
+}
+
+TEST_F(ProcessTest, BareNameNotOnPathIsProgramNotFound) {
+  const auto empty = scratch() / "empty";
+  std::filesystem::create_directories(empty);
+  set("PATH", empty.string());
+  const auto run = ZibCommand("bash").arg("-c").arg("true").run();
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().code, std::error_code(ENOENT, std::system_category()));
+  EXPECT_EQ(detailed(run.error()),
+            R"(at path "bash": program not found (os error 2, category system))");
+}
+
+TEST_F(ProcessTest, MissingPathIsTheSystemsError) {
+  const auto missing = scratch() / "no" / "zib";
+  const auto run = ZibCommand(missing).run();
+  ASSERT_FALSE(run);
+  EXPECT_EQ(detailed(run.error()),
+            "at path \"" + missing.string() +
+                "\": No such file or directory (os error 2, category system)");
+}
+
+TEST_F(ProcessTest, EmptyProgramCannotBeStarted) {
+  const auto run = ZibCommand("").run();
+  ASSERT_FALSE(run);
+  EXPECT_EQ(detailed(run.error()), "program not found (os error 2, category system)");
+}
+
+TEST_F(ProcessTest, SpawnGivesThePipesOfAStartedChild) {
+  set("FAKE_ZIB_READ_STDIN", "1");
+  auto child = platform::spawn({fake_zib().string(), {}, {{"FAKE_ZIB_STDERR", "e"}}});
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(platform::write_all(child->input, "typed"));
+  child->input.close();
+  const auto out = platform::read_to_end(child->output);
+  const auto err = platform::read_to_end(child->error);
+  const auto status = child->process.wait();
+  ASSERT_TRUE(out && err && status);
+  EXPECT_EQ(*out, "stdin=5:typed\n");
+  EXPECT_EQ(*err, "e");
+  EXPECT_EQ(*status, 0);
+}
+
+}  // namespace
+}  // namespace gz

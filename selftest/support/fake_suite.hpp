@@ -1,0 +1,127 @@
+// FakeSuiteTest: a test of the golden suite built against fake_zib, in a scratch folder of its own
+// that serves as the temporary folder, with the fake's settings cleared before and after.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runner/execution/failure.hpp"
+#include "selftest/support/env_guard.hpp"
+#include "tests/golden_zib.hpp"
+
+extern char** environ;
+
+namespace gz::selftest {
+
+/// How one golden test ended.
+struct CaseResult {
+  bool passed = true;
+  std::string message;
+  std::string file;
+  std::uint32_t line = 0;
+  /// What the failure handler wrote to standard error.
+  std::string report;
+};
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// Runs `function` as the runner would, keeping its failure report off the test's own output.
+template <class Function>
+CaseResult run_capturing(Function function) {
+  CaseResult result;
+  testing::internal::CaptureStderr();
+  try {
+    function();
+  } catch (const TestFailure& failure) {
+    result.passed = false;
+    result.message = failure.message();
+    result.file = failure.where().file_name();
+    result.line = failure.where().line();
+  }
+  result.report = testing::internal::GetCapturedStderr();
+  return result;
+}
+
+/// The golden test named `name` from the table.
+inline const TestEntry& golden_entry_named(std::string_view name) {
+  for (const TestEntry& entry : golden::golden_tests()) {
+    if (entry.name == name) return entry;
+  }
+  throw std::invalid_argument("no golden test " + std::string(name));
+}
+
+inline CaseResult run_golden(std::string_view name) {
+  return run_capturing(golden_entry_named(name).function);
+}
+
+class FakeSuiteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    scratch_ = std::filesystem::temp_directory_path() /
+               ("golden_selftest." + std::to_string(::getpid()) + "." + std::to_string(++counter));
+    std::filesystem::remove_all(scratch_);
+    std::filesystem::create_directories(temp());
+    // Nothing of the caller's environment may steer the fake or the suite.
+    std::vector<std::string> inherited;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text(*entry);
+      if (text.starts_with("FAKE_ZIB_")) inherited.emplace_back(text.substr(0, text.find('=')));
+    }
+    for (const auto& name : inherited) set(name, std::nullopt);
+    set("ZIB_BINARY", std::nullopt);
+    set("TMPDIR", temp().string());
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(homes_left(), 0) << "a home folder outlived its test";
+    while (!guards_.empty()) guards_.pop_back();  // newest first, so the oldest value wins
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+  }
+
+  /// Sets (or with none, removes) an environment variable until the test ends.
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    guards_.push_back(std::make_unique<EnvGuard>(name, value));
+  }
+
+  /// A folder of this test's own, removed after it.
+  const std::filesystem::path& scratch() const { return scratch_; }
+  /// The temporary folder that homes are made in during this test.
+  std::filesystem::path temp() const { return scratch_ / "tmp"; }
+
+  /// The number of home folders in the temporary folder.
+  int homes_left() const {
+    int count = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(temp(), ignored)) {
+      if (entry.path().filename().string().starts_with(".tmp")) ++count;
+    }
+    return count;
+  }
+
+ private:
+  std::filesystem::path scratch_;
+  std::vector<std::unique_ptr<EnvGuard>> guards_;
+};
+
+}  // namespace gz::selftest

@@ -1,0 +1,161 @@
+// A stand-in for the zib tool whose behaviour the calling test chooses through the environment.
+//
+// Every setting FAKE_ZIB_<NAME> may be given for one command only as FAKE_ZIB_<NAME>_<COMMAND>,
+// the command being the first argument in upper case with '-' as '_' (SETUP, CLEANUP_SESSION):
+//   FAKE_ZIB_EXIT=<n>          exit with status n (default 0)
+//   FAKE_ZIB_STDOUT=<text>     write text to standard output; \n \r \t \\ and \xHH are undone
+//   FAKE_ZIB_STDERR=<text>     the same for standard error
+//   FAKE_ZIB_ECHO_ENV=1        write "arg=<argument>" for every argument (the program first), then
+//                              "env=<NAME=value>" for every variable, then "cwd=<folder>" to stdout
+//   FAKE_ZIB_READ_STDIN=1      read standard input to its end, then write "stdin=<n>:<bytes>\n"
+//                              to standard output
+//   FAKE_ZIB_MAKE_READY=file   create $QMR_HOME/zibery/<second argument>/ready as a file;
+//                   =folder    or as a folder
+//   FAKE_ZIB_FLOOD=<n>         write n bytes to standard output and n to standard error in
+//                              alternating pieces, byte i being i % 251
+//   FAKE_ZIB_LOG=<file>        append "<program> <arguments...>\n" to the file, with
+//                              " <stdin:<bytes>>" before the line feed when stdin was read
+//   FAKE_ZIB_LOG_VARIABLES=A,B with the log, " {A=<value>} {B=<value>}" on each line
+//   FAKE_ZIB_SIGNAL=<n>        raise signal n after everything else
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string command_suffix(const std::vector<std::string>& args) {
+  if (args.size() < 2) return {};
+  std::string suffix = args[1];
+  for (char& c : suffix) {
+    if (c == '-') {
+      c = '_';
+    } else if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return suffix;
+}
+
+std::optional<std::string> setting(const std::string& command, const std::string& name) {
+  const std::string base = "FAKE_ZIB_" + name;
+  if (!command.empty()) {
+    if (const char* value = std::getenv((base + "_" + command).c_str())) return value;
+  }
+  if (const char* value = std::getenv(base.c_str())) return value;
+  return std::nullopt;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char kind = text[++i];
+    if (kind == 'n') {
+      out += '\n';
+    } else if (kind == 'r') {
+      out += '\r';
+    } else if (kind == 't') {
+      out += '\t';
+    } else if (kind == 'x' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+               hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += kind;
+    }
+  }
+  return out;
+}
+
+void write_bytes(std::FILE* stream, const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+void flood(std::size_t count) {
+  constexpr std::size_t kPiece = 65536;
+  std::string piece;
+  for (std::size_t at = 0; at < count; at += kPiece) {
+    piece.clear();
+    for (std::size_t i = at; i < std::min(count, at + kPiece); ++i) {
+      piece += static_cast<char>(i % 251);
+    }
+    // Alternating keeps both pipes full at once: a parent that drains one before the other hangs.
+    write_bytes(stdout, piece);
+    write_bytes(stderr, piece);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv, char** envp) {
+  const std::vector<std::string> args(argv, argv + argc);
+  const std::string command = command_suffix(args);
+  const auto get = [&](const char* name) { return setting(command, name); };
+
+  std::optional<std::string> input;
+  if (get("READ_STDIN") == "1") {
+    input.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    write_bytes(stdout, "stdin=" + std::to_string(input->size()) + ":" + *input + "\n");
+  }
+  if (const auto log = get("LOG")) {
+    std::ofstream file(*log, std::ios::app | std::ios::binary);
+    for (std::size_t i = 0; i < args.size(); ++i) file << (i == 0 ? "" : " ") << args[i];
+    if (input) file << " <stdin:" << *input << ">";
+    if (const auto names = get("LOG_VARIABLES")) {
+      std::size_t at = 0;
+      while (at <= names->size()) {
+        const std::size_t end = std::min(names->find(',', at), names->size());
+        const std::string name = names->substr(at, end - at);
+        const char* value = std::getenv(name.c_str());
+        file << " {" << name << "=" << (value != nullptr ? value : "<unset>") << "}";
+        at = end + 1;
+      }
+    }
+    file << '\n';
+  }
+  if (get("ECHO_ENV") == "1") {
+    std::string text;
+    for (const auto& arg : args) text += "arg=" + arg + "\n";
+    for (char** entry = envp; *entry != nullptr; ++entry)
+      text += "env=" + std::string(*entry) + "\n";
+    text += "cwd=" + std::filesystem::current_path().string() + "\n";
+    write_bytes(stdout, text);
+  }
+  if (const auto ready = get("MAKE_READY"); ready && !ready->empty()) {
+    const char* qmr_home = std::getenv("QMR_HOME");
+    if (qmr_home != nullptr && args.size() > 2) {
+      const auto path = std::filesystem::path(qmr_home) / "zibery" / args[2] / "ready";
+      if (*ready == "folder") {
+        std::filesystem::create_directories(path);
+      } else {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "ready\n";
+      }
+    }
+  }
+  if (const auto out = get("STDOUT")) write_bytes(stdout, unescape(*out));
+  if (const auto err = get("STDERR")) write_bytes(stderr, unescape(*err));
+  if (const auto count = get("FLOOD")) flood(std::stoull(*count));
+  if (const auto signal = get("SIGNAL")) std::raise(std::stoi(*signal));
+  if (const auto code = get("EXIT")) return std::stoi(*code);
+  return 0;
+}

@@ -1,0 +1,71 @@
+// Tests of the UTF-8 check and of the lossy decoding that shows arbitrary bytes as text.
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "common/utf8.hpp"
+
+namespace gz {
+namespace {
+
+struct DecodeCase {
+  std::string_view bytes;
+  std::string_view text;
+};
+
+// Each maximal subpart of an ill-formed sequence is one U+FFFD; a byte that can start nothing is
+// one on its own.
+const DecodeCase kDecodeCases[] = {
+    {"", ""},
+    {"plain ascii\r\n", "plain ascii\r\n"},
+    {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    {"\x80", "\uFFFD"},
+    {"\xBF\xBF", "\uFFFD\uFFFD"},
+    {"\xFF", "\uFFFD"},
+    {"a\xFE"
+     "b",
+     "a\uFFFD"
+     "b"},
+    {"\xC0\xAF", "\uFFFD\uFFFD"},  // overlong lead
+    {"\xC1\xBF", "\uFFFD\uFFFD"},
+    {"\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},            // overlong three-byte form
+    {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // surrogate
+    {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+    {"\xF5\x80", "\uFFFD\uFFFD"},
+    {"\xF0\x9F\x98", "\uFFFD"},  // truncated at the end: one subpart
+    {"\xF0\x9F\x98"
+     "A",
+     "\uFFFD"
+     "A"},
+    {"\xE2\x82", "\uFFFD"},
+    {"\xE2\x82\xE2\x82\xAC", "\uFFFD\xE2\x82\xAC"},
+    {"\xC3", "\uFFFD"},
+    {"\xC3 ", "\uFFFD "},
+    {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},  // a replacement character stays one
+    {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+    // The example of the Unicode standard (table 3-8).
+    {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+     "a\uFFFD\uFFFD\uFFFD"
+     "b\uFFFD"
+     "c\uFFFD\uFFFD"
+     "d"},
+    {std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
+};
+
+TEST(DecodeLossy, ReplacesEachMaximalInvalidSubpart) {
+  for (const auto& c : kDecodeCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(decode_lossy(c.bytes), c.text);
+  }
+}
+
+TEST(IsValidUtf8, AcceptsExactlyWellFormedText) {
+  for (const auto& c : kDecodeCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.text);
+  }
+}
+
+}  // namespace
+}  // namespace gz
