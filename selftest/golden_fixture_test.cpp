@@ -17,25 +17,12 @@ namespace gz::golden {
 namespace {
 
 namespace fs = std::filesystem;
+using selftest::echoed;
 using selftest::read_bytes;
 using selftest::run_capturing;
 using selftest::write_bytes;
 
 class FixtureTest : public selftest::FakeSuiteTest {};
-
-// The lines of the fake's echo that begin with `prefix`, without it.
-std::vector<std::string> echoed(const std::string& out, std::string_view prefix) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    const std::size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end - at);
-    if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
-}
 
 std::string expected_settings(const std::string& tool) {
   return R"({"env":{"ZIB":")" + tool + R"(","LIVE":")" + tool + R"( live"},"hooks":{}})";

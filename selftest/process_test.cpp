@@ -19,6 +19,7 @@ namespace {
 using golden::CapturedRun;
 using golden::ZibCommand;
 using ProcessTest = selftest::FakeSuiteTest;
+using selftest::echoed;
 
 std::filesystem::path fake_zib() {
   return golden::default_zib_binary();
@@ -28,20 +29,6 @@ CapturedRun run_ok(const ZibCommand& command) {
   auto run = command.run();
   if (!run) ADD_FAILURE() << detailed(run.error());
   return run ? *run : CapturedRun{};
-}
-
-// The lines of the fake's echo that begin with `prefix`, without it.
-std::vector<std::string> echoed(const std::string& out, std::string_view prefix) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < out.size()) {
-    const std::size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end - at);
-    if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return lines;
 }
 
 TEST_F(ProcessTest, ExitCodesAreReportedAsGiven) {

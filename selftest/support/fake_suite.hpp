@@ -124,4 +124,18 @@ class FakeSuiteTest : public testing::Test {
   std::vector<std::unique_ptr<EnvGuard>> guards_;
 };
 
+// The lines of the fake's echo that begin with `prefix`, without it.
+inline std::vector<std::string> echoed(const std::string& out, std::string_view prefix) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace gz::selftest
