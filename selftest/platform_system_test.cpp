@@ -56,7 +56,10 @@ TEST_F(TempFolderTest, ReadFileGivesTheBytesUnchanged) {
   ASSERT_FALSE(create_private_directory(folder_));
   const std::string bytes = std::string("a\r\nb\n\0c\xff", 8);
   const auto file = folder_ / path_from_text("grüße ☃.txt");
-  std::ofstream(file, std::ios::binary) << bytes;
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+  out.close();
+  ASSERT_TRUE(out.good()) << "cannot write " << path_text(file);
   const auto read = read_file(file);
   ASSERT_TRUE(read.has_value()) << detailed(read.error());
   EXPECT_EQ(*read, bytes);
