@@ -84,6 +84,18 @@ TEST(ProcessTest, EveryArgumentArrivesUnchanged) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(ProcessTest, MainsOwnArgumentsAreUtf8) {
+  const std::vector<std::string> args = {"grüße ☃ 𝄞", "two words", ""};
+  std::vector<std::string> probe_args = {"narrow-args"};
+  probe_args.insert(probe_args.end(), args.begin(), args.end());
+  std::string expected;
+  for (const auto& arg : args) {
+    expected += arg;
+    expected += '\0';
+  }
+  EXPECT_EQ(run_probe(probe_args).out, expected);
+}
+
 TEST(ProcessTest, ExitCodesArriveInFull) {
   std::vector<std::pair<std::string, std::int32_t>> cases = {
       {"0", 0}, {"1", 1}, {"2", 2}, {"101", 101}, {"255", 255}};

@@ -1,5 +1,6 @@
 // A child for the process tests; the first argument picks what it does:
 //   args A B ...   writes every following argument to stdout, each ended by a NUL byte
+//   narrow-args A  the same from main's own argv, as the C runtime decoded it
 //   exit N         exits with code N, read as an unsigned 32-bit number
 //   stdin          reads standard input to its end and writes "read N bytes" to stdout
 //   flood N        writes N bytes to stdout and N bytes to stderr, alternating in pieces
@@ -59,6 +60,15 @@ int main(int argc, char** argv) {
     std::string bytes;
     for (std::size_t i = 2; i < args.size(); ++i) {
       bytes += args[i];
+      bytes += '\0';
+    }
+    out(bytes);
+    return 0;
+  }
+  if (mode == "narrow-args") {
+    std::string bytes;
+    for (int i = 2; i < argc; ++i) {
+      bytes += argv[i];
       bytes += '\0';
     }
     out(bytes);
