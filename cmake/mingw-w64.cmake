@@ -1,5 +1,5 @@
-# Cross build for Windows x86-64 with mingw-w64 (POSIX threads variant); the results run under
-# wine here, which CTest starts through the emulator.
+# Toolchain for the Windows x86-64 cross build with mingw-w64 (POSIX threads variant).
+# The results run under wine here, which CTest starts through the emulator.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,6 +1,7 @@
-// Windows command lines: quoting arguments so that the Microsoft C runtime's parsing gives them
-// back unchanged, and that parsing itself. Portable text functions, usable on every system.
+// Windows command lines: argument quoting and the Microsoft C runtime's splitting, as plain text.
 #pragma once
+
+// Portable on purpose, so that every system builds and tests the rules.
 
 #include <span>
 #include <string>

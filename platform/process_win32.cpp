@@ -1,5 +1,4 @@
-// Child processes on Windows: anonymous pipes, CreateProcessW with an explicit handle list, and
-// WaitForSingleObject.
+// Child processes on Windows: pipes, CreateProcessW with a handle list, WaitForSingleObject.
 #include <algorithm>
 #include <array>
 #include <cstddef>

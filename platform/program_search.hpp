@@ -1,6 +1,7 @@
-// The Windows program search for a bare program name, over folder texts and an existence test, so
-// that its order and its ".exe" rule can be checked on every system.
+// The Windows program search for bare program names, over folder texts and an existence test.
 #pragma once
+
+// Portable on purpose, so that its order and its ".exe" rule are checked on every system.
 
 #include <functional>
 #include <optional>

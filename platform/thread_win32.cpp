@@ -36,9 +36,8 @@ DWORD WINAPI thread_main(LPVOID raw) {
   static const auto set_description =
       kernel32_function<SetThreadDescriptionFunction>("SetThreadDescription");
   // A name that cannot be set only makes debugging harder; the thread runs all the same.
-  if (set_description != nullptr) {
-    (void)SUCCEEDED(set_description(::GetCurrentThread(), wide_text(start->name).c_str()));
-  }
+  if (set_description != nullptr)
+    set_description(::GetCurrentThread(), wide_text(start->name).c_str());
   start->body();
   return 0;
 }

@@ -1,6 +1,7 @@
-// The one include of the Win32 headers for the platform layer, with the settings they all share:
-// no min/max macros (they break std::min and std::numeric_limits::max) and no rarely used parts.
+// The platform layer's one include of the Win32 headers, with the settings all its files share.
 #pragma once
+
+// No min/max macros (they break std::min and numeric_limits::max), no rarely used parts.
 
 #ifndef NOMINMAX
 #define NOMINMAX

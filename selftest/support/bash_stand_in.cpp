@@ -1,6 +1,7 @@
-// A Windows stand-in for bash, for test machines without one: runs `bash -c "echo 'TEXT' |
-// PROGRAM ARGS..."` by starting PROGRAM with "TEXT\n" on its standard input, passing its output
-// streams and its exit code through.
+// A Windows stand-in for bash that runs only the golden suite's `echo 'TEXT' | PROGRAM ARGS...`.
+//
+// PROGRAM starts with "TEXT\n" on its standard input; its output streams and its exit code pass
+// through. For test machines without a bash, wine among them.
 #include <string>
 #include <thread>
 #include <utility>

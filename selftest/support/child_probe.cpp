@@ -1,4 +1,5 @@
-// A child for the process tests; the first argument picks what it does:
+// A child for the process tests that does what its first argument names.
+//
 //   args A B ...   writes every following argument to stdout, each ended by a NUL byte
 //   narrow-args A  the same from main's own argv, as the C runtime decoded it
 //   exit N         exits with code N, read as an unsigned 32-bit number
