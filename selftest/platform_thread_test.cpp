@@ -1,8 +1,9 @@
 // Tests of named threads and thread ids.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
-#include <latch>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -50,17 +51,27 @@ TEST(ThreadTest, LongNamesAreKeptAsFarAsTheSystemAllows) {
 
 TEST(ThreadTest, ThreadsAliveTogetherHaveTheirOwnIds) {
   // Both stay alive until both have read their ids: an id may be reused once a thread is gone.
-  std::latch both_seen(2);
+  // A mutex and a condition variable rather than std::latch: GCC 12's atomic waiting can miss a
+  // wake-up where there is no futex, as on Windows.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int arrived = 0;
+  const auto arrive_and_wait = [&] {
+    std::unique_lock lock(mutex);
+    ++arrived;
+    changed.notify_all();
+    changed.wait(lock, [&] { return arrived == 2; });
+  };
   std::uint64_t first = 0;
   std::uint64_t second = 0;
   {
     auto one = start_thread("golden_one", kStack, [&] {
       first = current_thread_id();
-      both_seen.arrive_and_wait();
+      arrive_and_wait();
     });
     auto two = start_thread("golden_two", kStack, [&] {
       second = current_thread_id();
-      both_seen.arrive_and_wait();
+      arrive_and_wait();
     });
     ASSERT_TRUE(one.has_value());
     ASSERT_TRUE(two.has_value());
