@@ -16,3 +16,19 @@ function(golden_suite_root_header dir root)
   set(GOLDEN_SUITE_ROOT_VALUE "${root}")
   configure_file("${CMAKE_SOURCE_DIR}/cmake/suite_root.hpp.in" "${dir}/suite_root.hpp" @ONLY)
 endfunction()
+
+# On Windows, narrow text (main's argv, getenv, narrow file names) is in the process's code page;
+# a manifest makes that UTF-8, as the rest of the program assumes.
+if(WIN32)
+  enable_language(RC)
+  set(GOLDEN_UTF8_MANIFEST "${CMAKE_SOURCE_DIR}/cmake/utf8.manifest")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/utf8_manifest.rc.in"
+                 "${CMAKE_BINARY_DIR}/generated/utf8_manifest.rc" @ONLY)
+endif()
+
+# Gives the executable `target` the UTF-8 manifest on Windows; nothing elsewhere.
+function(golden_utf8_executable target)
+  if(WIN32)
+    target_sources(${target} PRIVATE "${CMAKE_BINARY_DIR}/generated/utf8_manifest.rc")
+  endif()
+endfunction()

@@ -31,6 +31,12 @@ std::optional<std::uint64_t> os_random_u64();
 /// The number of logical processors, or 0 when the system does not tell.
 unsigned logical_processor_count();
 
+/// The full path of the running executable; empty when the system does not tell.
+std::filesystem::path current_executable_path();
+
+/// Whether this Windows program runs under wine rather than on Windows (always false on POSIX).
+bool running_under_wine();
+
 }  // namespace gz::platform
 
 namespace gz::platform {

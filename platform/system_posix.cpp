@@ -48,6 +48,17 @@ unsigned logical_processor_count() {
   return n > 0 ? static_cast<unsigned>(n) : 0U;
 }
 
+std::filesystem::path current_executable_path() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return path;
+}
+
+bool running_under_wine() {
+  return false;
+}
+
 }  // namespace gz::platform
 
 namespace gz::platform {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/error.hpp"
@@ -41,5 +42,8 @@ Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size
 
 /// The operating system's number of the calling thread (gettid, GetCurrentThreadId).
 std::uint64_t current_thread_id();
+
+/// The operating system's name of the calling thread; none when the system does not tell.
+std::optional<std::string> current_thread_name();
 
 }  // namespace gz::platform

@@ -1,0 +1,188 @@
+// Tests of child processes: arguments, exit codes, standard streams, environment, program search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "selftest/support/child_probe_path.hpp"
+
+namespace gz::platform {
+namespace {
+
+using selftest::child_probe_path;
+
+struct Finished {
+  std::int32_t exit_code = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs a child to its end with no input, both outputs read at once.
+Finished run_child(const ChildSpec& spec) {
+  auto child = spawn(spec);
+  if (!child) {
+    ADD_FAILURE() << "cannot start " << spec.program << ": " << detailed(child.error());
+    return {};
+  }
+  Finished finished;
+  std::thread out_reader([&] { finished.out = read_to_end(child->output).value(); });
+  std::thread err_reader([&] { finished.err = read_to_end(child->error).value(); });
+  child->input.close();
+  const auto status = child->process.wait();
+  out_reader.join();
+  err_reader.join();
+  if (!status) {
+    ADD_FAILURE() << "cannot wait for " << spec.program << ": " << detailed(status.error());
+    return finished;
+  }
+  finished.exit_code = *status;
+  return finished;
+}
+
+Finished run_probe(std::vector<std::string> args,
+                   std::vector<std::pair<std::string, std::string>> env = {}) {
+  return run_child({child_probe_path(), std::move(args), std::move(env)});
+}
+
+bool is_windows() {
+  return executable_suffix() == ".exe";
+}
+
+TEST(PlatformProcessTest, EveryArgumentArrivesUnchanged) {
+  const std::vector<std::string> args = {
+      "",
+      "two words",
+      "\ttab first",
+      "line\nfeed",
+      R"(embedded "quotes" here)",
+      R"(")",
+      R"(trailing\)",
+      R"(trailing with space\\)",
+      R"(\\server\share\folder with space)",
+      R"(a\\\"b)",
+      "grüße ☃ 𝄞",
+      "*.cpp",
+      "echo 'it'\\''s' | 'Z:/p/target/debug/zib.exe' deliver recvr senderid",
+      "",
+  };
+  std::vector<std::string> probe_args = {"args"};
+  probe_args.insert(probe_args.end(), args.begin(), args.end());
+  const auto run = run_probe(probe_args);
+  std::string expected;
+  for (const auto& arg : args) {
+    expected += arg;
+    expected += '\0';
+  }
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(PlatformProcessTest, MainsOwnArgumentsAreUtf8) {
+  const std::vector<std::string> args = {"grüße ☃ 𝄞", "two words", ""};
+  std::vector<std::string> probe_args = {"narrow-args"};
+  probe_args.insert(probe_args.end(), args.begin(), args.end());
+  std::string expected;
+  for (const auto& arg : args) {
+    expected += arg;
+    expected += '\0';
+  }
+  EXPECT_EQ(run_probe(probe_args).out, expected);
+}
+
+TEST(PlatformProcessTest, ExitCodesArriveInFull) {
+  std::vector<std::pair<std::string, std::int32_t>> cases = {
+      {"0", 0}, {"1", 1}, {"2", 2}, {"101", 101}, {"255", 255}};
+  if (is_windows()) {
+    // Windows keeps all 32 bits; a status above 2147483647 reads as negative.
+    cases.insert(cases.end(), {{"256", 256},
+                               {"2147483647", 2147483647},
+                               {"3221225477", -1073741819},
+                               {"4294967295", -1}});
+  }
+  for (const auto& [code, expected] : cases) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(run_probe({"exit", code}).exit_code, expected);
+  }
+}
+
+TEST(PlatformProcessTest, StandardInputEndsAtOnce) {
+  const auto run = run_probe({"stdin"});
+  EXPECT_EQ(run.out, "read 0 bytes");
+}
+
+TEST(PlatformProcessTest, BothStreamsCarryFourMegabytesAtOnce) {
+  constexpr std::size_t kSize = 4 * 1024 * 1024;
+  const auto run = run_probe({"flood", std::to_string(kSize)});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, std::string(kSize, 'o'));
+  EXPECT_EQ(run.err, std::string(kSize, 'e'));
+}
+
+TEST(PlatformProcessTest, EnvironmentOverridesSitOnTopOfTheParents) {
+  const auto path = env_text("PATH");
+  ASSERT_TRUE(path.has_value());
+  const auto run = run_probe(
+      {"env", "GZ_PROBE_ONE", "GZ_PROBE_TWICE", "GZ_PROBE_EMPTY", "PATH", "GZ_PROBE_NEVER_SET"},
+      {{"GZ_PROBE_TWICE", "first"},
+       {"GZ_PROBE_ONE", "1 with space"},
+       {"GZ_PROBE_EMPTY", ""},
+       {"GZ_PROBE_TWICE", "grüße"}});
+  EXPECT_EQ(run.out,
+            "GZ_PROBE_ONE=1 with space\n"
+            "GZ_PROBE_TWICE=grüße\n"
+            "GZ_PROBE_EMPTY=\n"
+            "PATH=" +
+                *path +
+                "\n"
+                "GZ_PROBE_NEVER_SET unset\n");
+}
+
+TEST(PlatformProcessTest, OverrideReplacesAnInheritedVariable) {
+  const auto run = run_probe({"env", "PATH"}, {{"PATH", "replaced"}});
+  EXPECT_EQ(run.out, "PATH=replaced\n");
+}
+
+TEST(PlatformProcessTest, StreamsOnPipesAreNoTerminals) {
+  EXPECT_EQ(run_probe({"terminal"}).out, "stdout no, stderr no");
+}
+
+TEST(PlatformProcessTest, UnknownBareNameIsProgramNotFound) {
+  const auto child = spawn({"golden-no-such-program", {}, {}});
+  ASSERT_FALSE(child.has_value());
+  EXPECT_EQ(child.error().description, "program not found");
+  EXPECT_EQ(describe(child.error()), "program not found");
+}
+
+TEST(PlatformProcessTest, MissingPathFailsToStart) {
+  auto missing = current_executable_path().parent_path() / "no-such-folder" / "no-such-program";
+  missing += executable_suffix();
+  const auto child = spawn({path_text(missing), {}, {}});
+  ASSERT_FALSE(child.has_value());
+  EXPECT_TRUE(child.error().code);
+}
+
+TEST(PlatformProcessTest, BareNameIsFoundInTheExecutablesOwnFolder) {
+  if (!is_windows()) GTEST_SKIP() << "POSIX searches PATH only";
+  const auto run = run_child({"golden_child_probe", {"args", "found"}, {}});
+  EXPECT_EQ(run.out, std::string("found") + '\0');
+}
+
+// Needs a real bash found by the program search: Git Bash, MSYS2 or WSL on Windows. Wine has none.
+TEST(RealShellTest, BashFromTheSearchRunsAPipeline) {
+  if (running_under_wine()) GTEST_SKIP() << "needs a real bash; wine has none";
+  std::string probe = child_probe_path();
+  std::replace(probe.begin(), probe.end(), '\\', '/');
+  const auto run = run_child({"bash", {"-c", "echo 'it'\\''s here' | '" + probe + "' stdin"}, {}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "read 10 bytes");
+}
+
+}  // namespace
+}  // namespace gz::platform

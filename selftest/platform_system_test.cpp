@@ -1,0 +1,103 @@
+// Tests of the small system services: folders, files, paths, environment and randomness.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "platform/system.hpp"
+
+namespace gz::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own in the system's temporary folder for one test.
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    base_ = fs::temp_directory_path(ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(base_.is_absolute()) << path_text(base_);
+    const auto seed = os_random_u64();
+    ASSERT_TRUE(seed.has_value());
+    folder_ = base_ / ("golden_platform_" + std::to_string(*seed));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  fs::path base_;
+  fs::path folder_;
+};
+
+TEST_F(TempFolderTest, PrivateFolderIsMadeOnceThenAlreadyExists) {
+  EXPECT_FALSE(create_private_directory(folder_));
+  EXPECT_TRUE(fs::is_directory(folder_));
+  EXPECT_EQ(create_private_directory(folder_), std::errc::file_exists);
+}
+
+TEST_F(TempFolderTest, AnExistingFileAlsoCountsAsExisting) {
+  std::ofstream(folder_, std::ios::binary) << "x";
+  EXPECT_EQ(create_private_directory(folder_), std::errc::file_exists);
+  fs::remove(folder_);
+}
+
+TEST_F(TempFolderTest, MissingParentIsAnotherError) {
+  const auto ec = create_private_directory(folder_ / "child");
+  EXPECT_TRUE(ec);
+  EXPECT_NE(ec, std::errc::file_exists);
+}
+
+TEST_F(TempFolderTest, ReadFileGivesTheBytesUnchanged) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const std::string bytes = std::string("a\r\nb\n\0c\xff", 8);
+  const auto file = folder_ / path_from_text("grüße ☃.txt");
+  std::ofstream out(file, std::ios::binary);
+  out << bytes;
+  out.close();
+  ASSERT_TRUE(out.good()) << "cannot write " << path_text(file);
+  const auto read = read_file(file);
+  ASSERT_TRUE(read.has_value()) << detailed(read.error());
+  EXPECT_EQ(*read, bytes);
+}
+
+TEST_F(TempFolderTest, ReadFileNamesTheMissingPath) {
+  const auto missing = folder_ / "missing.exitcode";
+  const auto read = read_file(missing);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().path, path_text(missing));
+  // ENOENT and ERROR_FILE_NOT_FOUND, and for the missing folder ERROR_PATH_NOT_FOUND.
+  EXPECT_TRUE(read.error().code.value() == 2 || read.error().code.value() == 3)
+      << read.error().code.value();
+}
+
+TEST(PathTextTest, TextRoundTripsThroughPaths) {
+  for (const std::string text : {"plain", "grüße", "☃ snow", "𝄞 clef", "a b/c"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(path_text(path_from_text(text)), text);
+  }
+}
+
+TEST(SystemTest, FactsAboutThisProcess) {
+  EXPECT_GT(logical_processor_count(), 0U);
+  const auto exe = current_executable_path();
+  EXPECT_TRUE(exe.is_absolute()) << path_text(exe);
+  EXPECT_EQ(path_text(exe.filename()), "golden_selftest" + std::string(executable_suffix()));
+  EXPECT_EQ(env_text("GZ_SURELY_NEVER_SET_VARIABLE"), std::nullopt);
+  EXPECT_TRUE(env_text("PATH").has_value());
+}
+
+TEST(SystemTest, RandomValuesDiffer) {
+  const auto a = os_random_u64();
+  const auto b = os_random_u64();
+  ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(b.has_value());
+  EXPECT_NE(*a, *b);
+}
+
+}  // namespace
+}  // namespace gz::platform
