@@ -13,6 +13,7 @@
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
+#include "runner/execution/failure_report.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/scoped_env.hpp"
@@ -284,9 +285,9 @@ TEST_F(GoldenCasesTest, EachFailedCheckEndsTheCaseWithItsWholeMessage) {
     EXPECT_EQ(result.file, "tests/golden_zib.cpp");
     EXPECT_NE(source_line(result.line).find(c.check), std::string::npos)
         << result.line << ": " << source_line(result.line);
-    EXPECT_NE(
-        result.report.find("panicked at tests/golden_zib.cpp:" + std::to_string(result.line) + ":"),
-        std::string::npos)
+    EXPECT_NE(result.report.find("panicked at " + display_source_file("tests/golden_zib.cpp") +
+                                 ":" + std::to_string(result.line) + ":"),
+              std::string::npos)
         << result.report;
     EXPECT_NE(result.report.find(":\n" + c.message + "\n"), std::string::npos) << result.report;
     EXPECT_EQ(homes_left(), 0);

@@ -10,6 +10,7 @@
 #include "common/error.hpp"
 #include "common/utf8.hpp"
 #include "platform/system.hpp"
+#include "runner/execution/failure_report.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
@@ -65,14 +66,21 @@ TEST_F(FixtureTest, SlashTextTurnsBackslashesAndNothingElse) {
     fs::path path;
     std::string text;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {R"(C:\p\target\debug\zib.exe)", "C:/p/target/debug/zib.exe"},
       {"/p/target/debug/zib", "/p/target/debug/zib"},
       {"/with space/it's/\"q\"/", "/with space/it's/\"q\"/"},
       {R"(\\server\share\)", "//server/share/"},
-      {"/bad/\xFF\xFEname", "/bad/\uFFFD\uFFFDname"},
       {"", ""},
   };
+  // What cannot be text in a path: bytes that are not UTF-8 on POSIX, an unpaired surrogate in
+  // Windows's UTF-16.
+  if constexpr (selftest::kWindows) {
+    cases.push_back(
+        {fs::path(std::wstring(L"/bad/") + wchar_t{0xD800} + L"name"), "/bad/\uFFFDname"});
+  } else {
+    cases.push_back({"/bad/\xFF\xFEname", "/bad/\uFFFD\uFFFDname"});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(slash_text(c.path), c.text);
@@ -170,8 +178,11 @@ TEST_F(FixtureTest, RelativeTemporaryFolderIsTakenFromTheCurrentFolder) {
 }
 
 TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
-  set_temp_folder((scratch() / "missing").string());
-  const auto result = run_capturing([] { (void)make_isolated_home(); });
+  // Only inside the run: capturing its report needs a temporary file of its own.
+  const auto result = run_capturing([&] {
+    set_temp_folder((scratch() / "missing").string());
+    (void)make_isolated_home();
+  });
   EXPECT_FALSE(result.passed);
   EXPECT_EQ(result.message,
             "unexpected error result: cannot find the temporary folder (os error 2, category "
@@ -181,8 +192,10 @@ TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
 
 TEST_F(FixtureTest, HomeEnvironmentIsFiveVariablesInOrder) {
   const Environment expected = {
-      {"HOME", "/t/.tmpAbC123"},          {"USERPROFILE", "/t/.tmpAbC123"},
-      {"QMR_HOME", "/t/.tmpAbC123/.qmr"}, {"ZIB", "C:/p/zib.exe"},
+      {"HOME", "/t/.tmpAbC123"},
+      {"USERPROFILE", "/t/.tmpAbC123"},
+      {"QMR_HOME", selftest::kWindows ? R"(/t/.tmpAbC123\.qmr)" : "/t/.tmpAbC123/.qmr"},
+      {"ZIB", "C:/p/zib.exe"},
       {"LIVE", "C:/p/zib.exe live"},
   };
   EXPECT_EQ(home_environment("/t/.tmpAbC123", R"(C:\p\zib.exe)"), expected);
@@ -349,12 +362,12 @@ TEST(ExpectedExitCode, MissingFileFailsWithTheSystemsError) {
   const fs::path path = golden_dir() / "no_such_golden_file.exitcode";
   const auto result = run_capturing([] { (void)expected_exit_code("no_such_golden_file"); });
   EXPECT_FALSE(result.passed);
-  EXPECT_EQ(result.message,
-            "Failed to read " + path.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(result.message, "Failed to read " + path.string() + ": " +
+                                selftest::missing_file_text() + " (os error 2)");
   EXPECT_EQ(result.file, "tests/golden_zib.cpp");
-  EXPECT_NE(
-      result.report.find("panicked at tests/golden_zib.cpp:" + std::to_string(result.line) + ":"),
-      std::string::npos)
+  EXPECT_NE(result.report.find("panicked at " + display_source_file("tests/golden_zib.cpp") + ":" +
+                               std::to_string(result.line) + ":"),
+            std::string::npos)
       << result.report;
 }
 
@@ -379,8 +392,8 @@ TEST(ExpectedStdout, MissingFileFailsWithTheSystemsError) {
   const fs::path path = golden_dir() / "no_such_golden_file.stdout";
   const auto result = run_capturing([] { (void)expected_stdout("no_such_golden_file"); });
   EXPECT_FALSE(result.passed);
-  EXPECT_EQ(result.message,
-            "Failed to read " + path.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(result.message, "Failed to read " + path.string() + ": " +
+                                selftest::missing_file_text() + " (os error 2)");
 }
 
 }  // namespace

@@ -149,9 +149,10 @@ TEST_F(ProcessTest, MissingPathIsTheSystemsError) {
   const auto missing = scratch() / "no" / "zib";
   const auto run = ZibCommand(missing).run();
   ASSERT_FALSE(run);
-  EXPECT_EQ(detailed(run.error()),
-            "at path \"" + missing.string() +
-                "\": No such file or directory (os error 2, category system)");
+  EXPECT_EQ(detailed(run.error()), "at path \"" + missing.string() +
+                                       "\": " + selftest::missing_folder_text() + " (os error " +
+                                       std::to_string(selftest::kMissingFolderCode) +
+                                       ", category system)");
 }
 
 TEST_F(ProcessTest, EmptyProgramCannotBeStarted) {
