@@ -1,9 +1,10 @@
 # Runs PROGRAM with the ;-list ARGS and checks its exit status (EXPECTED_STATUS) and, when given,
 # that its standard output matches STDOUT_REGEX and its standard error STDERR_REGEX.
+# EMULATOR, when given, runs the program (a cross build's, e.g. under wine).
 # Usage: cmake -DPROGRAM=... -DARGS=... -DEXPECTED_STATUS=... [-DSTDOUT_REGEX=...]
-#              [-DSTDERR_REGEX=...] -P expect_run.cmake
+#              [-DSTDERR_REGEX=...] [-DEMULATOR=...] -P expect_run.cmake
 execute_process(
-  COMMAND "${PROGRAM}" ${ARGS}
+  COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

@@ -18,9 +18,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 
-# Under wine the source tree is reached through drive Z:, which maps the Unix root.
-if(NOT DEFINED GOLDEN_SUITE_ROOT_NATIVE)
-  string(REPLACE "/" "\\" golden_root_backslashed "${CMAKE_SOURCE_DIR}")
-  set(GOLDEN_SUITE_ROOT_NATIVE "Z:${golden_root_backslashed}"
-      CACHE STRING "The suite root as the Windows program sees it")
-endif()
+# Under wine the build machine's files are reached through drive Z:, which maps the Unix root.
+set(GOLDEN_HOST_ROOT_DRIVE "Z:")

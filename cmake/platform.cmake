@@ -5,10 +5,20 @@ else()
   set(GOLDEN_PLATFORM posix)
 endif()
 
-# The suite root as the target system spells it. A cross build may override it (a Windows build
-# run under wine sees the source tree through a drive letter).
+# `path`, a path of the build machine, as the target system spells it: a Windows build run under
+# wine sees the build machine's root through a drive (GOLDEN_HOST_ROOT_DRIVE, set by its toolchain).
+function(golden_native_path out path)
+  if(DEFINED GOLDEN_HOST_ROOT_DRIVE)
+    string(REPLACE "/" "\\" backslashed "${path}")
+    set(${out} "${GOLDEN_HOST_ROOT_DRIVE}${backslashed}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The suite root as the target system spells it; a build may give another.
 if(NOT DEFINED GOLDEN_SUITE_ROOT_NATIVE)
-  set(GOLDEN_SUITE_ROOT_NATIVE "${GOLDEN_SUITE_ROOT_DIR}")
+  golden_native_path(GOLDEN_SUITE_ROOT_NATIVE "${GOLDEN_SUITE_ROOT_DIR}")
 endif()
 
 # Generates a header that holds `root` as the suite root, for a target that includes `dir` first.

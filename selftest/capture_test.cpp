@@ -7,6 +7,7 @@
 
 #include "platform/process.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/failure_report.hpp"
 
 namespace gz {
 namespace {
@@ -73,10 +74,10 @@ TEST(CaptureGuard, WritesTheCapturedOutputWithItsReportWhenATestFailureEndsThePr
   const ChildRun run = run_guard_child("test_failure");
   EXPECT_NE(run.status, 0);
   // The failure wrote its report into the captured output before it was thrown.
-  EXPECT_EQ(normalised(run.out), std::string("printed before\n\nthread 'guarded' (ID) panicked at "
-                                             "selftest/support/capture_guard_child.cpp:L:C:\n"
-                                             "ended inside noexcept\n") +
-                                     kNote);
+  EXPECT_EQ(normalised(run.out),
+            "printed before\n\nthread 'guarded' (ID) panicked at " +
+                display_source_file("selftest/support/capture_guard_child.cpp") +
+                ":L:C:\nended inside noexcept\n" + kNote);
   EXPECT_EQ(run.err, "");
 }
 
@@ -85,10 +86,9 @@ TEST(CaptureGuard, ReportsAnExceptionThatEndsTheProcessAfterTheCapturedOutput) {
   EXPECT_NE(run.status, 0);
   EXPECT_EQ(run.out, "printed before\n");
   EXPECT_EQ(normalised(run.err),
-            std::string("\nthread 'guarded' (ID) panicked at "
-                        "selftest/support/capture_guard_child.cpp:L:C:\n"
-                        "test threw an exception of type `std::runtime_error`: boom\n") +
-                kNote);
+            "\nthread 'guarded' (ID) panicked at " +
+                display_source_file("selftest/support/capture_guard_child.cpp") +
+                ":L:C:\ntest threw an exception of type `std::runtime_error`: boom\n" + kNote);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void PrintTo(const RunOptions& options, std::ostream* out) {
 
 namespace {
 
-using test::ScopedEnv;
+using selftest::ScopedEnv;
 using test::StreamCapture;
 
 // Every variable the runner reads starts out unset, whatever the developer's shell holds.
@@ -412,7 +412,6 @@ TEST_F(CommandLineTest, CaptureVariableSwitchesCaptureOffUnlessZero) {
   };
   for (const Row& row : {Row{std::nullopt, false}, Row{"0", false}, Row{"00", true},
                          Row{"false", true}, Row{"1", true}, Row{"", true}}) {
-    if (row.value == "" && !test::kEmptyValuesKept) continue;
     SCOPED_TRACE(row.value.value_or("(unset)"));
     const ScopedEnv capture(kCaptureVariable, row.value);
     EXPECT_EQ(parse({}),
@@ -421,8 +420,7 @@ TEST_F(CommandLineTest, CaptureVariableSwitchesCaptureOffUnlessZero) {
 }
 
 TEST_F(CommandLineTest, UnstableVariableCountsWhenSetToAnyText) {
-  std::vector<std::string> values = {"0", "no"};
-  if (test::kEmptyValuesKept) values.push_back("");
+  const std::vector<std::string> values = {"0", "no", ""};
   for (const auto& value : values) {
     SCOPED_TRACE(value);
     const ScopedEnv unstable(kUnstableVariable, value);
@@ -432,7 +430,7 @@ TEST_F(CommandLineTest, UnstableVariableCountsWhenSetToAnyText) {
 }
 
 TEST_F(CommandLineTest, VariablesHoldingInvalidTextCountAsUnset) {
-  if (!test::kRawBytesKept) GTEST_SKIP() << "values are always text on this system";
+  if (!selftest::kRawBytesKept) GTEST_SKIP() << "values are always text on this system";
   set_env(kUnstableVariable, "\xff");
   set_env(kCaptureVariable, "\xff");
   EXPECT_EQ(parse({"-Zunstable-options"}), error(kZError));
@@ -565,12 +563,10 @@ TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
        {"-Zunstable-options"},
        "GOLDEN_TEST_SHUFFLE_SEED is `18446744073709551616`, should be a number."},
   };
-  if (test::kEmptyValuesKept) {
-    cases.push_back({{{kTimeUnitVariable, ""}},
-                     report_time,
-                     "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated "
-                     "by comma, but got "});
-  }
+  cases.push_back({{{kTimeUnitVariable, ""}},
+                   report_time,
+                   "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated "
+                   "by comma, but got "});
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.message);
     std::vector<std::unique_ptr<ScopedEnv>> variables;
@@ -583,8 +579,7 @@ TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
 
 TEST_F(CommandLineDeathTest, BadThreadCountVariableEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::vector<std::string> values = {"0", "abc", "-3", " 2", "18446744073709551616"};
-  if (test::kEmptyValuesKept) values.push_back("");
+  const std::vector<std::string> values = {"0", "abc", "-3", " 2", "18446744073709551616", ""};
   for (const auto& value : values) {
     SCOPED_TRACE(value);
     const ScopedEnv threads(kThreadsVariable, value);

@@ -13,8 +13,11 @@
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
+#include "runner/execution/failure_report.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/scoped_env.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/golden_zib.hpp"
 
 namespace gz::golden {
@@ -22,9 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using selftest::CaseResult;
-using selftest::EnvGuard;
 using selftest::read_bytes;
 using selftest::run_golden;
+using selftest::ScopedEnv;
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
@@ -69,7 +72,7 @@ class FakeSettings {
  public:
   explicit FakeSettings(const Settings& settings) {
     for (const auto& [name, value] : settings)
-      guards_.push_back(std::make_unique<EnvGuard>(name, value));
+      guards_.push_back(std::make_unique<ScopedEnv>(name, value));
   }
   ~FakeSettings() {
     while (!guards_.empty()) guards_.pop_back();
@@ -78,7 +81,7 @@ class FakeSettings {
   FakeSettings& operator=(const FakeSettings&) = delete;
 
  private:
-  std::vector<std::unique_ptr<EnvGuard>> guards_;
+  std::vector<std::unique_ptr<ScopedEnv>> guards_;
 };
 
 // The line `line` of the suite's source.
@@ -188,9 +191,10 @@ const FailureCase kFailures[] = {
      {{"FAKE_ZIB_STDERR_SETUP", R"(log: xREADY:testidx\n)"}, {"FAKE_ZIB_MAKE_READY_SETUP", ""}},
      R"(assertion failed: home.path().join(".qmr/zibery/testid/ready").exists())",
      "fail("},
+    // A crash reads as the system reports it: -1 for a POSIX signal, the full code on Windows.
     {"golden_setup",
-     {{"FAKE_ZIB_SIGNAL_SETUP", "9"}},
-     kMismatch + "setup\n  left: -1\n right: 16",
+     {{"FAKE_ZIB_CRASH_SETUP", "1"}},
+     kMismatch + "setup\n  left: " + std::to_string(selftest::kCrashExitCode) + "\n right: 16",
      "check_eq("},
     // Standard output is compared before standard error is looked at.
     {"golden_list_empty",
@@ -281,9 +285,9 @@ TEST_F(GoldenCasesTest, EachFailedCheckEndsTheCaseWithItsWholeMessage) {
     EXPECT_EQ(result.file, "tests/golden_zib.cpp");
     EXPECT_NE(source_line(result.line).find(c.check), std::string::npos)
         << result.line << ": " << source_line(result.line);
-    EXPECT_NE(
-        result.report.find("panicked at tests/golden_zib.cpp:" + std::to_string(result.line) + ":"),
-        std::string::npos)
+    EXPECT_NE(result.report.find("panicked at " + display_source_file("tests/golden_zib.cpp") +
+                                 ":" + std::to_string(result.line) + ":"),
+              std::string::npos)
         << result.report;
     EXPECT_NE(result.report.find(":\n" + c.message + "\n"), std::string::npos) << result.report;
     EXPECT_EQ(homes_left(), 0);
@@ -347,7 +351,8 @@ TEST_F(GoldenCasesTest, DeliverySetsUpPipesTheMessageAndStops) {
   const CaseResult result = run_golden("golden_deliver");
   EXPECT_TRUE(result.passed) << result.message;
   const std::string tool = default_zib_binary().string();
-  EXPECT_EQ(read_bytes(log), tool + " setup recvr\n" + tool +
+  const std::string shell_tool = slash_text(default_zib_binary());  // as the script names it
+  EXPECT_EQ(read_bytes(log), tool + " setup recvr\n" + shell_tool +
                                  " deliver recvr senderid <stdin:hello world\n>\n" + tool +
                                  " stop recvr\n");
 }
@@ -360,7 +365,7 @@ TEST_F(GoldenCasesTest, DeliveryToNoTargetNeitherSetsUpNorStops) {
   const CaseResult result = run_golden("golden_deliver_no_target");
   EXPECT_TRUE(result.passed) << result.message;
   EXPECT_EQ(read_bytes(log),
-            default_zib_binary().string() + " deliver nosuchid fromid <stdin:msg\n>\n");
+            slash_text(default_zib_binary()) + " deliver nosuchid fromid <stdin:msg\n>\n");
 }
 
 TEST_F(GoldenCasesTest, DeliveryIgnoresHowSetupAndStopEnd) {
@@ -368,7 +373,7 @@ TEST_F(GoldenCasesTest, DeliveryIgnoresHowSetupAndStopEnd) {
   set("FAKE_ZIB_EXIT_SETUP", "9");
   set("FAKE_ZIB_STDERR_SETUP", "setup went wrong");
   set("FAKE_ZIB_EXIT_STOP", "7");
-  set("FAKE_ZIB_SIGNAL_STOP", "9");
+  set("FAKE_ZIB_CRASH_STOP", "1");
   const CaseResult result = run_golden("golden_deliver");
   EXPECT_TRUE(result.passed) << result.message;
 }
@@ -380,7 +385,8 @@ TEST_F(GoldenCasesTest, FailedDeliveryCheckSkipsTheStop) {
   set("FAKE_ZIB_STDERR_DELIVER", "");
   EXPECT_FALSE(run_golden("golden_deliver").passed);
   const std::string tool = default_zib_binary().string();
-  EXPECT_EQ(read_bytes(log), tool + " setup recvr\n" + tool + " deliver recvr senderid\n");
+  EXPECT_EQ(read_bytes(log), tool + " setup recvr\n" + slash_text(default_zib_binary()) +
+                                 " deliver recvr senderid\n");
 }
 
 TEST_F(GoldenCasesTest, ZibBinaryServesDirectRunsButNotTheDelivery) {
@@ -393,8 +399,9 @@ TEST_F(GoldenCasesTest, ZibBinaryServesDirectRunsButNotTheDelivery) {
   const FakeSettings fake(passing("deliver"));
   const CaseResult result = run_golden("golden_deliver");
   EXPECT_TRUE(result.passed) << result.message;
-  const std::string tool = default_zib_binary().string();
-  const std::string other_vars = " {ZIB=" + other.string() + "} {LIVE=" + other.string() + " live}";
+  const std::string tool = slash_text(default_zib_binary());
+  const std::string other_vars =
+      " {ZIB=" + slash_text(other) + "} {LIVE=" + slash_text(other) + " live}";
   const std::string tool_vars = " {ZIB=" + tool + "} {LIVE=" + tool + " live}";
   EXPECT_EQ(read_bytes(log), other.string() + " setup recvr" + other_vars + "\n" + tool +
                                  " deliver recvr senderid" + tool_vars + "\n" + other.string() +
@@ -402,6 +409,7 @@ TEST_F(GoldenCasesTest, ZibBinaryServesDirectRunsButNotTheDelivery) {
 }
 
 TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextFallsBackToTheDefault) {
+  if (!selftest::kRawBytesKept) GTEST_SKIP() << "values are always text on this system";
   set("ZIB_BINARY", "/nowhere/\xFF/zib");
   const FakeSettings fake(passing("setup"));
   const CaseResult result = run_golden("golden_setup");

@@ -1,8 +1,6 @@
 // Tests of the golden suite's fixture: paths, the isolated home, the child's environment and the
 // readers of the golden files, against a suite root whose tool is fake_zib.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -10,7 +8,12 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/utf8.hpp"
+#include "platform/system.hpp"
+#include "runner/execution/failure_report.hpp"
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/scoped_env.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/golden_zib.hpp"
 
 namespace gz::golden {
@@ -29,10 +32,10 @@ std::string expected_settings(const std::string& tool) {
 }
 
 TEST_F(FixtureTest, PathsHangOffTheSuiteRoot) {
-  const std::string root = suite_root().string();
   EXPECT_TRUE(suite_root().is_absolute());
-  EXPECT_EQ(golden_dir().string(), root + "/tests/golden/zib");
-  EXPECT_EQ(default_zib_binary().string(), root + "/target/debug/zib");
+  EXPECT_EQ(golden_dir(), suite_root() / "tests" / "golden" / "zib");
+  EXPECT_EQ(default_zib_binary(), suite_root() / "target" / "debug" /
+                                      ("zib" + std::string(platform::executable_suffix())));
   EXPECT_TRUE(fs::exists(default_zib_binary()));
   EXPECT_TRUE(fs::exists(golden_dir() / "setup.exitcode"));
 }
@@ -50,6 +53,8 @@ TEST_F(FixtureTest, ZibBinaryFollowsTheVariableWhenItIsText) {
       {"", ""},
   };
   for (const auto& c : cases) {
+    // Where values are always text, no variable can hold what is not.
+    if (!selftest::kRawBytesKept && c.value && !is_valid_utf8(*c.value)) continue;
     SCOPED_TRACE(testing::PrintToString(c.value));
     set("ZIB_BINARY", c.value);  // read afresh at every call
     EXPECT_EQ(zib_binary(), c.expected);
@@ -61,14 +66,21 @@ TEST_F(FixtureTest, SlashTextTurnsBackslashesAndNothingElse) {
     fs::path path;
     std::string text;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {R"(C:\p\target\debug\zib.exe)", "C:/p/target/debug/zib.exe"},
       {"/p/target/debug/zib", "/p/target/debug/zib"},
       {"/with space/it's/\"q\"/", "/with space/it's/\"q\"/"},
       {R"(\\server\share\)", "//server/share/"},
-      {"/bad/\xFF\xFEname", "/bad/\uFFFD\uFFFDname"},
       {"", ""},
   };
+  // What cannot be text in a path: bytes that are not UTF-8 on POSIX, an unpaired surrogate in
+  // Windows's UTF-16.
+  if constexpr (selftest::kWindows) {
+    cases.push_back(
+        {fs::path(std::wstring(L"/bad/") + wchar_t{0xD800} + L"name"), "/bad/\uFFFDname"});
+  } else {
+    cases.push_back({"/bad/\xFF\xFEname", "/bad/\uFFFD\uFFFDname"});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(slash_text(c.path), c.text);
@@ -98,20 +110,25 @@ TEST_F(FixtureTest, HomeHoldsOnlyTheSettingsFileAndGoesAway) {
     }
     std::vector<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(path)) {
-      entries.push_back(fs::relative(entry.path(), path).string());
+      entries.push_back(fs::relative(entry.path(), path).generic_string());
     }
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{".claude", ".claude/settings.json"}));
     EXPECT_EQ(read_bytes(path / ".claude/settings.json"),
               expected_settings(slash_text(default_zib_binary())));
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777U, 0700U);
     // What a tool leaves inside goes with the home.
     fs::create_directories(path / ".qmr/zibery/x");
     write_bytes(path / ".qmr/zibery/x/ready", "1");
   }
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FixtureTest, HomeIsOpenToItsOwnerOnly) {
+  if (selftest::kWindows) {
+    GTEST_SKIP() << "Windows has no POSIX mode bits: the home inherits its parent's permissions";
+  }
+  const IsolatedHome home = make_isolated_home();
+  EXPECT_EQ(fs::status(home.path()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(FixtureTest, HomeGoesWhenACheckFailsAfterIt) {
@@ -152,7 +169,7 @@ TEST_F(FixtureTest, MovedFromHomeRemovesNothing) {
 TEST_F(FixtureTest, RelativeTemporaryFolderIsTakenFromTheCurrentFolder) {
   const fs::path previous = fs::current_path();
   fs::current_path(scratch());
-  set("TMPDIR", "tmp");
+  set_temp_folder("tmp");
   auto home = try_make_isolated_home();
   fs::current_path(previous);
   ASSERT_TRUE(home) << detailed(home.error());
@@ -161,8 +178,11 @@ TEST_F(FixtureTest, RelativeTemporaryFolderIsTakenFromTheCurrentFolder) {
 }
 
 TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
-  set("TMPDIR", (scratch() / "missing").string());
-  const auto result = run_capturing([] { (void)make_isolated_home(); });
+  // Only inside the run: capturing its report needs a temporary file of its own.
+  const auto result = run_capturing([&] {
+    set_temp_folder((scratch() / "missing").string());
+    (void)make_isolated_home();
+  });
   EXPECT_FALSE(result.passed);
   EXPECT_EQ(result.message,
             "unexpected error result: cannot find the temporary folder (os error 2, category "
@@ -172,8 +192,10 @@ TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
 
 TEST_F(FixtureTest, HomeEnvironmentIsFiveVariablesInOrder) {
   const Environment expected = {
-      {"HOME", "/t/.tmpAbC123"},          {"USERPROFILE", "/t/.tmpAbC123"},
-      {"QMR_HOME", "/t/.tmpAbC123/.qmr"}, {"ZIB", "C:/p/zib.exe"},
+      {"HOME", "/t/.tmpAbC123"},
+      {"USERPROFILE", "/t/.tmpAbC123"},
+      {"QMR_HOME", selftest::kWindows ? R"(/t/.tmpAbC123\.qmr)" : "/t/.tmpAbC123/.qmr"},
+      {"ZIB", "C:/p/zib.exe"},
       {"LIVE", "C:/p/zib.exe live"},
   };
   EXPECT_EQ(home_environment("/t/.tmpAbC123", R"(C:\p\zib.exe)"), expected);
@@ -187,18 +209,26 @@ TEST_F(FixtureTest, ToolGetsTheHomeEnvironmentOverItsOwn) {
   const auto run = zib_command(home.path()).arg("list").run();
   ASSERT_TRUE(run) << detailed(run.error());
   const auto env = echoed(run->stdout_bytes, "env=");
-  ASSERT_GE(env.size(), 5U);
   const std::string h = home.path().string();
-  const std::string tool = default_zib_binary().string();
-  const std::vector<std::string> last(env.end() - 5, env.end());
-  EXPECT_EQ(last,
-            (std::vector<std::string>{"HOME=" + h, "USERPROFILE=" + h, "QMR_HOME=" + h + "/.qmr",
-                                      "ZIB=" + tool, "LIVE=" + tool + " live"}));
+  const std::string tool = slash_text(default_zib_binary());
+  const std::vector<std::string> home_env = {"HOME=" + h, "USERPROFILE=" + h,
+                                             "QMR_HOME=" + (home.path() / ".qmr").string(),
+                                             "ZIB=" + tool, "LIVE=" + tool + " live"};
+  if (selftest::kWindows) {
+    // Windows keeps an environment sorted by name, so the five stand among the others.
+    for (const auto& entry : home_env) {
+      EXPECT_NE(std::find(env.begin(), env.end(), entry), env.end()) << entry;
+    }
+  } else {
+    ASSERT_GE(env.size(), 5U);
+    EXPECT_EQ(std::vector<std::string>(env.end() - 5, env.end()), home_env);
+  }
   EXPECT_EQ(std::count_if(env.begin(), env.end(),
                           [](const std::string& e) { return e.starts_with("HOME="); }),
             1);
   EXPECT_NE(std::find(env.begin(), env.end(), "GOLDEN_OTHER=kept"), env.end());
-  EXPECT_EQ(echoed(run->stdout_bytes, "arg="), (std::vector<std::string>{tool, "list"}));
+  EXPECT_EQ(echoed(run->stdout_bytes, "arg="),
+            (std::vector<std::string>{default_zib_binary().string(), "list"}));
   EXPECT_FALSE(fs::exists(home.path() / ".qmr"));
 }
 
@@ -212,10 +242,10 @@ TEST_F(FixtureTest, ZibBinaryStartsTheToolAndNamesItButNotInSettings) {
   ASSERT_TRUE(run) << detailed(run.error());
   EXPECT_EQ(echoed(run->stdout_bytes, "arg="), std::vector<std::string>{other.string()});
   const auto env = echoed(run->stdout_bytes, "env=");
-  EXPECT_NE(std::find(env.begin(), env.end(), "ZIB=" + other.string()), env.end());
-  EXPECT_NE(std::find(env.begin(), env.end(), "LIVE=" + other.string() + " live"), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "ZIB=" + slash_text(other)), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "LIVE=" + slash_text(other) + " live"), env.end());
   EXPECT_EQ(read_bytes(home.path() / ".claude/settings.json"),
-            expected_settings(default_zib_binary().string()));
+            expected_settings(slash_text(default_zib_binary())));
 }
 
 // ---- The golden file readers ----
@@ -265,7 +295,7 @@ class GoldenFile {
  public:
   GoldenFile(std::string_view extension, std::string_view content) {
     static int counter = 0;
-    name_ = "reader_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    name_ = "reader_" + selftest::process_tag() + "_" + std::to_string(++counter);
     path_ = golden_dir() / (name_ + std::string(extension));
     write_bytes(path_, content);
   }
@@ -332,12 +362,12 @@ TEST(ExpectedExitCode, MissingFileFailsWithTheSystemsError) {
   const fs::path path = golden_dir() / "no_such_golden_file.exitcode";
   const auto result = run_capturing([] { (void)expected_exit_code("no_such_golden_file"); });
   EXPECT_FALSE(result.passed);
-  EXPECT_EQ(result.message,
-            "Failed to read " + path.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(result.message, "Failed to read " + path.string() + ": " +
+                                selftest::missing_file_text() + " (os error 2)");
   EXPECT_EQ(result.file, "tests/golden_zib.cpp");
-  EXPECT_NE(
-      result.report.find("panicked at tests/golden_zib.cpp:" + std::to_string(result.line) + ":"),
-      std::string::npos)
+  EXPECT_NE(result.report.find("panicked at " + display_source_file("tests/golden_zib.cpp") + ":" +
+                               std::to_string(result.line) + ":"),
+            std::string::npos)
       << result.report;
 }
 
@@ -362,8 +392,8 @@ TEST(ExpectedStdout, MissingFileFailsWithTheSystemsError) {
   const fs::path path = golden_dir() / "no_such_golden_file.stdout";
   const auto result = run_capturing([] { (void)expected_stdout("no_such_golden_file"); });
   EXPECT_FALSE(result.passed);
-  EXPECT_EQ(result.message,
-            "Failed to read " + path.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(result.message, "Failed to read " + path.string() + ": " +
+                                selftest::missing_file_text() + " (os error 2)");
 }
 
 }  // namespace

@@ -3,14 +3,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
+#include "platform/system.hpp"
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/golden_zib.hpp"
 
 namespace gz {
@@ -39,11 +40,13 @@ TEST_F(ProcessTest, ExitCodesAreReportedAsGiven) {
   }
 }
 
-TEST_F(ProcessTest, ChildEndedBySignalHasExitCodeMinusOne) {
+// POSIX: killed by a signal, no code, -1. Windows: the full 32-bit code, negative as a signed
+// number.
+TEST_F(ProcessTest, CrashedChildHasTheSystemsCrashCode) {
   set("FAKE_ZIB_STDOUT", "before");
-  set("FAKE_ZIB_SIGNAL", std::to_string(SIGKILL));
+  set("FAKE_ZIB_CRASH", "1");
   const CapturedRun run = run_ok(ZibCommand(fake_zib()));
-  EXPECT_EQ(run.exit_code, -1);
+  EXPECT_EQ(run.exit_code, selftest::kCrashExitCode);
   EXPECT_EQ(run.stdout_bytes, "before");
 }
 
@@ -109,9 +112,14 @@ TEST_F(ProcessTest, EnvironmentIsTheParentsWithOverridesInOrder) {
   for (const auto& entry : env) {
     if (entry.starts_with("GOLDEN_")) ours.push_back(entry);
   }
-  // Inherited variables first, then the overrides in the order given, a repeated name once.
-  const std::vector<std::string> expected = {"GOLDEN_INHERITED=from parent", "GOLDEN_REPLACED=new",
-                                             "GOLDEN_FIRST=1", "GOLDEN_TWICE=b", "GOLDEN_SECOND=2"};
+  // Inherited variables first, then the overrides in the order given, a repeated name once;
+  // Windows keeps the whole environment sorted by name instead.
+  const std::vector<std::string> expected =
+      selftest::kWindows
+          ? std::vector<std::string>{"GOLDEN_FIRST=1", "GOLDEN_INHERITED=from parent",
+                                     "GOLDEN_REPLACED=new", "GOLDEN_SECOND=2", "GOLDEN_TWICE=b"}
+          : std::vector<std::string>{"GOLDEN_INHERITED=from parent", "GOLDEN_REPLACED=new",
+                                     "GOLDEN_FIRST=1", "GOLDEN_TWICE=b", "GOLDEN_SECOND=2"};
   EXPECT_EQ(ours, expected);
   EXPECT_NE(std::find(env.begin(), env.end(), "FAKE_ZIB_ECHO_ENV=1"), env.end());
 }
@@ -119,7 +127,8 @@ TEST_F(ProcessTest, EnvironmentIsTheParentsWithOverridesInOrder) {
 TEST_F(ProcessTest, BareNameIsLookedUpOnPath) {
   const auto bin = scratch() / "bin";
   std::filesystem::create_directories(bin);
-  std::filesystem::copy_file(fake_zib(), bin / "golden-fake-tool");
+  std::filesystem::copy_file(
+      fake_zib(), bin / ("golden-fake-tool" + std::string(platform::executable_suffix())));
   set("PATH", bin.string());
   set("FAKE_ZIB_STDOUT", "found");
   EXPECT_EQ(run_ok(ZibCommand("golden-fake-tool")).stdout_bytes, "found");
@@ -140,9 +149,10 @@ TEST_F(ProcessTest, MissingPathIsTheSystemsError) {
   const auto missing = scratch() / "no" / "zib";
   const auto run = ZibCommand(missing).run();
   ASSERT_FALSE(run);
-  EXPECT_EQ(detailed(run.error()),
-            "at path \"" + missing.string() +
-                "\": No such file or directory (os error 2, category system)");
+  EXPECT_EQ(detailed(run.error()), "at path \"" + missing.string() +
+                                       "\": " + selftest::missing_folder_text() + " (os error " +
+                                       std::to_string(selftest::kMissingFolderCode) +
+                                       ", category system)");
 }
 
 TEST_F(ProcessTest, EmptyProgramCannotBeStarted) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,11 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system.hpp"
 #include "runner/execution/failure.hpp"
-#include "selftest/support/env_guard.hpp"
+#include "selftest/bash_stand_in_folder.hpp"
+#include "selftest/support/scoped_env.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/golden_zib.hpp"
-
-extern char** environ;
 
 namespace gz::selftest {
 
@@ -73,23 +73,32 @@ inline CaseResult run_golden(std::string_view name) {
   return run_capturing(golden_entry_named(name).function);
 }
 
+/// A number that no other process running these tests uses in its names.
+inline std::string process_tag() {
+  static const std::string tag = std::to_string(platform::os_random_u64().value_or(0) >> 16U);
+  return tag;
+}
+
 class FakeSuiteTest : public testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;
     scratch_ = std::filesystem::temp_directory_path() /
-               ("golden_selftest." + std::to_string(::getpid()) + "." + std::to_string(++counter));
+               ("golden_selftest." + process_tag() + "." + std::to_string(++counter));
     std::filesystem::remove_all(scratch_);
     std::filesystem::create_directories(temp());
     // Nothing of the caller's environment may steer the fake or the suite.
-    std::vector<std::string> inherited;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view text(*entry);
-      if (text.starts_with("FAKE_ZIB_")) inherited.emplace_back(text.substr(0, text.find('=')));
+    for (const auto& name : environment_names()) {
+      if (name.starts_with("FAKE_ZIB_")) set(name, std::nullopt);
     }
-    for (const auto& name : inherited) set(name, std::nullopt);
     set("ZIB_BINARY", std::nullopt);
-    set("TMPDIR", temp().string());
+    set_temp_folder(temp().string());
+    if constexpr (kWindows) {
+      // The delivery cases run "bash -c": a Windows machine may have none, so the stand-in built
+      // beside golden_zib is found on PATH, which a test may replace to hide it again.
+      const auto path = platform::env_text("PATH");
+      set("PATH", std::string(kBashStandInFolder) + (path ? ";" + *path : std::string()));
+    }
   }
 
   void TearDown() override {
@@ -101,7 +110,18 @@ class FakeSuiteTest : public testing::Test {
 
   /// Sets (or with none, removes) an environment variable until the test ends.
   void set(const std::string& name, const std::optional<std::string>& value) {
-    guards_.push_back(std::make_unique<EnvGuard>(name, value));
+    guards_.push_back(std::make_unique<ScopedEnv>(name, value));
+  }
+
+  /// Points the system's temporary folder at `folder` until the test ends: TMPDIR on POSIX, TMP
+  /// and TEMP (which the system reads in that order) on Windows.
+  void set_temp_folder(const std::string& folder) {
+    if constexpr (kWindows) {
+      set("TMP", folder);
+      set("TEMP", folder);
+    } else {
+      set("TMPDIR", folder);
+    }
   }
 
   /// A folder of this test's own, removed after it.
@@ -121,7 +141,7 @@ class FakeSuiteTest : public testing::Test {
 
  private:
   std::filesystem::path scratch_;
-  std::vector<std::unique_ptr<EnvGuard>> guards_;
+  std::vector<std::unique_ptr<ScopedEnv>> guards_;
 };
 
 // The lines of the fake's echo that begin with `prefix`, without it.

@@ -16,9 +16,9 @@
 //   FAKE_ZIB_LOG=<file>        append "<program> <arguments...>\n" to the file, with
 //                              " <stdin:<bytes>>" before the line feed when stdin was read
 //   FAKE_ZIB_LOG_VARIABLES=A,B with the log, " {A=<value>} {B=<value>}" on each line
-//   FAKE_ZIB_SIGNAL=<n>        raise signal n after everything else
+//   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
+//                              an access violation's code (0xC0000005) on Windows
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +28,15 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/windows.hpp"
+#else
+#include <csignal>
+#endif
 
 namespace {
 
@@ -104,9 +113,30 @@ void flood(std::size_t count) {
   }
 }
 
+// Bytes pass through unchanged: Windows' C runtime would otherwise turn "\n" into "\r\n" on
+// output and stop reading input at a ^Z.
+void use_binary_streams() {
+#ifdef _WIN32
+  (void)_setmode(_fileno(stdin), _O_BINARY);
+  (void)_setmode(_fileno(stdout), _O_BINARY);
+  (void)_setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+[[noreturn]] void crash() {
+#ifdef _WIN32
+  constexpr UINT kAccessViolation = 0xC0000005;
+  ::ExitProcess(kAccessViolation);
+#else
+  std::raise(SIGKILL);
+  std::abort();
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
+  use_binary_streams();
   const std::vector<std::string> args(argv, argv + argc);
   const std::string command = command_suffix(args);
   const auto get = [&](const char* name) { return setting(command, name); };
@@ -155,7 +185,7 @@ int main(int argc, char** argv, char** envp) {
   if (const auto out = get("STDOUT")) write_bytes(stdout, unescape(*out));
   if (const auto err = get("STDERR")) write_bytes(stderr, unescape(*err));
   if (const auto count = get("FLOOD")) flood(std::stoull(*count));
-  if (const auto signal = get("SIGNAL")) std::raise(std::stoi(*signal));
+  if (get("CRASH") == "1") crash();
   if (const auto code = get("EXIT")) return std::stoi(*code);
   return 0;
 }

@@ -29,23 +29,23 @@ class RecordingSink final : public ConsoleSink {
   void fail_from(std::size_t operation) { fail_from_ = operation; }
 
   Result<Unit, Error> write_all(std::string_view bytes) override {
-    if (failing()) return Err{system_error(EPIPE)};
+    if (failing()) return Err{broken_pipe()};
     text_ += bytes;
     return Unit{};
   }
   Result<Unit, Error> flush() override {
-    if (failing()) return Err{system_error(EPIPE)};
+    if (failing()) return Err{broken_pipe()};
     flushed_size_ = text_.size();
     ++flush_count_;
     return Unit{};
   }
   Result<bool, Error> set_foreground(std::uint32_t color) override {
-    if (failing()) return Err{system_error(EPIPE)};
+    if (failing()) return Err{broken_pipe()};
     text_ += "<fg " + std::to_string(color) + ">";
     return true;
   }
   Result<bool, Error> reset_color() override {
-    if (failing()) return Err{system_error(EPIPE)};
+    if (failing()) return Err{broken_pipe()};
     text_ += "<reset>";
     return true;
   }
@@ -60,6 +60,10 @@ class RecordingSink final : public ConsoleSink {
   std::size_t flushed_size_ = 0;
   std::size_t flush_count_ = 0;
   std::size_t operations_ = 0;
+  // The generic code, which every system compares equal to std::errc::broken_pipe (Windows's own
+  // number 32 is another error).
+  static Error broken_pipe() { return Error{std::make_error_code(std::errc::broken_pipe), {}, {}}; }
+
   std::optional<std::size_t> fail_from_;
 };
 

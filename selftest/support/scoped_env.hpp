@@ -4,24 +4,30 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-
-namespace gz::test {
+#include <vector>
 
 #ifdef _WIN32
-/// Windows cannot hold a variable with an empty value: setting one removes it.
-inline constexpr bool kEmptyValuesKept = false;
-/// Windows turns the bytes of a value into UTF-16, so no value can be invalid text there.
+#include "platform/system.hpp"
+#include "platform/wide_text.hpp"
+#include "platform/windows.hpp"
+#else
+extern char** environ;
+#endif
+
+namespace gz::selftest {
+
+/// Whether a variable can hold bytes that are not UTF-8: Windows keeps every value as UTF-16.
+#ifdef _WIN32
 inline constexpr bool kRawBytesKept = false;
 #else
-inline constexpr bool kEmptyValuesKept = true;
 inline constexpr bool kRawBytesKept = true;
 #endif
 
 class ScopedEnv {
  public:
-  /// Sets `name` to `value`, or unsets it when `value` is none.
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  /// Sets `name` to `value` (empty included), or unsets it when `value` is none.
+  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    old_ = current(name_);
     assign(value);
   }
   ~ScopedEnv() { assign(old_); }
@@ -29,20 +35,56 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  void assign(const std::optional<std::string>& value) {
 #ifdef _WIN32
-    _putenv_s(name_.c_str(), value ? value->c_str() : "");
-#else
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-#endif
+  // The system's own copy, which tells an empty value from an unset one; the C runtime's copy
+  // cannot hold an empty value.
+  static std::optional<std::string> current(const std::string& name) {
+    return platform::env_text(name);
   }
+  void assign(const std::optional<std::string>& value) const {
+    // The C runtime's copy follows for what it can hold, so that getenv agrees.
+    _putenv_s(name_.c_str(), value ? value->c_str() : "");
+    if (value && value->empty()) {
+      ::SetEnvironmentVariableW(platform::wide_text(name_).c_str(), L"");
+    }
+  }
+#else
+  static std::optional<std::string> current(const std::string& name) {
+    if (const char* old = std::getenv(name.c_str())) return old;
+    return std::nullopt;
+  }
+  void assign(const std::optional<std::string>& value) const {
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+#endif
 
   std::string name_;
   std::optional<std::string> old_;
 };
 
-}  // namespace gz::test
+/// The names of the process's environment variables, as UTF-8 text.
+inline std::vector<std::string> environment_names() {
+  std::vector<std::string> names;
+#ifdef _WIN32
+  wchar_t* block = ::GetEnvironmentStringsW();
+  for (const wchar_t* at = block; at != nullptr && *at != L'\0';) {
+    const std::wstring_view entry(at);
+    at += entry.size() + 1;
+    // A leading '=' belongs to the name: the per-drive folders are kept as "=C:=C:\folder".
+    names.push_back(platform::narrow_text_lossy(entry.substr(0, entry.find(L'=', 1))));
+  }
+  ::FreeEnvironmentStringsW(block);
+#else
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    names.push_back(text.substr(0, text.find('=')));
+  }
+#endif
+  return names;
+}
+
+}  // namespace gz::selftest
