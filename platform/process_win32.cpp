@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/command_line.hpp"
@@ -228,17 +229,32 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
   if (!output) return Err{output.error()};
   auto error = make_pipe();
   if (!error) return Err{error.error()};
+  // The child's ends are inheritable only inside this lock, and closed before it is let go: a
+  // system that ignores the handle list below still cannot pass them to a child that another
+  // thread starts at the same time (which would hold our pipes open until that child ends).
+  static std::mutex spawn_lock;
+  const std::lock_guard<std::mutex> hold(spawn_lock);
+  const auto close_child_ends = [&] {
+    input->read.close();
+    output->write.close();
+    error->write.close();
+  };
   if (!make_inheritable(input->read) || !make_inheritable(output->write) ||
       !make_inheritable(error->write)) {
-    return Err{last_error()};
+    const Error failure = last_error();
+    close_child_ends();
+    return Err{failure};
   }
 
-  // Only these three handles reach the child, even when other threads start children with
-  // inheritable handles of their own at the same time.
+  // Only these three handles reach the child.
   std::array<HANDLE, 3> inherited = {as_handle(input->read.get()), as_handle(output->write.get()),
                                      as_handle(error->write.get())};
   const AttributeList attributes(inherited);
-  if (attributes.get() == nullptr) return Err{last_error()};
+  if (attributes.get() == nullptr) {
+    const Error failure = last_error();
+    close_child_ends();
+    return Err{failure};
+  }
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -255,13 +271,13 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   if (::CreateProcessW(application->c_str(), command_line.data(), nullptr, nullptr, inherit_handles,
                        flags, environment.data(), nullptr, &startup.StartupInfo, &started) == 0) {
-    return Err{last_error(spec.program)};
+    const Error failure = last_error(spec.program);
+    close_child_ends();
+    return Err{failure};
   }
   ::CloseHandle(started.hThread);
   // The child holds its own copies now; ours would keep its output pipes from ever ending.
-  input->read.close();
-  output->write.close();
-  error->write.close();
+  close_child_ends();
   return Child{std::move(input->write), std::move(output->read), std::move(error->read),
                Process(as_value(started.hProcess))};
 }
