@@ -16,6 +16,9 @@ std::vector<std::string> stack_trace();
 /// own name for it.
 std::string readable_type_name(const std::type_info& type);
 
+/// `mangled` as its source spells it, when the toolchain's demangler understands it.
+std::optional<std::string> demangled_name(const char* mangled);
+
 /// The readable name of the type of the exception being handled, when the toolchain can tell;
 /// none outside a handler or where it cannot.
 std::optional<std::string> current_exception_type_name();

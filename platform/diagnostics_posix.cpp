@@ -1,5 +1,4 @@
-// Call stacks through the C library's backtrace, type names through the C++ ABI's demangler.
-#include <cxxabi.h>
+// Call stacks through the C library's backtrace.
 #include <execinfo.h>
 
 #include <cstdlib>
@@ -14,21 +13,13 @@ struct FreeDeleter {
   void operator()(void* memory) const { std::free(memory); }
 };
 
-std::optional<std::string> demangle(const char* mangled) {
-  int status = 0;
-  const std::unique_ptr<char, FreeDeleter> name(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, &status));
-  if (status != 0 || name == nullptr) return std::nullopt;
-  return std::string(name.get());
-}
-
 // backtrace_symbols gives "binary(mangled+0x12) [0x...]"; the mangled part reads better demangled.
 std::string readable_frame(const std::string& frame) {
   const auto open = frame.find('(');
   const auto plus = frame.find('+', open == std::string::npos ? 0 : open);
   if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return frame;
   const std::string mangled = frame.substr(open + 1, plus - open - 1);
-  const auto name = demangle(mangled.c_str());
+  const auto name = demangled_name(mangled.c_str());
   if (!name) return frame;
   return frame.substr(0, open + 1) + *name + frame.substr(plus);
 }
@@ -51,16 +42,6 @@ std::vector<std::string> stack_trace() {
     }
   }
   return frames;
-}
-
-std::string readable_type_name(const std::type_info& type) {
-  return demangle(type.name()).value_or(type.name());
-}
-
-std::optional<std::string> current_exception_type_name() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) return std::nullopt;
-  return readable_type_name(*type);
 }
 
 }  // namespace gz::platform
