@@ -283,6 +283,20 @@ Status store_message(const fs::path& inbox, std::string_view from, std::string_v
   return "zib: cannot store message in '" + path_text(inbox) + "': too many concurrent deliveries";
 }
 
+// The receivers folder and what is in it; none, with the reason written, when either fails.
+std::optional<std::pair<fs::path, Receivers>> scan_state(const Io& io) {
+  auto zibery = receivers_dir(io);
+  if (!zibery) {
+    return std::nullopt;
+  }
+  Receivers found = scan_receivers(*zibery);
+  if (found.error) {
+    io.err << *found.error << '\n';
+    return std::nullopt;
+  }
+  return std::pair{std::move(*zibery), std::move(found)};
+}
+
 int cmd_setup(const Io& io, const std::vector<std::string>& operands) {
   const std::string& id = operands[0];
   if (!check_id(io.err, "receiver", id)) {
@@ -311,15 +325,11 @@ int cmd_setup(const Io& io, const std::vector<std::string>& operands) {
 }
 
 int cmd_list(const Io& io, const std::vector<std::string>& /*operands*/) {
-  const auto zibery = receivers_dir(io);
-  if (!zibery) {
+  const auto scanned = scan_state(io);
+  if (!scanned) {
     return kExitFailure;
   }
-  const Receivers found = scan_receivers(*zibery);
-  if (found.error) {
-    io.err << *found.error << '\n';
-    return kExitFailure;
-  }
+  const auto& [zibery, found] = *scanned;
   if (found.live.empty()) {
     io.err << "No zibs.\n";
     return kExitOk;
@@ -439,18 +449,14 @@ Status remove_temp_files(const fs::path& inbox) {
 }
 
 int cmd_cleanup_session(const Io& io, const std::vector<std::string>& /*operands*/) {
-  const auto zibery = receivers_dir(io);
-  if (!zibery) {
+  const auto scanned = scan_state(io);
+  if (!scanned) {
     return kExitFailure;
   }
-  const Receivers found = scan_receivers(*zibery);
-  if (found.error) {
-    io.err << *found.error << '\n';
-    return kExitFailure;
-  }
+  const auto& [zibery, found] = *scanned;
   int code = kExitOk;
   for (const auto& id : found.stale) {
-    if (auto error = remove_receiver(*zibery, id)) {
+    if (auto error = remove_receiver(zibery, id)) {
       io.err << *error << '\n';
       code = kExitFailure;
       continue;
@@ -458,7 +464,7 @@ int cmd_cleanup_session(const Io& io, const std::vector<std::string>& /*operands
     io.err << "CLEANED:" << id << '\n';
   }
   for (const auto& id : found.live) {
-    if (auto error = remove_temp_files(*zibery / id / kInboxDir)) {
+    if (auto error = remove_temp_files(zibery / id / kInboxDir)) {
       io.err << *error << '\n';
       code = kExitFailure;
     }
@@ -467,15 +473,11 @@ int cmd_cleanup_session(const Io& io, const std::vector<std::string>& /*operands
 }
 
 int cmd_session_resume(const Io& io, const std::vector<std::string>& /*operands*/) {
-  const auto zibery = receivers_dir(io);
-  if (!zibery) {
+  const auto scanned = scan_state(io);
+  if (!scanned) {
     return kExitFailure;
   }
-  const Receivers found = scan_receivers(*zibery);
-  if (found.error) {
-    io.err << *found.error << '\n';
-    return kExitFailure;
-  }
+  const auto& [zibery, found] = *scanned;
   for (const auto& id : found.live) {
     io.err << "READY:" << id << '\n';
   }
