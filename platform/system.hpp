@@ -21,6 +21,9 @@ std::optional<std::string> env_text(const std::string& name);
 /// The process's arguments as UTF-8 bytes (not checked: invalid text stays invalid).
 std::vector<std::string> process_arguments(int argc, char** argv);
 
+/// The system's temporary folder as the system names it, without checking that it exists.
+std::filesystem::path temporary_folder();
+
 /// Creates one folder that only its owner may enter. An existing entry of that name gives
 /// std::errc::file_exists.
 std::error_code create_private_directory(const std::filesystem::path& path);

@@ -46,6 +46,19 @@ std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
   return split_command_line(narrow_text_lossy(::GetCommandLineW()));
 }
 
+std::filesystem::path temporary_folder() {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  for (;;) {
+    const DWORD n = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+    if (n == 0) return {};
+    if (n < folder.size()) {
+      folder.resize(n);
+      return folder;
+    }
+    folder.resize(n);  // too small: n is the size needed, with the terminator
+  }
+}
+
 std::error_code create_private_directory(const std::filesystem::path& path) {
   // Without a security descriptor the folder takes the permissions of its parent; inside the
   // user's own temporary folder that admits the owner (and administrators) only.

@@ -184,9 +184,15 @@ TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
     (void)make_isolated_home();
   });
   EXPECT_FALSE(result.passed);
-  EXPECT_EQ(result.message,
-            "unexpected error result: cannot find the temporary folder (os error 2, category "
-            "generic)");
+  // The creation of the home itself fails, and its error names the folder it tried to make,
+  // whose last six characters are random.
+  const std::string folder = platform::path_text(scratch() / "missing" / ".tmp");
+  const std::string before = "unexpected error result: at path \"" + folder;
+  const std::string after = "\": " + selftest::missing_folder_text() + " (os error " +
+                            std::to_string(selftest::kMissingFolderCode) + ", category system)";
+  ASSERT_EQ(result.message.size(), before.size() + 6 + after.size()) << result.message;
+  EXPECT_EQ(result.message.substr(0, before.size()), before);
+  EXPECT_EQ(result.message.substr(before.size() + 6), after);
   EXPECT_EQ(result.file, "tests/golden_zib.cpp");
 }
 

@@ -197,9 +197,9 @@ IsolatedHome::~IsolatedHome() {
 }
 
 Result<IsolatedHome, Error> try_make_isolated_home() {
+  // Whether the folder exists shows when the home is created in it, with the home's path.
   std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) return Err{Error{ec, "cannot find the temporary folder", {}}};
+  std::filesystem::path base = platform::temporary_folder();
   if (!base.is_absolute()) {
     base = std::filesystem::current_path(ec) / base;
     if (ec) return Err{Error{ec, {}, platform::path_text(base)}};
