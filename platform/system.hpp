@@ -56,6 +56,10 @@ std::filesystem::path path_from_text(std::string_view text);
 /// The whole content of a file, or the system's error for opening or reading it.
 Result<std::string, Error> read_file(const std::filesystem::path& path);
 
+/// Creates the file or empties an existing one, then writes all of `bytes` (in one write where the
+/// system takes it whole); gives the system's error for whichever step failed.
+Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace gz::platform
 
 namespace gz::platform {

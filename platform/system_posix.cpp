@@ -100,6 +100,23 @@ Result<std::string, Error> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Err{system_error(errno, path.native())};
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (errno != EINTR) {
+      const int error = errno;
+      ::close(fd);
+      return Err{system_error(error, path.native())};
+    }
+  }
+  if (::close(fd) != 0) return Err{system_error(errno, path.native())};
+  return Unit{};
+}
+
 }  // namespace gz::platform
 
 std::string_view gz::platform::executable_suffix() {

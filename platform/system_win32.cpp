@@ -139,6 +139,29 @@ Result<std::string, Error> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_view bytes) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return Err{system_error(static_cast<int>(::GetLastError()), path_text(path))};
+  }
+  while (!bytes.empty()) {
+    constexpr std::size_t kMostPerWrite = 1U << 30U;
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size(), kMostPerWrite));
+    DWORD n = 0;
+    if (::WriteFile(file, bytes.data(), chunk, &n, nullptr) == 0) {
+      const DWORD code = ::GetLastError();
+      ::CloseHandle(file);
+      return Err{system_error(static_cast<int>(code), path_text(path))};
+    }
+    bytes.remove_prefix(n);
+  }
+  if (::CloseHandle(file) == 0) {
+    return Err{system_error(static_cast<int>(::GetLastError()), path_text(path))};
+  }
+  return Unit{};
+}
+
 }  // namespace gz::platform
 
 namespace gz::platform {

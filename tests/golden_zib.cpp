@@ -2,7 +2,6 @@
 #include "tests/golden_zib.hpp"
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -226,12 +225,8 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
 
   const auto settings = claude / "settings.json";
   const std::string content = settings_json(slash_text(default_zib_binary()));
-  std::ofstream file(settings, std::ios::binary | std::ios::trunc);
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  file.close();
-  if (!file) {
-    return Err{Error{std::make_error_code(std::errc::io_error), "cannot write the settings file",
-                     platform::path_text(settings)}};
+  if (auto written = platform::write_file(settings, content); !written) {
+    return Err{written.error()};
   }
   return isolated;
 }
