@@ -91,5 +91,21 @@ TEST(CaptureGuard, ReportsAnExceptionThatEndsTheProcessAfterTheCapturedOutput) {
                 ":L:C:\ntest threw an exception of type `std::runtime_error`: boom\n" + kNote);
 }
 
+TEST(CaptureGuard, HoldsBackTheReportWhileItWritesTheCapturedOutput) {
+  const ChildRun run = run_guard_child("report_racing");
+  EXPECT_NE(run.status, 0);
+  // Report lines may come before the guard takes the streams, never after.
+  std::string_view out = run.out;
+  while (out.starts_with("report\n")) out.remove_prefix(7);
+  std::string expected;
+  for (int i = 0; i < 16384; ++i) expected += std::string(127, 'x') + "\n";
+  expected += "\nthread 'guarded' (ID) panicked at " +
+              display_source_file("selftest/support/capture_guard_child.cpp") +
+              ":L:C:\nended inside noexcept\n" + kNote;
+  EXPECT_TRUE(normalised(std::string(out)) == expected)
+      << "report lines stand inside the captured output";
+  EXPECT_EQ(run.err, "");
+}
+
 }  // namespace
 }  // namespace gz

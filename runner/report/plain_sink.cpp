@@ -2,10 +2,14 @@
 #include "runner/report/plain_sink.hpp"
 
 #include "platform/system.hpp"
+#include "runner/execution/capture.hpp"
 
 namespace gz {
 
 Result<Unit, Error> PlainSink::write_all(std::string_view bytes) {
+  // Held back while the capture guard writes a dying test's output, so that no report text
+  // lands inside or after it.
+  const auto lock = lock_standard_streams();
   return platform::write_standard(platform::StandardStream::Output, bytes);
 }
 

@@ -1,6 +1,8 @@
 // A program whose one test ends the process from a noexcept function, for the capture guard.
+#include <atomic>
 #include <iostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "runner/execution/capture.hpp"
@@ -8,6 +10,7 @@
 #include "runner/execution/failure_report.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/test_worker.hpp"
+#include "runner/report/plain_sink.hpp"
 
 namespace {
 
@@ -33,9 +36,22 @@ void prints_then_throws_in_noexcept() {
   throws_in_noexcept();
 }
 
+// Set once the runner thread is writing report lines.
+std::atomic<bool> g_reporting{false};
+
+// Much more captured output than a pipe holds, so that writing it out takes a while.
+void prints_much_then_fails_in_noexcept() {
+  while (!g_reporting.load()) {
+  }
+  const std::string line(127, 'x');
+  for (int i = 0; i < 16384; ++i) std::cout << line << '\n';
+  fails_in_noexcept();
+}
+
 }  // namespace
 
-// The argument chooses how the test ends: "test_failure" or "exception".
+// The argument chooses how the test ends: "test_failure", "exception", or "report_racing" (a
+// test failure while the runner thread keeps writing report lines).
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string_view mode = argv[1];
@@ -48,8 +64,16 @@ int main(int argc, char** argv) {
   entry.start_column = 1;
   entry.function =
       mode == "test_failure" ? prints_then_fails_in_noexcept : prints_then_throws_in_noexcept;
+  if (mode == "report_racing") entry.function = prints_much_then_fails_in_noexcept;
   gz::ResultQueue queue;
   auto worker = gz::start_test(0, entry, true, gz::RunOptions{}, queue);
+  if (mode == "report_racing") {
+    gz::PlainSink sink;
+    for (;;) {
+      (void)sink.write_all("report\n");
+      g_reporting.store(true);
+    }
+  }
   // Never returns: the test ends the process.
   queue.pop();
   return 3;
