@@ -75,6 +75,26 @@ TEST_F(TempFolderTest, ReadFileNamesTheMissingPath) {
       << read.error().code.value();
 }
 
+TEST_F(TempFolderTest, WriteFileReplacesTheWholeContent) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto file = folder_ / path_from_text("settings ☃.json");
+  ASSERT_TRUE(write_file(file, "a much longer first content\n").has_value());
+  const std::string bytes = std::string("{\"x\":1}\0\xff", 9);
+  const auto written = write_file(file, bytes);
+  ASSERT_TRUE(written.has_value()) << detailed(written.error());
+  EXPECT_EQ(read_file(file).value(), bytes);
+}
+
+TEST_F(TempFolderTest, WriteFileNamesThePathItCannotCreate) {
+  const auto file = folder_ / "missing folder" / "settings.json";
+  const auto written = write_file(file, "{}");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().path, path_text(file));
+  // ENOENT, or ERROR_PATH_NOT_FOUND for the missing folder.
+  EXPECT_TRUE(written.error().code.value() == 2 || written.error().code.value() == 3)
+      << written.error().code.value();
+}
+
 TEST(PathTextTest, TextRoundTripsThroughPaths) {
   for (const std::string text : {"plain", "grüße", "☃ snow", "𝄞 clef", "a b/c"}) {
     SCOPED_TRACE(text);
