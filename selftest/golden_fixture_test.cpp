@@ -277,6 +277,8 @@ const ExitCodeCase kExitCodeCases[] = {
     {"-", Err{ParseIntError::InvalidDigit}},
     {"1 2", Err{ParseIntError::InvalidDigit}},
     {"+-1", Err{ParseIntError::InvalidDigit}},
+    {"-+3", Err{ParseIntError::InvalidDigit}},
+    {"++3", Err{ParseIntError::InvalidDigit}},
     {"0x10", Err{ParseIntError::InvalidDigit}},
     {"\xEF\xBC\x91", Err{ParseIntError::InvalidDigit}},  // a full-width digit is no digit
     {"\xE2\x80\x8B"

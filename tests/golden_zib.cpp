@@ -10,6 +10,7 @@
 #include "platform/system.hpp"
 #include "platform/thread.hpp"
 #include "runner/execution/failure.hpp"
+#include "runner/options/decimal_number.hpp"
 #include "suite_root.hpp"
 #include "tests/golden_positions.hpp"
 
@@ -305,11 +306,11 @@ ZibCommand zib_command(const std::filesystem::path& home) {
 std::string_view describe(ParseIntError error) {
   switch (error) {
     case ParseIntError::Empty:
-      return "cannot parse integer from empty string";
+      return number_error_text(NumberError::Empty);
     case ParseIntError::InvalidDigit:
-      return "invalid digit found in string";
+      return number_error_text(NumberError::InvalidDigit);
     case ParseIntError::TooLarge:
-      return "number too large to fit in target type";
+      return number_error_text(NumberError::TooLarge);
     case ParseIntError::TooSmall:
       return "number too small to fit in target type";
   }
@@ -319,20 +320,17 @@ std::string_view describe(ParseIntError error) {
 Result<std::int32_t, ParseIntError> parse_exit_code(std::string_view text) {
   text = trim_white_space(text);
   if (text.empty()) return Err{ParseIntError::Empty};
-  bool negative = false;
-  if (text.front() == '+' || text.front() == '-') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-    if (text.empty()) return Err{ParseIntError::InvalidDigit};
+  const bool negative = text.front() == '-';
+  if (negative || text.front() == '+') text.remove_prefix(1);
+  // One sign only: the digits must follow at once.
+  if (text.empty() || text.front() == '+') return Err{ParseIntError::InvalidDigit};
+  const std::uint64_t magnitude_limit = negative ? 2147483648U : 2147483647U;
+  const auto magnitude = parse_decimal(text, magnitude_limit);
+  if (!magnitude) {
+    if (magnitude.error() == NumberError::InvalidDigit) return Err{ParseIntError::InvalidDigit};
+    return Err{negative ? ParseIntError::TooSmall : ParseIntError::TooLarge};
   }
-  // Digits are checked and accumulated together, so the first fault found is the one reported.
-  const std::int64_t limit = negative ? std::int64_t{2147483648} : std::int64_t{2147483647};
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return Err{ParseIntError::InvalidDigit};
-    value = value * 10 + (c - '0');
-    if (value > limit) return Err{negative ? ParseIntError::TooSmall : ParseIntError::TooLarge};
-  }
+  const auto value = static_cast<std::int64_t>(*magnitude);
   return static_cast<std::int32_t>(negative ? -value : value);
 }
 
