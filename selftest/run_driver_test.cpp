@@ -10,6 +10,7 @@
 
 #include "runner/execution/failure.hpp"
 #include "runner/execution/failure_report.hpp"
+#include "runner/entry/run_entry.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "selftest/support/gate.hpp"
 #include "selftest/support/recording_formatter.hpp"

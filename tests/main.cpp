@@ -1,6 +1,6 @@
 // The suite executable: hands the golden table to the runner.
 #include "platform/system.hpp"
-#include "runner/execution/run_driver.hpp"
+#include "runner/entry/run_entry.hpp"
 #include "tests/golden_zib.hpp"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-// run_entry: the program's flow from the argument list to the exit status, and the run itself.
+// The run itself: filtering, ordering and dispatching the tests, and driving the report.
 #pragma once
 
 #include <chrono>
@@ -15,14 +15,6 @@
 #include "runner/options/run_options.hpp"
 
 namespace gz {
-
-/// Runs the tests of `table` as the command line `arguments` (program path first) asks and gives
-/// the process's exit status: 0 when every selected test passed, 101 otherwise.
-int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table);
-
-/// The flow once the command line has been read: the listing or the run, with its report on
-/// standard output and its errors on standard error; gives the exit status.
-int run_with_options(const RunOptions& options, std::span<const TestEntry> table);
 
 /// How long a test may run in a parallel run before the long-running warning.
 inline constexpr std::chrono::seconds kLongRunningAfter{60};

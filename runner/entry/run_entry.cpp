@@ -1,0 +1,107 @@
+// The program's entry flow: the command line, then the listing or the run, then the exit status.
+#include "runner/entry/run_entry.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "platform/system.hpp"
+#include "runner/execution/capture.hpp"
+#include "runner/execution/failure_report.hpp"
+#include "runner/execution/log_file.hpp"
+#include "runner/execution/run_driver.hpp"
+#include "runner/options/command_line.hpp"
+#include "runner/report/make_report.hpp"
+
+namespace gz {
+namespace {
+
+constexpr int kSuccessStatus = 0;
+constexpr int kFailureStatus = 101;
+
+void write_error_line(std::string_view message) {
+  // Nothing more can be done when standard error itself fails.
+  (void)platform::write_standard(platform::StandardStream::Error,
+                                 "error: " + std::string(message) + "\n");
+}
+
+int io_error(const Error& error) {
+  write_error_line("io error when listing tests: " + detailed(error));
+  return kFailureStatus;
+}
+
+// The log file as the run writes its results.
+class LogFileResults final : public ResultLog {
+ public:
+  explicit LogFileResults(std::optional<LogFile>& file) : file_(file) {}
+  Written log_result(const TestEntry& entry, const TestOutcome& outcome,
+                     std::optional<Duration> duration) override {
+    return file_->log_result(entry, outcome, duration);
+  }
+
+ private:
+  std::optional<LogFile>& file_;
+};
+
+std::string_view format_word(ReportFormat format) {
+  switch (format) {
+    case ReportFormat::Pretty:
+      return "pretty";
+    case ReportFormat::Terse:
+      return "terse";
+    case ReportFormat::Json:
+      return "json";
+    case ReportFormat::Junit:
+      break;
+  }
+  return "junit";
+}
+
+}  // namespace
+
+int run_with_options(const RunOptions& options, std::span<const TestEntry> table) {
+  if (options.list) {
+    write_error_line("listing is not available in this build");
+    return kFailureStatus;
+  }
+  if (!options.no_capture) install_capture_guard();
+
+  const std::size_t thread_count = run_thread_count(options);
+  const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+  const std::unique_ptr<ReportFormatter> formatter =
+      sink == nullptr ? nullptr : make_report(options, thread_count, *sink);
+  if (formatter == nullptr) {
+    write_error_line("the " + std::string(format_word(options.format)) +
+                     " format is not available in this build");
+    return kFailureStatus;
+  }
+  std::optional<LogFile> log_file;
+  if (options.logfile) {
+    auto created = LogFile::create(platform::path_from_text(*options.logfile));
+    if (!created) return io_error(created.error());
+    log_file.emplace(std::move(*created));
+  }
+  LogFileResults log(log_file);
+
+  RunSettings settings;
+  settings.thread_count = thread_count;
+  if (log_file) settings.log = &log;
+  const auto passed = run_tests(options, table, *formatter, settings);
+  if (!passed) return io_error(passed.error());
+  return *passed ? kSuccessStatus : kFailureStatus;
+}
+
+int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
+  set_current_thread_label("main");
+  platform::ignore_broken_pipe_signal();
+  // From here on the standard streams write unbuffered, in order with the reports.
+  install_capture_streams();
+  const CommandLineResult parsed = parse_command_line(arguments);
+  if (const auto status = finish_command_line(parsed)) return *status;
+  return run_with_options(std::get<RunOptions>(parsed), table);
+}
+
+}  // namespace gz

@@ -1,0 +1,20 @@
+// run_entry: the program's flow from the argument list to the exit status.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "runner/execution/test_entry.hpp"
+#include "runner/options/run_options.hpp"
+
+namespace gz {
+
+/// Runs the tests of `table` as the command line `arguments` (program path first) asks and gives
+/// the process's exit status: 0 for help, a listing or a run without failures, 101 otherwise.
+int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table);
+
+/// The flow once the command line has been read: the listing or the run, with its report on
+/// standard output and its errors on standard error; gives the exit status.
+int run_with_options(const RunOptions& options, std::span<const TestEntry> table);
+
+}  // namespace gz
