@@ -1,8 +1,11 @@
 // Tests of the colour decision, the plain sink and the choice of the run's report.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "runner/report/json_report.hpp"
+#include "runner/report/junit_report.hpp"
 #include "runner/report/make_report.hpp"
 #include "runner/report/plain_sink.hpp"
 #include "runner/report/pretty_report.hpp"
@@ -67,9 +70,28 @@ TEST(MakeReport, ChoosesTheConsoleReportByFormat) {
   options.format = ReportFormat::Terse;
   EXPECT_NE(dynamic_cast<TerseReport*>(make_report(options, 1, sink).get()), nullptr);
   options.format = ReportFormat::Json;
-  EXPECT_EQ(make_report(options, 1, sink), nullptr);
+  EXPECT_NE(dynamic_cast<JsonReport*>(make_report(options, 1, sink).get()), nullptr);
   options.format = ReportFormat::Junit;
-  EXPECT_EQ(make_report(options, 1, sink), nullptr);
+  EXPECT_NE(dynamic_cast<JunitReport*>(make_report(options, 1, sink).get()), nullptr);
+}
+
+TEST(MakeReport, MachineReadableReportsNeverColour) {
+  RunOptions options;
+  options.color = ColorMode::Always;
+  options.time_options = TimeOptions{};
+  for (const ReportFormat format : {ReportFormat::Json, ReportFormat::Junit}) {
+    options.format = format;
+    testing::RecordingSink sink;
+    const auto report = make_report(options, 1, sink);
+    RunTally tally;
+    tally.failed = 1;
+    ASSERT_TRUE(report->run_start(1, std::nullopt));
+    ASSERT_TRUE(report->test_result(testing::named_entry("a"), TestOutcome::failed(),
+                                    std::chrono::hours(2), "out", tally));
+    ASSERT_TRUE(report->run_finish(tally, std::chrono::hours(2)));
+    EXPECT_EQ(sink.text().find("<fg"), std::string::npos) << sink.text();
+    EXPECT_EQ(sink.text().find("<reset>"), std::string::npos) << sink.text();
+  }
 }
 
 TEST(MakeReport, PassesThreadCountColourTimesAndShowOutput) {

@@ -10,7 +10,6 @@
 
 #include "runner/execution/failure.hpp"
 #include "runner/execution/failure_report.hpp"
-#include "runner/entry/run_entry.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "selftest/support/gate.hpp"
 #include "selftest/support/recording_formatter.hpp"
@@ -324,25 +323,6 @@ TEST(RunDriver, SeedOnlyWhenGivenOrShuffling) {
   options.shuffle_seed.reset();
   options.shuffle = true;
   EXPECT_TRUE(run_seed(options).has_value());
-}
-
-TEST(RunEntry, UnavailableListingAndFormatsEndWithAnError) {
-  RunOptions list;
-  list.list = true;
-  RunOptions json;
-  json.format = ReportFormat::Json;
-  json.test_threads = 1;
-  const std::pair<RunOptions, const char*> cases[] = {
-      {list, "error: listing is not available in this build\n"},
-      {json, "error: the json format is not available in this build\n"},
-  };
-  const std::vector<TestEntry> table = {entry("a", passes)};
-  for (const auto& [options, message] : cases) {
-    SCOPED_TRACE(message);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run_with_options(options, table), 101);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), message);
-  }
 }
 
 }  // namespace

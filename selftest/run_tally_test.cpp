@@ -51,7 +51,7 @@ TEST(RunTally, EachOutcomeLandsInItsCountAndList) {
        &RunTally::ignored_entries,
        "out\n"},
       {"benchmarked",
-       TestOutcome{TestOutcome::Kind::Benchmarked, "1 ns/iter"},
+       TestOutcome::benchmarked({}, "1 ns/iter"),
        {0, 0, 0, 1, 0, 0, 0, 0},
        nullptr,
        ""},

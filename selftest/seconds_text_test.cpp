@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "runner/execution/seconds_text.hpp"
 
@@ -56,11 +58,33 @@ TEST(SecondsText, ShortestFormHasNoExponentAndNoPointWhenWhole) {
       {milliseconds(1250), "1.25"},
       {nanoseconds(1), "0.000000001"},
       {seconds(86'400) + milliseconds(1), "86400.001"},
+      {seconds(2), "2"},
+      {std::chrono::microseconds(1500), "0.0015"},
+      {nanoseconds(150), "0.00000015"},
+      // The largest duration: its double has fewer digits than its nanoseconds.
+      {Duration::max(), "9223372036.854776"},
   };
   for (const ShortestCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.duration.count()) + " ns");
     EXPECT_EQ(seconds_shortest(c.duration), c.expected);
   }
+}
+
+TEST(SecondsText, ShortestDecimalOfFiguresThatAreAlreadyDoubles) {
+  const std::pair<double, std::string> cases[] = {
+      {1234.5, "1234.5"},
+      {1e-7, "0.0000001"},
+      {1e21, "1000000000000000000000"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {0.0, "0"},
+      {-2.5, "-2.5"},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(shortest_decimal(value), expected);
+  }
+  EXPECT_EQ(shortest_decimal(std::numeric_limits<double>::quiet_NaN()), "0");
+  EXPECT_EQ(shortest_decimal(std::numeric_limits<double>::infinity()), "0");
+  EXPECT_EQ(shortest_decimal(std::numeric_limits<double>::max()).size(), 309U);
 }
 
 }  // namespace

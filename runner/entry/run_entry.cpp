@@ -14,6 +14,7 @@
 #include "runner/execution/log_file.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/options/command_line.hpp"
+#include "runner/report/listing.hpp"
 #include "runner/report/make_report.hpp"
 
 namespace gz {
@@ -46,38 +47,19 @@ class LogFileResults final : public ResultLog {
   std::optional<LogFile>& file_;
 };
 
-std::string_view format_word(ReportFormat format) {
-  switch (format) {
-    case ReportFormat::Pretty:
-      return "pretty";
-    case ReportFormat::Terse:
-      return "terse";
-    case ReportFormat::Json:
-      return "json";
-    case ReportFormat::Junit:
-      break;
-  }
-  return "junit";
-}
-
 }  // namespace
 
 int run_with_options(const RunOptions& options, std::span<const TestEntry> table) {
   if (options.list) {
-    write_error_line("listing is not available in this build");
-    return kFailureStatus;
+    const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+    if (auto listed = list_tests(options, table, *sink); !listed) return io_error(listed.error());
+    return kSuccessStatus;
   }
   if (!options.no_capture) install_capture_guard();
 
   const std::size_t thread_count = run_thread_count(options);
   const std::unique_ptr<ConsoleSink> sink = open_console_sink();
-  const std::unique_ptr<ReportFormatter> formatter =
-      sink == nullptr ? nullptr : make_report(options, thread_count, *sink);
-  if (formatter == nullptr) {
-    write_error_line("the " + std::string(format_word(options.format)) +
-                     " format is not available in this build");
-    return kFailureStatus;
-  }
+  const std::unique_ptr<ReportFormatter> formatter = make_report(options, thread_count, *sink);
   std::optional<LogFile> log_file;
   if (options.logfile) {
     auto created = LogFile::create(platform::path_from_text(*options.logfile));

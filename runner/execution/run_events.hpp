@@ -17,20 +17,37 @@
 
 namespace gz {
 
+/// The figures of a benchmark's measurement, each sample in nanoseconds per iteration.
+struct BenchFigures {
+  double median = 0;
+  /// The largest sample minus the smallest.
+  double deviation = 0;
+  /// All samples added up.
+  double sum = 0;
+  /// Throughput, 0 when the benchmark does not count bytes.
+  std::uint64_t mib_per_second = 0;
+  friend bool operator==(const BenchFigures&, const BenchFigures&) = default;
+};
+
 /// The result of one test.
 struct TestOutcome {
   enum class Kind { Passed, Failed, FailedWithMessage, Ignored, Benchmarked, TimeLimitExceeded };
   Kind kind = Kind::Passed;
   /// The runner's message for FailedWithMessage; the measurement's summary for Benchmarked.
   std::string message;
+  /// For Benchmarked.
+  BenchFigures bench;
 
-  static TestOutcome passed() { return {Kind::Passed, {}}; }
-  static TestOutcome failed() { return {Kind::Failed, {}}; }
+  static TestOutcome passed() { return {Kind::Passed, {}, {}}; }
+  static TestOutcome failed() { return {Kind::Failed, {}, {}}; }
   static TestOutcome failed_with_message(std::string m) {
-    return {Kind::FailedWithMessage, std::move(m)};
+    return {Kind::FailedWithMessage, std::move(m), {}};
   }
-  static TestOutcome ignored() { return {Kind::Ignored, {}}; }
-  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}}; }
+  static TestOutcome ignored() { return {Kind::Ignored, {}, {}}; }
+  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}}; }
+  static TestOutcome benchmarked(BenchFigures figures, std::string summary) {
+    return {Kind::Benchmarked, std::move(summary), figures};
+  }
 
   bool counts_as_failure() const {
     return kind == Kind::Failed || kind == Kind::FailedWithMessage ||

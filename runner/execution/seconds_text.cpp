@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace gz {
@@ -38,11 +39,17 @@ std::string seconds_fixed(Duration duration, int decimals) {
 
 std::string seconds_shortest(Duration duration) {
   const std::int64_t nanos = non_negative_nanos(duration);
-  const double seconds = static_cast<double>(nanos / kNanosPerSecond) +
-                         static_cast<double>(nanos % kNanosPerSecond) / 1e9;
-  std::array<char, 64> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds,
-                                     std::chars_format::fixed);
+  return shortest_decimal(static_cast<double>(nanos / kNanosPerSecond) +
+                          static_cast<double>(nanos % kNanosPerSecond) / 1e9);
+}
+
+std::string shortest_decimal(double value) {
+  if (!std::isfinite(value)) return "0";
+  // The largest double written out in full has 309 digits before the point; the smallest
+  // subnormal needs 1074 places after it.
+  std::array<char, 1100> buffer{};
+  const auto written =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   return std::string(buffer.data(), written.ptr);
 }
 

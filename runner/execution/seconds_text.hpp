@@ -17,4 +17,9 @@ std::string seconds_fixed(Duration duration, int decimals);
 /// "3", 250 us gives "0.00025". Negative durations count as zero.
 std::string seconds_shortest(Duration duration);
 
+/// `value` written with the fewest digits that read back as the same double, in positional form
+/// without exponent and without a point when whole: 1234.5 gives "1234.5", 1e-7 gives
+/// "0.0000001". A value that is not finite, which no text of this form can hold, gives "0".
+std::string shortest_decimal(double value);
+
 }  // namespace gz

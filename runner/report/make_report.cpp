@@ -1,6 +1,8 @@
 // The sink of standard output and the formatter of a run's ReportFormat.
 #include "runner/report/make_report.hpp"
 
+#include "runner/report/json_report.hpp"
+#include "runner/report/junit_report.hpp"
 #include "runner/report/plain_sink.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terse_report.hpp"
@@ -25,10 +27,11 @@ std::unique_ptr<ReportFormatter> make_report(const RunOptions& options, std::siz
       settings.use_color = use_color(options);
       return std::make_unique<TerseReport>(sink, std::move(settings));
     case ReportFormat::Json:
+      return std::make_unique<JsonReport>(sink, options.show_output);
     case ReportFormat::Junit:
       break;
   }
-  return nullptr;
+  return std::make_unique<JunitReport>(sink, options.show_output);
 }
 
 }  // namespace gz

@@ -14,10 +14,9 @@ namespace gz {
 std::unique_ptr<ConsoleSink> open_console_sink();
 
 /// The formatter of the run's ReportFormat, writing to `sink` (which must outlive it):
-/// PrettyReport for Pretty, TerseReport for Terse. `thread_count` is the run's worked-out thread
-/// count; 2 or more makes the console reports wait for results before writing labels. Json and
-/// Junit have no formatter yet: for them this answers null, and the caller refuses the run with
-/// an error message.
+/// PrettyReport for Pretty, TerseReport for Terse, JsonReport for Json, JunitReport for Junit;
+/// never null. `thread_count` is the run's worked-out thread count; 2 or more makes the console
+/// reports wait for results before writing labels.
 std::unique_ptr<ReportFormatter> make_report(const RunOptions& options, std::size_t thread_count,
                                              ConsoleSink& sink);
 

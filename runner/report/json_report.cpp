@@ -1,0 +1,138 @@
+// The lines of the JSON event report and of the JSON listing.
+#include "runner/report/json_report.hpp"
+
+#include <string>
+
+#include "runner/execution/failure_report.hpp"
+#include "runner/execution/seconds_text.hpp"
+#include "runner/report/json_text.hpp"
+
+namespace gz {
+namespace {
+
+std::string number(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+std::string_view flag(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string bench_line(const TestEntry& entry, const BenchFigures& figures) {
+  JsonLine line;
+  line.text("type", "bench")
+      .text("name", entry.name)
+      .raw("median", shortest_decimal(figures.median))
+      .raw("deviation", shortest_decimal(figures.deviation));
+  if (figures.mib_per_second != 0) line.raw("mib_per_second", number(figures.mib_per_second));
+  return line.finish();
+}
+
+std::string_view event_word(TestOutcome::Kind kind) {
+  switch (kind) {
+    case TestOutcome::Kind::Passed:
+      return "ok";
+    case TestOutcome::Kind::Ignored:
+      return "ignored";
+    case TestOutcome::Kind::Failed:
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::TimeLimitExceeded:
+    case TestOutcome::Kind::Benchmarked:
+      break;
+  }
+  return "failed";
+}
+
+}  // namespace
+
+Written JsonReport::write_line(std::string_view line) {
+  // Standard output is unbuffered: the one write puts the whole line out.
+  return sink_.write_all(line);
+}
+
+Written JsonReport::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+  JsonLine line;
+  line.text("type", "suite").text("event", "started").raw("test_count", number(test_count));
+  if (shuffle_seed) line.raw("shuffle_seed", number(*shuffle_seed));
+  return write_line(line.finish());
+}
+
+Written JsonReport::test_start(const TestEntry& entry) {
+  return write_line(
+      JsonLine().text("type", "test").text("event", "started").text("name", entry.name).finish());
+}
+
+Written JsonReport::test_timeout(const TestEntry& entry) {
+  return write_line(
+      JsonLine().text("type", "test").text("event", "timeout").text("name", entry.name).finish());
+}
+
+Written JsonReport::test_result(const TestEntry& entry, const TestOutcome& outcome,
+                                std::optional<Duration> duration, std::string_view output,
+                                const RunTally& /*tally*/) {
+  if (outcome.kind == TestOutcome::Kind::Benchmarked) {
+    return write_line(bench_line(entry, outcome.bench));
+  }
+  JsonLine line;
+  line.text("type", "test").text("name", entry.name).text("event", event_word(outcome.kind));
+  if (duration) line.raw("exec_time", seconds_shortest(*duration));
+  if (!output.empty() && (outcome.kind != TestOutcome::Kind::Passed || show_output_)) {
+    line.text("stdout", output);
+  }
+  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) {
+    line.text("message", outcome.message);
+  } else if (outcome.kind == TestOutcome::Kind::Ignored && entry.ignore_message) {
+    line.text("message", *entry.ignore_message);
+  } else if (outcome.kind == TestOutcome::Kind::TimeLimitExceeded) {
+    line.text("reason", "time limit exceeded");
+  }
+  return write_line(line.finish());
+}
+
+Result<bool, Error> JsonReport::run_finish(const RunTally& tally, Duration run_duration) {
+  const bool passed = tally.failed == 0;
+  const std::string line = JsonLine()
+                               .text("type", "suite")
+                               .text("event", passed ? "ok" : "failed")
+                               .raw("passed", number(tally.passed))
+                               .raw("failed", number(tally.failed))
+                               .raw("ignored", number(tally.ignored))
+                               .raw("measured", number(tally.measured))
+                               .raw("filtered_out", number(tally.filtered_out))
+                               .raw("exec_time", seconds_shortest(run_duration))
+                               .finish();
+  if (auto written = write_line(line); !written) return Err{written.error()};
+  return passed;
+}
+
+Written JsonReport::discovery_start() {
+  return write_line(JsonLine().text("type", "suite").text("event", "discovery").finish());
+}
+
+Written JsonReport::test_discovered(const TestEntry& entry, std::string_view kind_word) {
+  return write_line(JsonLine()
+                        .text("type", kind_word)
+                        .text("event", "discovered")
+                        .text("name", entry.name)
+                        .raw("ignore", flag(entry.ignored))
+                        .text("ignore_message", entry.ignore_message.value_or(""))
+                        .text("source_path", display_source_file(entry.source_file))
+                        .raw("start_line", number(entry.start_line))
+                        .raw("start_col", number(entry.start_column))
+                        .raw("end_line", number(entry.end_line))
+                        .raw("end_col", number(entry.end_column))
+                        .finish());
+}
+
+Written JsonReport::discovery_finish(const DiscoveryTotals& totals) {
+  return write_line(JsonLine()
+                        .text("type", "suite")
+                        .text("event", "completed")
+                        .raw("tests", number(totals.tests))
+                        .raw("benchmarks", number(totals.benchmarks))
+                        .raw("total", number(totals.tests + totals.benchmarks))
+                        .raw("ignored", number(totals.ignored))
+                        .finish());
+}
+
+}  // namespace gz

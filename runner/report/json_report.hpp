@@ -1,0 +1,37 @@
+// JsonReport: a run, or a listing, as a stream of JSON objects, one per line.
+#pragma once
+
+#include "runner/execution/run_events.hpp"
+#include "runner/report/console_sink.hpp"
+
+namespace gz {
+
+/// Each call writes exactly one line, built whole and handed to the sink with one write, so a
+/// reader can act on every line as it arrives and a run cut short leaves only whole lines. Keeps
+/// no state between calls; never colours.
+class JsonReport final : public ReportFormatter {
+ public:
+  /// `sink` must outlive the report. `show_output` (--show-output) adds the captured output of
+  /// passing tests to their result lines.
+  JsonReport(ConsoleSink& sink, bool show_output) : sink_(sink), show_output_(show_output) {}
+
+  Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+  Written test_start(const TestEntry& entry) override;
+  Written test_timeout(const TestEntry& entry) override;
+  Written test_result(const TestEntry& entry, const TestOutcome& outcome,
+                      std::optional<Duration> duration, std::string_view output,
+                      const RunTally& tally) override;
+  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
+
+  Written discovery_start() override;
+  Written test_discovered(const TestEntry& entry, std::string_view kind_word) override;
+  Written discovery_finish(const DiscoveryTotals& totals) override;
+
+ private:
+  Written write_line(std::string_view line);
+
+  ConsoleSink& sink_;
+  bool show_output_;
+};
+
+}  // namespace gz

@@ -1,0 +1,121 @@
+// The JUnit document: the declaration first, the rest when the run finishes.
+#include "runner/report/junit_report.hpp"
+
+#include <initializer_list>
+#include <system_error>
+#include <utility>
+
+#include "runner/execution/seconds_text.hpp"
+#include "runner/report/junit_text.hpp"
+
+namespace gz {
+namespace {
+
+Written not_implemented() {
+  return Err{Error{
+      std::make_error_code(std::errc::no_such_file_or_directory), "not yet implemented!", {}}};
+}
+
+}  // namespace
+
+Written JunitReport::run_start(std::size_t test_count,
+                               std::optional<std::uint64_t> /*shuffle_seed*/) {
+  test_count_ = test_count;
+  return sink_.write_all("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
+
+Written JunitReport::test_start(const TestEntry& /*entry*/) {
+  return Unit{};
+}
+
+Written JunitReport::test_timeout(const TestEntry& /*entry*/) {
+  return Unit{};
+}
+
+Written JunitReport::test_result(const TestEntry& entry, const TestOutcome& outcome,
+                                 std::optional<Duration> duration, std::string_view output,
+                                 const RunTally& /*tally*/) {
+  results_.push_back(
+      Collected{entry, outcome, duration.value_or(Duration::zero()), std::string(output)});
+  return Unit{};
+}
+
+Written JunitReport::write_testcase(const Collected& result) {
+  const auto write = [this](std::initializer_list<std::string_view> pieces) -> Written {
+    for (const std::string_view piece : pieces) {
+      if (auto written = sink_.write_all(piece); !written) return written;
+    }
+    return Unit{};
+  };
+  const JunitNames names = junit_names(result.entry);
+  const std::string classname = escape_xml_attribute(names.classname);
+  const std::string name = escape_xml_attribute(names.name);
+  const std::string time = seconds_shortest(result.duration);
+  const std::string open =
+      "<testcase classname=\"" + classname + "\" name=\"" + name + "\" time=\"" + time + "\"";
+  const auto output = [&]() -> Written {
+    if (result.output.empty()) return Unit{};
+    return write({"<system-out>", wrap_cdata(result.output), "</system-out>"});
+  };
+  switch (result.outcome.kind) {
+    case TestOutcome::Kind::Passed:
+      if (result.output.empty() || !show_output_) return write({open + "/>"});
+      if (auto written = write({open + ">"}); !written) return written;
+      if (auto written = output(); !written) return written;
+      return write({"</testcase>"});
+    case TestOutcome::Kind::Failed:
+    case TestOutcome::Kind::FailedWithMessage: {
+      const std::string failure = result.outcome.kind == TestOutcome::Kind::Failed
+                                      ? std::string("<failure type=\"assert\"/>")
+                                      : "<failure message=\"" +
+                                            escape_xml_attribute(result.outcome.message) +
+                                            "\" type=\"assert\"/>";
+      if (auto written = write({open + ">", failure}); !written) return written;
+      if (auto written = output(); !written) return written;
+      return write({"</testcase>"});
+    }
+    case TestOutcome::Kind::TimeLimitExceeded:
+      return write({open + ">", "<failure type=\"timeout\"/>", "</testcase>"});
+    case TestOutcome::Kind::Ignored:
+      return Unit{};
+    case TestOutcome::Kind::Benchmarked:
+      return write({"<testcase classname=\"benchmark::" + classname + "\" name=\"" + name +
+                    "\" time=\"" + shortest_decimal(result.outcome.bench.sum) + "\" />"});
+  }
+  return Unit{};
+}
+
+Result<bool, Error> JunitReport::run_finish(const RunTally& tally, Duration /*run_duration*/) {
+  std::vector<Collected> results = std::move(results_);
+  results_.clear();
+  const std::string suite =
+      "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" "
+      "failures=\"" +
+      std::to_string(tally.failed) + "\" tests=\"" + std::to_string(test_count_) + "\" skipped=\"" +
+      std::to_string(tally.ignored) + "\" >";
+  for (const std::string_view piece : {std::string_view("<testsuites>"), std::string_view(suite)}) {
+    if (auto written = sink_.write_all(piece); !written) return Err{written.error()};
+  }
+  for (const Collected& result : results) {
+    if (auto written = write_testcase(result); !written) return Err{written.error()};
+  }
+  for (const std::string_view piece :
+       {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
+    if (auto written = sink_.write_all(piece); !written) return Err{written.error()};
+  }
+  return tally.failed == 0;
+}
+
+Written JunitReport::discovery_start() {
+  return not_implemented();
+}
+
+Written JunitReport::test_discovered(const TestEntry& /*entry*/, std::string_view /*kind_word*/) {
+  return not_implemented();
+}
+
+Written JunitReport::discovery_finish(const DiscoveryTotals& /*totals*/) {
+  return not_implemented();
+}
+
+}  // namespace gz

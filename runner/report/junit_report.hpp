@@ -1,0 +1,52 @@
+// JunitReport: a run as one JUnit XML document on one line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runner/execution/run_events.hpp"
+#include "runner/report/console_sink.hpp"
+
+namespace gz {
+
+/// Writes the XML declaration when the run starts and keeps every result; when the run finishes,
+/// writes the rest of the document (the suite element carries the totals) as one line ended by a
+/// line feed. Each piece goes to the sink with one write; no piece holds a line feed. Never
+/// colours. Has no listing form: its listing operations fail.
+class JunitReport final : public ReportFormatter {
+ public:
+  /// `sink` must outlive the report. `show_output` (--show-output) adds the captured output of
+  /// passing tests.
+  JunitReport(ConsoleSink& sink, bool show_output) : sink_(sink), show_output_(show_output) {}
+
+  Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+  Written test_start(const TestEntry& entry) override;
+  Written test_timeout(const TestEntry& entry) override;
+  /// Keeps the result with its duration (0 when none was measured) and output; writes nothing.
+  Written test_result(const TestEntry& entry, const TestOutcome& outcome,
+                      std::optional<Duration> duration, std::string_view output,
+                      const RunTally& tally) override;
+  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
+
+  /// Each fails with "not yet implemented!" (not found).
+  Written discovery_start() override;
+  Written test_discovered(const TestEntry& entry, std::string_view kind_word) override;
+  Written discovery_finish(const DiscoveryTotals& totals) override;
+
+ private:
+  struct Collected {
+    TestEntry entry;
+    TestOutcome outcome;
+    Duration duration;
+    std::string output;
+  };
+
+  Written write_testcase(const Collected& result);
+
+  ConsoleSink& sink_;
+  bool show_output_;
+  std::size_t test_count_ = 0;
+  std::vector<Collected> results_;
+};
+
+}  // namespace gz

@@ -1,0 +1,231 @@
+// Tests of the JSON event report and its escaping, compared whole against the expected lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "runner/report/json_report.hpp"
+#include "runner/report/json_text.hpp"
+#include "selftest/support/recording_sink.hpp"
+#include "selftest/support/report_script.hpp"
+#include "selftest/support/test_entries.hpp"
+
+namespace gz {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::ignored_entry;
+using testing::named_entry;
+using testing::passes;
+using testing::play_run;
+using testing::RecordingSink;
+using testing::RunScript;
+
+constexpr std::string_view kSetupFailure =
+    "\nthread 'golden_setup' (6088) panicked at tests\\golden_zib.cpp:203:5:\n"
+    "setup stderr should contain 'READY:testid', got: \"\"\n";
+
+RunScript nine_in_table_order() {
+  return RunScript{
+      .results =
+          passes({"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+                  "golden_list_empty", "golden_session_resume_empty", "golden_setup",
+                  "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}),
+      .run_duration = milliseconds(1250)};
+}
+
+TEST(JsonReport, NinePassingTestsOneAfterAnother) {
+  RecordingSink sink;
+  JsonReport report(sink, false);
+  EXPECT_TRUE(play_run(report, nine_in_table_order()));
+  EXPECT_EQ(sink.text(),
+            R"({ "type": "suite", "event": "started", "test_count": 9 }
+{ "type": "test", "event": "started", "name": "golden_cleanup_session_empty" }
+{ "type": "test", "name": "golden_cleanup_session_empty", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_deliver" }
+{ "type": "test", "name": "golden_deliver", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_deliver_no_target" }
+{ "type": "test", "name": "golden_deliver_no_target", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_list_empty" }
+{ "type": "test", "name": "golden_list_empty", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_session_resume_empty" }
+{ "type": "test", "name": "golden_session_resume_empty", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_setup" }
+{ "type": "test", "name": "golden_setup", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_stop_all" }
+{ "type": "test", "name": "golden_stop_all", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_stop_nonexistent" }
+{ "type": "test", "name": "golden_stop_nonexistent", "event": "ok" }
+{ "type": "test", "event": "started", "name": "golden_unknown_cmd" }
+{ "type": "test", "name": "golden_unknown_cmd", "event": "ok" }
+{ "type": "suite", "event": "ok", "passed": 9, "failed": 0, "ignored": 0, "measured": 0, "filtered_out": 0, "exec_time": 1.25 }
+)");
+}
+
+TEST(JsonReport, FailedTestCarriesItsOutputAndTheSuiteFails) {
+  RecordingSink sink;
+  JsonReport report(sink, false);
+  RunScript script = nine_in_table_order();
+  script.results[5].outcome = TestOutcome::failed();
+  script.results[5].output = kSetupFailure;
+  EXPECT_FALSE(play_run(report, script));
+  const std::string text = sink.text();
+  EXPECT_NE(
+      text.find(
+          R"({ "type": "test", "name": "golden_setup", "event": "failed", "stdout": "\nthread 'golden_setup' (6088) panicked at tests\\golden_zib.cpp:203:5:\nsetup stderr should contain 'READY:testid', got: \"\"\n" }
+)"),
+      std::string::npos);
+  EXPECT_TRUE(text.ends_with(
+      R"({ "type": "suite", "event": "failed", "passed": 8, "failed": 1, "ignored": 0, "measured": 0, "filtered_out": 0, "exec_time": 1.25 }
+)"));
+}
+
+TEST(JsonReport, ResultLinesByOutcome) {
+  RecordingSink sink;
+  JsonReport report(sink, false);
+  RunScript script{.filtered_out = 2, .shuffle_seed = 42, .run_duration = milliseconds(3000)};
+  script.results = passes({"a_passes", "b_quiet_failure", "c_message", "d_ignored", "e_slow",
+                           "f_ignored_with_reason", "g_prints"});
+  script.results[0].duration = std::chrono::microseconds(42'100);
+  script.results[1].outcome = TestOutcome::failed();
+  script.results[2].outcome = TestOutcome::failed_with_message("did not \"panic\"\n");
+  script.results[2].output = "out\x01\x0B";
+  script.results[2].duration = std::chrono::nanoseconds(150);
+  script.results[3].entry = ignored_entry("d_ignored");
+  script.results[3].outcome = TestOutcome::ignored();
+  script.results[4].outcome = TestOutcome::time_limit_exceeded();
+  script.results[4].output = "slow\n";
+  script.results[4].duration = std::chrono::seconds(2);
+  script.results[5].entry = ignored_entry("f_ignored_with_reason", "needs a \\ network");
+  script.results[5].outcome = TestOutcome::ignored();
+  script.results[6].output = "printed but passed\n";
+  EXPECT_FALSE(play_run(report, script));
+  EXPECT_EQ(sink.text(),
+            R"({ "type": "suite", "event": "started", "test_count": 7, "shuffle_seed": 42 }
+{ "type": "test", "event": "started", "name": "a_passes" }
+{ "type": "test", "name": "a_passes", "event": "ok", "exec_time": 0.0421 }
+{ "type": "test", "event": "started", "name": "b_quiet_failure" }
+{ "type": "test", "name": "b_quiet_failure", "event": "failed" }
+{ "type": "test", "event": "started", "name": "c_message" }
+{ "type": "test", "name": "c_message", "event": "failed", "exec_time": 0.00000015, "stdout": "out\u0001\u000b", "message": "did not \"panic\"\n" }
+{ "type": "test", "event": "started", "name": "d_ignored" }
+{ "type": "test", "name": "d_ignored", "event": "ignored" }
+{ "type": "test", "event": "started", "name": "e_slow" }
+{ "type": "test", "name": "e_slow", "event": "failed", "exec_time": 2, "stdout": "slow\n", "reason": "time limit exceeded" }
+{ "type": "test", "event": "started", "name": "f_ignored_with_reason" }
+{ "type": "test", "name": "f_ignored_with_reason", "event": "ignored", "message": "needs a \\ network" }
+{ "type": "test", "event": "started", "name": "g_prints" }
+{ "type": "test", "name": "g_prints", "event": "ok" }
+{ "type": "suite", "event": "failed", "passed": 2, "failed": 3, "ignored": 2, "measured": 0, "filtered_out": 2, "exec_time": 3 }
+)");
+}
+
+TEST(JsonReport, ShowOutputAddsThePassingTestsOutput) {
+  RecordingSink sink;
+  JsonReport report(sink, true);
+  RunScript script{.results = passes({"quiet", "prints"})};
+  script.results[1].output = "hello/w\xC3\xB6rld\n";
+  EXPECT_TRUE(play_run(report, script));
+  EXPECT_NE(sink.text().find("{ \"type\": \"test\", \"name\": \"quiet\", \"event\": \"ok\" }\n"),
+            std::string::npos);
+  EXPECT_NE(sink.text().find("{ \"type\": \"test\", \"name\": \"prints\", \"event\": \"ok\", "
+                             "\"stdout\": \"hello/w\xC3\xB6rld\\n\" }\n"),
+            std::string::npos);
+}
+
+TEST(JsonReport, EverythingFilteredOut) {
+  RecordingSink sink;
+  JsonReport report(sink, false);
+  EXPECT_TRUE(play_run(report, RunScript{.filtered_out = 9}));
+  EXPECT_EQ(sink.text(), R"({ "type": "suite", "event": "started", "test_count": 0 }
+{ "type": "suite", "event": "ok", "passed": 0, "failed": 0, "ignored": 0, "measured": 0, "filtered_out": 9, "exec_time": 0 }
+)");
+}
+
+TEST(JsonReport, TimeoutAndBenchLines) {
+  RecordingSink sink;
+  JsonReport report(sink, false);
+  const TestEntry slow = named_entry("slow");
+  ASSERT_TRUE(report.test_timeout(slow).has_value());
+  RunTally tally;
+  const BenchFigures figures{.median = 1234.5, .deviation = 20, .sum = 0, .mib_per_second = 0};
+  ASSERT_TRUE(report
+                  .test_result(named_entry("bench_a"),
+                               TestOutcome::benchmarked(figures, "1234 ns/iter"),
+                               std::chrono::seconds(1), "ignored output", tally)
+                  .has_value());
+  BenchFigures with_rate = figures;
+  with_rate.mib_per_second = 512;
+  ASSERT_TRUE(report
+                  .test_result(named_entry("bench_b"), TestOutcome::benchmarked(with_rate, ""),
+                               std::nullopt, "", tally)
+                  .has_value());
+  EXPECT_EQ(sink.text(), R"({ "type": "test", "event": "timeout", "name": "slow" }
+{ "type": "bench", "name": "bench_a", "median": 1234.5, "deviation": 20 }
+{ "type": "bench", "name": "bench_b", "median": 1234.5, "deviation": 20, "mib_per_second": 512 }
+)");
+}
+
+TEST(JsonReport, EachLineIsOneWrite) {
+  RecordingSink sink;
+  JsonReport report(sink, false);
+  sink.fail_from(1);
+  ASSERT_TRUE(report.run_start(1, std::nullopt).has_value());
+  const auto refused = report.test_start(named_entry("a"));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code, std::errc::broken_pipe);
+  // The first line is whole; nothing of the second was written.
+  EXPECT_EQ(sink.text(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 1 }\n");
+}
+
+struct EscapeCase {
+  std::string text;
+  std::string expected;
+};
+
+TEST(EscapeJson, ByteTable) {
+  const EscapeCase cases[] = {
+      {"\"", R"(\")"},
+      {"\\", R"(\\)"},
+      {"\b", R"(\b)"},
+      {"\t", R"(\t)"},
+      {"\n", R"(\n)"},
+      {"\f", R"(\f)"},
+      {"\r", R"(\r)"},
+      {std::string(1, '\0'), R"(\u0000)"},
+      {"\x01", R"(\u0001)"},
+      {"\x0B", R"(\u000b)"},
+      {"\x0E", R"(\u000e)"},
+      {"\x1B", R"(\u001b)"},
+      {"\x1F", R"(\u001f)"},
+      {"\x7F", R"(\u007f)"},
+      {" ", " "},
+      {"/", "/"},
+      {"~", "~"},
+      {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},
+      // Bytes are copied as they are: repairing invalid text is not escaping's task.
+      {"\xFF\xC3", "\xFF\xC3"},
+      {"a\"b\\c\td", R"(a\"b\\c\td)"},
+      {"", ""},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(escape_json(c.text), c.expected);
+  }
+}
+
+TEST(EscapeJson, EveryControlByteHasAnEscape) {
+  for (int byte = 0; byte < 0x20; ++byte) {
+    const std::string escaped = escape_json(std::string(1, static_cast<char>(byte)));
+    EXPECT_EQ(escaped.front(), '\\') << byte;
+    EXPECT_LE(escaped.size(), 6U) << byte;
+  }
+}
+
+TEST(JsonText, InvalidUtf8BecomesTheReplacementCharacterBeforeEscaping) {
+  EXPECT_EQ(json_text("a\xFF\"b\xC3"), "a\xEF\xBF\xBD\\\"b\xEF\xBF\xBD");
+  EXPECT_EQ(json_text("\xE2\x9C\x93\n"), "\xE2\x9C\x93\\n");
+}
+
+}  // namespace
+}  // namespace gz
