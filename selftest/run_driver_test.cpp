@@ -325,5 +325,45 @@ TEST(RunDriver, SeedOnlyWhenGivenOrShuffling) {
   EXPECT_TRUE(run_seed(options).has_value());
 }
 
+TEST(RunDriver, TimedReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
+  std::vector<TestEntry> table = {entry("a", passes), entry("b", fails), entry("c_ignored", fails)};
+  table[2].ignored = true;
+  for (const std::size_t count : {1U, 2U}) {
+    SCOPED_TRACE(count);
+    RecordingFormatter report;
+    RecordingFormatter timed;
+    RunSettings settings = threads(count);
+    settings.timed_report = &timed;
+    const auto passed = run(table, report, settings);
+    ASSERT_TRUE(passed.has_value());
+    EXPECT_FALSE(*passed);
+    EXPECT_EQ(timed.events, report.events);
+    EXPECT_EQ(timed.final_tally.failed, 1U);
+    EXPECT_EQ(report.durations["a"], std::nullopt);
+    EXPECT_EQ(report.durations["b"], std::nullopt);
+    EXPECT_TRUE(timed.durations["a"].has_value());
+    EXPECT_TRUE(timed.durations["b"].has_value());
+    // An ignored test never ran.
+    EXPECT_EQ(timed.durations["c_ignored"], std::nullopt);
+    EXPECT_EQ(timed.outputs["b"], report.outputs["b"]);
+  }
+}
+
+TEST(RunDriver, TimedReportErrorEndsTheRun) {
+  const std::vector<TestEntry> table = {entry("a", passes), entry("b", passes)};
+  RecordingFormatter report;
+  RecordingFormatter timed;
+  timed.on_event = [](const std::string& event) -> Written {
+    if (event.starts_with("test_result")) return Err{system_error(28)};
+    return Unit{};
+  };
+  RunSettings settings = threads(1);
+  settings.timed_report = &timed;
+  const auto passed = run(table, report, settings);
+  ASSERT_FALSE(passed.has_value());
+  EXPECT_EQ(passed.error(), system_error(28));
+  EXPECT_EQ(report.events, (Events{"run_start 2 seed=none", "test_start a", "test_result a ok"}));
+}
+
 }  // namespace
 }  // namespace gz

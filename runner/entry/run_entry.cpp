@@ -14,6 +14,8 @@
 #include "runner/execution/log_file.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/options/command_line.hpp"
+#include "runner/report/junit_file.hpp"
+#include "runner/report/junit_report.hpp"
 #include "runner/report/listing.hpp"
 #include "runner/report/make_report.hpp"
 
@@ -68,11 +70,26 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   }
   LogFileResults log(log_file);
 
+  // The JUnit file beside the report: its folder must take the file before any test starts.
+  std::unique_ptr<JunitFile> junit_file;
+  std::optional<JunitReport> junit_report;
+  if (const auto junit_path = platform::env_text(kJunitPathVariable);
+      junit_path && !junit_path->empty()) {
+    auto created = JunitFile::create(platform::path_from_text(*junit_path));
+    if (!created) return io_error(created.error());
+    junit_file = std::move(*created);
+    junit_report.emplace(junit_file->sink(), options.show_output);
+  }
+
   RunSettings settings;
   settings.thread_count = thread_count;
   if (log_file) settings.log = &log;
+  if (junit_report) settings.timed_report = &*junit_report;
   const auto passed = run_tests(options, table, *formatter, settings);
   if (!passed) return io_error(passed.error());
+  if (junit_file) {
+    if (auto committed = junit_file->commit(); !committed) return io_error(committed.error());
+  }
   return *passed ? kSuccessStatus : kFailureStatus;
 }
 

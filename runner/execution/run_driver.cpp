@@ -20,6 +20,48 @@
 namespace gz {
 namespace {
 
+// The run's report and, when there is one, the timed report beside it, called in turn.
+class Reports {
+ public:
+  Reports(ReportFormatter& main, ReportFormatter* timed) : main_(main), timed_(timed) {}
+
+  Written run_start(std::size_t test_count, std::optional<std::uint64_t> seed) {
+    return both([&](ReportFormatter& report) { return report.run_start(test_count, seed); });
+  }
+  Written test_start(const TestEntry& entry) {
+    return both([&](ReportFormatter& report) { return report.test_start(entry); });
+  }
+  Written test_timeout(const TestEntry& entry) {
+    return both([&](ReportFormatter& report) { return report.test_timeout(entry); });
+  }
+  Written test_result(const CompletedTest& result, const TestOutcome& outcome,
+                      const RunTally& tally) {
+    if (auto written =
+            main_.test_result(result.entry, outcome, result.duration, result.output, tally);
+        !written || timed_ == nullptr) {
+      return written;
+    }
+    return timed_->test_result(result.entry, outcome, result.elapsed, result.output, tally);
+  }
+  /// The main report's answer decides the run.
+  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) {
+    auto passed = main_.run_finish(tally, run_duration);
+    if (!passed || timed_ == nullptr) return passed;
+    if (auto timed = timed_->run_finish(tally, run_duration); !timed) return Err{timed.error()};
+    return passed;
+  }
+
+ private:
+  template <class Call>
+  Written both(const Call& call) {
+    if (auto written = call(main_); !written || timed_ == nullptr) return written;
+    return call(*timed_);
+  }
+
+  ReportFormatter& main_;
+  ReportFormatter* timed_;
+};
+
 // One kept test: its position among the kept entries names it throughout the run.
 struct KeptTest {
   std::size_t id = 0;
@@ -36,7 +78,7 @@ using Dispatched = Result<bool, Error>;
 
 class Dispatcher {
  public:
-  Dispatcher(const RunOptions& options, ReportFormatter& formatter, RunTally& tally, ResultLog* log,
+  Dispatcher(const RunOptions& options, Reports& formatter, RunTally& tally, ResultLog* log,
              ResultQueue& queue, std::map<std::size_t, RunningTest>& running)
       : options_(options),
         formatter_(formatter),
@@ -110,9 +152,7 @@ class Dispatcher {
         return Err{written.error()};
       }
     }
-    if (auto written =
-            formatter_.test_result(result.entry, outcome, result.duration, result.output, tally_);
-        !written) {
+    if (auto written = formatter_.test_result(result, outcome, tally_); !written) {
       return Err{written.error()};
     }
     tally_.record(result.entry, outcome, std::move(result.output));
@@ -120,7 +160,7 @@ class Dispatcher {
   }
 
   const RunOptions& options_;
-  ReportFormatter& formatter_;
+  Reports& formatter_;
   RunTally& tally_;
   ResultLog* log_;
   ResultQueue& queue_;
@@ -158,7 +198,8 @@ std::optional<std::uint64_t> run_seed(const RunOptions& options) {
 }
 
 Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
-                              ReportFormatter& formatter, const RunSettings& settings) {
+                              ReportFormatter& main_report, const RunSettings& settings) {
+  Reports formatter(main_report, settings.timed_report);
   const auto started = std::chrono::steady_clock::now();
   std::vector<TestEntry> kept = filter_tests(options, table);
 

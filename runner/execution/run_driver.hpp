@@ -33,6 +33,10 @@ struct RunSettings {
   std::chrono::steady_clock::duration long_running_after = kLongRunningAfter;
   /// None when no log file is named.
   ResultLog* log = nullptr;
+  /// A second report (the JUnit file) that gets every call the run's report gets, right after
+  /// it, with the measured duration of every test that ran even when the run reports no times.
+  /// Its run_finish answer does not decide the run; its errors end the run like the report's.
+  ReportFormatter* timed_report = nullptr;
 };
 
 /// Filters the table, shuffles it when asked, runs the tests and drives `formatter` from

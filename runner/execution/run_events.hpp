@@ -68,6 +68,9 @@ struct CompletedTest {
   std::optional<Duration> duration;
   /// Captured bytes, not necessarily valid UTF-8.
   std::string output;
+  /// How long the test ran, measured for every test that ran whether or not the run reports
+  /// times (for the JUnit file); none for a test that did not run.
+  std::optional<Duration> elapsed = std::nullopt;
 };
 
 struct TestRecord {

@@ -49,18 +49,21 @@ TestEnding call_test_function(const TestEntry& entry) {
 CompletedTest run_test(const TestJob& job) {
   const auto buffer = std::make_shared<CaptureBuffer>();
   TestEnding ending;
-  std::optional<Duration> duration;
+  Duration elapsed{};
   {
     std::optional<ScopedCaptureSlot> capture;
     if (job.capture) capture.emplace(buffer);
     set_current_test_position(declaration_of(job.entry));
     const auto start = std::chrono::steady_clock::now();
     ending = call_test_function(job.entry);
-    if (job.time_options) duration = std::chrono::steady_clock::now() - start;
+    elapsed = std::chrono::steady_clock::now() - start;
     set_current_test_position(std::nullopt);
   }
+  // Reported only when the run reports times; always kept for the JUnit file.
+  std::optional<Duration> duration;
+  if (job.time_options) duration = elapsed;
   TestOutcome outcome = classify(job.entry, ending, job.time_options, duration);
-  return CompletedTest{job.id, job.entry, std::move(outcome), duration, buffer->take()};
+  return CompletedTest{job.id, job.entry, std::move(outcome), duration, buffer->take(), elapsed};
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -160,7 +163,7 @@ std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, b
                                        const RunOptions& options, ResultQueue& queue,
                                        const ThreadStarter& start_thread) {
   if (!run_tests || entry.ignored) {
-    queue.push(CompletedTest{id, entry, TestOutcome::ignored(), std::nullopt, {}});
+    queue.push(CompletedTest{id, entry, TestOutcome::ignored(), std::nullopt, {}, std::nullopt});
     return std::nullopt;
   }
   install_capture_streams();

@@ -81,5 +81,7 @@ inline constexpr const char* kTimeUnitVariable = "GOLDEN_TEST_TIME_UNIT";
 inline constexpr const char* kTimeIntegrationVariable = "GOLDEN_TEST_TIME_INTEGRATION";
 inline constexpr const char* kTimeDocExampleVariable = "GOLDEN_TEST_TIME_DOCEXAMPLE";
 inline constexpr const char* kUnstableVariable = "GOLDEN_TEST_UNSTABLE";
+/// A file that also gets the run's JUnit document, whatever the format.
+inline constexpr const char* kJunitPathVariable = "GOLDEN_TEST_JUNIT_PATH";
 
 }  // namespace gz

@@ -1,0 +1,162 @@
+// Tests of the entry flow: the machine-readable reports on standard output, the JUnit file beside
+// any report, and the errors that stop a run before its first test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/system.hpp"
+#include "runner/entry/run_entry.hpp"
+#include "runner/execution/failure.hpp"
+#include "selftest/support/scoped_env.hpp"
+
+namespace gz {
+namespace {
+
+namespace fs = std::filesystem;
+using selftest::ScopedEnv;
+
+std::atomic<int> g_runs{0};
+void passes() {
+  ++g_runs;
+}
+void fails() {
+  ++g_runs;
+  fail("failed \"here\"\x0B");
+}
+
+TestEntry entry(std::string_view name, void (*function)()) {
+  TestEntry e;
+  e.name = name;
+  e.source_file = "selftest/run_entry_test.cpp";
+  e.start_line = 3;
+  e.start_column = 1;
+  e.origin = TestOrigin::Integration;
+  e.function = function;
+  return e;
+}
+
+const std::vector<TestEntry> kTable = {entry("a_passes", passes), entry("b_fails", fails)};
+
+struct Ran {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+Ran run_capturing(const RunOptions& options) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Ran ran;
+  ran.status = run_with_options(options, kTable);
+  ran.err = ::testing::internal::GetCapturedStderr();
+  ran.out = ::testing::internal::GetCapturedStdout();
+  return ran;
+}
+
+RunOptions one_thread(ReportFormat format) {
+  RunOptions options;
+  options.format = format;
+  options.test_threads = 1;
+  return options;
+}
+
+class RunEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("gz_run_entry_test_" + std::to_string(platform::os_random_u64().value_or(0)));
+    ASSERT_FALSE(platform::create_private_directory(folder_));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(folder_)) {
+      names.push_back(file.path().filename().string());
+    }
+    return names;
+  }
+  fs::path folder_;
+  ScopedEnv no_junit_file_{"GOLDEN_TEST_JUNIT_PATH", std::nullopt};
+};
+
+TEST_F(RunEntryTest, JsonFormatWritesTheEventStream) {
+  const Ran ran = run_capturing(one_thread(ReportFormat::Json));
+  EXPECT_EQ(ran.status, 101);
+  const std::regex expected(
+      R"(\{ "type": "suite", "event": "started", "test_count": 2 \}
+\{ "type": "test", "event": "started", "name": "a_passes" \}
+\{ "type": "test", "name": "a_passes", "event": "ok" \}
+\{ "type": "test", "event": "started", "name": "b_fails" \}
+\{ "type": "test", "name": "b_fails", "event": "failed", "stdout": "\\nthread 'b_fails' \(\d+\) panicked at [^"]+:\d+:\d+:\\nfailed \\"here\\"\\u000b\\n[^"]*" \}
+\{ "type": "suite", "event": "failed", "passed": 1, "failed": 1, "ignored": 0, "measured": 0, "filtered_out": 0, "exec_time": [0-9.]+ \}
+)");
+  EXPECT_TRUE(std::regex_match(ran.out, expected)) << ran.out;
+  EXPECT_EQ(ran.err, "");
+}
+
+TEST_F(RunEntryTest, JunitFormatWritesOneLine) {
+  const Ran ran = run_capturing(one_thread(ReportFormat::Junit));
+  EXPECT_EQ(ran.status, 101);
+  EXPECT_TRUE(ran.out.starts_with(
+      R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite name="test" package="test" id="0" errors="0" failures="1" tests="2" skipped="0" ><testcase classname="integration" name="a_passes" time="0"/><testcase classname="integration" name="b_fails" time="0"><failure type="assert"/><system-out><![CDATA[]]>&#xA;<![CDATA[thread 'b_fails' ()"))
+      << ran.out;
+  // The forbidden vertical tab became text; the one-time note may have gone to an earlier test.
+  EXPECT_NE(ran.out.find("failed \"here\"#x0B]]>&#xA;"), std::string::npos) << ran.out;
+  EXPECT_TRUE(
+      ran.out.ends_with("]]>&#xA;<![CDATA[]]></system-out></testcase>"
+                        "<system-out/><system-err/></testsuite></testsuites>\n"))
+      << ran.out;
+  EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 1);
+}
+
+TEST_F(RunEntryTest, JunitFileBesideThePrettyReportWithMeasuredTimes) {
+  const fs::path target = folder_ / "junit.xml";
+  ASSERT_TRUE(platform::write_file(target, "an older file").has_value());
+  const ScopedEnv junit_path("GOLDEN_TEST_JUNIT_PATH", platform::path_text(target));
+  const Ran ran = run_capturing(one_thread(ReportFormat::Pretty));
+  EXPECT_EQ(ran.status, 101);
+  EXPECT_TRUE(ran.out.starts_with("\nrunning 2 tests\ntest a_passes ... ok\n")) << ran.out;
+  const auto document = platform::read_file(target);
+  ASSERT_TRUE(document.has_value());
+  EXPECT_TRUE(document->starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>"));
+  EXPECT_TRUE(document->ends_with("</testsuites>\n"));
+  // Real durations, although the run reports no times.
+  EXPECT_EQ(document->find(R"(name="a_passes" time="0"/>)"), std::string::npos) << *document;
+  EXPECT_NE(document->find(R"(<testcase classname="integration" name="a_passes" time=")"),
+            std::string::npos);
+  EXPECT_EQ(files(), std::vector<std::string>{"junit.xml"});
+}
+
+TEST_F(RunEntryTest, UnwritableJunitFileStopsTheRunBeforeAnyTest) {
+  for (const fs::path& target : {folder_ / "missing" / "junit.xml", folder_}) {
+    SCOPED_TRACE(target.string());
+    const ScopedEnv junit_path("GOLDEN_TEST_JUNIT_PATH", platform::path_text(target));
+    g_runs = 0;
+    const Ran ran = run_capturing(one_thread(ReportFormat::Pretty));
+    EXPECT_EQ(ran.status, 101);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_TRUE(ran.err.starts_with("error: io error when listing tests: ")) << ran.err;
+    EXPECT_EQ(g_runs, 0);
+  }
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(RunEntryTest, AnEmptyJunitPathIsNoPath) {
+  const ScopedEnv junit_path("GOLDEN_TEST_JUNIT_PATH", "");
+  RunOptions options = one_thread(ReportFormat::Terse);
+  options.filters = {"a_passes"};
+  const Ran ran = run_capturing(options);
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.err, "");
+}
+
+}  // namespace
+}  // namespace gz
