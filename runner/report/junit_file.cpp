@@ -16,6 +16,8 @@ int failure_code() {
   return errno != 0 ? errno : EIO;
 }
 
+}  // namespace
+
 // A file as an output sink without colours.
 class FileSink final : public ConsoleSink {
  public:
@@ -49,6 +51,8 @@ class FileSink final : public ConsoleSink {
   std::string path_text_;
 };
 
+namespace {
+
 std::string hex(std::uint64_t value) {
   constexpr std::string_view kDigits = "0123456789abcdef";
   std::string text(16, '0');
@@ -62,8 +66,12 @@ std::string hex(std::uint64_t value) {
 }  // namespace
 
 JunitFile::JunitFile(std::filesystem::path target, std::filesystem::path temporary,
-                     std::unique_ptr<ConsoleSink> sink)
+                     std::unique_ptr<FileSink> sink)
     : target_(std::move(target)), temporary_(std::move(temporary)), sink_(std::move(sink)) {}
+
+ConsoleSink& JunitFile::sink() {
+  return *sink_;
+}
 
 JunitFile::~JunitFile() {
   if (committed_) return;
@@ -91,7 +99,7 @@ Result<std::unique_ptr<JunitFile>, Error> JunitFile::create(const std::filesyste
 }
 
 Result<Unit, Error> JunitFile::commit() {
-  if (auto closed = static_cast<FileSink&>(*sink_).close(); !closed) return closed;
+  if (auto closed = sink_->close(); !closed) return closed;
   std::error_code renamed;
   std::filesystem::rename(temporary_, target_, renamed);
   if (renamed) return Err{Error{renamed, {}, platform::path_text(target_)}};

@@ -12,6 +12,8 @@
 
 namespace gz {
 
+class FileSink;
+
 /// A temporary file in the target's folder that takes the document while the run goes on, and is
 /// renamed over the target when it is complete, so that a reader of the target never sees half a
 /// document. Removed again when the run ends without committing it.
@@ -26,18 +28,18 @@ class JunitFile {
   ~JunitFile();
 
   /// Where the report writes; every write goes straight to the temporary file.
-  ConsoleSink& sink() { return *sink_; }
+  ConsoleSink& sink();
 
   /// Closes the temporary file and puts it in the target's place (replacing any file there).
   Result<Unit, Error> commit();
 
  private:
   JunitFile(std::filesystem::path target, std::filesystem::path temporary,
-            std::unique_ptr<ConsoleSink> sink);
+            std::unique_ptr<FileSink> sink);
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;
-  std::unique_ptr<ConsoleSink> sink_;
+  std::unique_ptr<FileSink> sink_;
   bool committed_ = false;
 };
 
