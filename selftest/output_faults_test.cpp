@@ -258,6 +258,11 @@ struct FailingOutputCase {
   bool listing;
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const FailingOutputCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FailingOutputTest : public FaultTest,
                           public testing::WithParamInterface<FailingOutputCase> {};
 
@@ -316,6 +321,11 @@ struct BadLogFileCase {
   int error_number;
   bool listing;
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const BadLogFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BadLogFileTest : public FaultTest, public testing::WithParamInterface<BadLogFileCase> {};
 
@@ -390,6 +400,11 @@ struct LitterCase {
   const char* name;
   std::vector<std::string> args;
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const LitterCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class NoHomeLeftTest : public FaultTest, public testing::WithParamInterface<LitterCase> {};
 

@@ -96,7 +96,7 @@ bool is_flood_pattern(const std::string& bytes) {
 }
 
 TEST_F(ProcessTest, QuarterGibibyteOnEachStreamIsCapturedWhole) {
-  if (platform::running_under_wine()) GTEST_SKIP() << "wine's pipes make this take minutes";
+  if (platform::running_under_wine()) GTEST_SKIP() << "512 MiB through wine's pipes takes too long";
   constexpr std::size_t kBytes = 256U << 20U;
   set("FAKE_ZIB_FLOOD", std::to_string(kBytes));
   const CapturedRun run = run_ok(ZibCommand(fake_zib()));
