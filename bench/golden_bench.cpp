@@ -1,11 +1,11 @@
 // Benchmarks of the runner and of the fixture's child runner. Each compares against a floor
 // measured in the same run on the same machine and prints the ratio.
 //
-//   golden_bench [--quick]
+//   golden_bench [--quick] [overhead|child|capture|golden]...
 //
 // Every figure is the median of several rounds; in each round the measured code and its floor
 // run back to back, so that both see the same load. --quick runs one round of smaller sizes, to
-// prove that the benchmarks still work.
+// prove that the benchmarks still work. Naming benchmarks runs only those.
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -408,18 +408,27 @@ void whole_golden_run(const Sizes& sizes) {
 
 int main(int argc, char** argv) {
   Sizes sizes;
-  if (argc == 2 && std::strcmp(argv[1], "--quick") == 0) {
-    sizes = Sizes{1, 1000, 20, std::uint64_t{16} << 20U, 1};
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: golden_bench [--quick]\n");
-    return 2;
+  std::vector<std::string> chosen;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      sizes = Sizes{1, 1000, 20, std::uint64_t{16} << 20U, 1};
+    } else if (arg == "overhead" || arg == "child" || arg == "capture" || arg == "golden") {
+      chosen.push_back(arg);
+    } else {
+      std::fprintf(stderr, "usage: golden_bench [--quick] [overhead|child|capture|golden]...\n");
+      return 2;
+    }
   }
+  auto wanted = [&chosen](const char* name) {
+    return chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+  };
   try {
     std::printf("%-44s %14s %14s %9s  %-8s\n", "benchmark", "measured", "floor", "ratio", "goal");
-    runner_overhead(sizes);
-    child_start(sizes);
-    capture_throughput(sizes);
-    whole_golden_run(sizes);
+    if (wanted("overhead")) runner_overhead(sizes);
+    if (wanted("child")) child_start(sizes);
+    if (wanted("capture")) capture_throughput(sizes);
+    if (wanted("golden")) whole_golden_run(sizes);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "golden_bench: %s\n", error.what());
     return 1;

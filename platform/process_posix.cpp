@@ -2,10 +2,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -64,6 +67,33 @@ class SpawnSetup {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
 };
+
+// From this capacity on, a capture buffer asks for huge pages: filling a quarter gibibyte of
+// fresh 4 KiB pages costs 65536 page faults, and on virtual machines each one is dear.
+constexpr std::size_t kHugePagesFrom = std::size_t{4} << 20U;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20U;
+
+void advise_huge_pages(std::string& bytes) {
+#ifdef MADV_HUGEPAGE
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + bytes.capacity()) & ~(kHugePage - 1);
+  // Only advice: where the system has no huge pages to give, the buffer works as before.
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)bytes;
+#endif
+}
+
+// Doubles the buffer's capacity (at least enough for `more` bytes), as appending would, but
+// advises the new buffer before the old content is copied into it.
+void grow_capture(std::string& bytes, std::size_t more) {
+  std::string larger;
+  larger.reserve(std::max(bytes.size() + more, 2 * bytes.capacity()));
+  if (larger.capacity() >= kHugePagesFrom) advise_huge_pages(larger);
+  larger.append(bytes);
+  bytes.swap(larger);
+}
 
 }  // namespace
 
@@ -134,7 +164,9 @@ Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
   for (;;) {
     const ssize_t n = ::read(static_cast<int>(pipe.get()), buffer, sizeof buffer);
     if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
+      const auto size = static_cast<std::size_t>(n);
+      if (bytes.capacity() - bytes.size() < size) grow_capture(bytes, size);
+      bytes.append(buffer, size);
     } else if (n == 0) {
       return bytes;
     } else if (errno != EINTR) {
