@@ -61,10 +61,14 @@ double seconds_of(const std::function<void()>& body) {
   return Seconds(Clock::now() - started).count();
 }
 
+// One line of the table; an empty `goal` gives no verdict.
 void row(const char* name, const std::string& measured, const std::string& floor, double ratio,
          const char* goal, bool met) {
   std::printf("%-44s %14s %14s %8.2fx  %-8s %s\n", name, measured.c_str(), floor.c_str(), ratio,
-              goal, met ? "met" : "MISSED");
+              goal,
+              goal[0] == '\0' ? ""
+              : met           ? "met"
+                              : "MISSED");
   std::fflush(stdout);
 }
 
@@ -398,7 +402,7 @@ void whole_golden_run(const Sizes& sizes) {
   const double wall = median(walls) * 1e3;
   const double spread = median(children) * 1e3 / processors;
   const std::string name = "4. golden run, " + std::to_string(processors) + " threads, wall time";
-  row(name.c_str(), with_unit(wall, "ms"), with_unit(spread, "ms"), wall / spread, "-", true);
+  row(name.c_str(), with_unit(wall, "ms"), with_unit(spread, "ms"), wall / spread, "", true);
   const double peak_mib = static_cast<double>(own_peak) / 1024.0;
   row("   peak resident memory of golden_zib", with_unit(peak_mib, "MiB"), "6.00 MiB",
       peak_mib / 6.0, "< 6 MiB", peak_mib < 6.0);
