@@ -301,13 +301,14 @@ class ReaderLeavesTest : public FaultTest, public testing::WithParamInterface<co
 TEST_P(ReaderLeavesTest, RunEndsWithBrokenPipe) {
   const fs::path ran = scratch() / "ran";
   Environment env = private_temp();
-  env.insert(env.end(), {{"TABLE_SUITE_TESTS", "400"},
+  // Long enough (2000 tests of 5 ms) that the reader leaves well before the run could end.
+  env.insert(env.end(), {{"TABLE_SUITE_TESTS", "2000"},
                          {"TABLE_SUITE_SLEEP_MS", "5"},
                          {"TABLE_SUITE_RAN_FILE", ran.string()}});
   const Ending ending = run_program(selftest::kTableSuiteProgram, {"--test-threads", GetParam()},
-                                    env, Output::ReaderLeaves, "running 400 tests\n");
+                                    env, Output::ReaderLeaves, "running 2000 tests\n");
   expect_io_error(ending, EPIPE);
-  EXPECT_LT(std::stoul(read_text(ran)), 400U) << "the run went on after its output failed";
+  EXPECT_LT(std::stoul(read_text(ran)), 2000U) << "the run went on after its output failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(RealExecutable, ReaderLeavesTest, testing::Values("1", "2"));
