@@ -236,7 +236,7 @@ class FaultTest : public testing::Test {
     return names;
   }
 
-  // Skips the test while the build has no listing.
+  // Whether this build lists tests; until it does, the listing's cases are skipped.
   static bool listing_built() {
     static const bool built =
         run_program(selftest::kGoldenZibProgram, {"--list"}, {}, Output::Pipe).err !=
