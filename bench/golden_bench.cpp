@@ -1,11 +1,12 @@
 // Benchmarks of the runner and of the fixture's child runner. Each compares against a floor
 // measured in the same run on the same machine and prints the ratio.
 //
-//   golden_bench [--quick] [overhead|child|capture|golden]...
+//   golden_bench [--quick] [--flood-mib N] [overhead|child|capture|golden]...
 //
 // Every figure is the median of several rounds; in each round the measured code and its floor
 // run back to back, so that both see the same load. --quick runs one round of smaller sizes, to
-// prove that the benchmarks still work. Naming benchmarks runs only those.
+// prove that the benchmarks still work. Naming benchmarks runs only those; --flood-mib sets the
+// bytes per stream of the capture benchmark (default 256).
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -300,8 +301,10 @@ void capture_throughput(const Sizes& sizes) {
   const double total = 2.0 * static_cast<double>(sizes.flood_bytes);
   const double rate = total / median(measured) / (1 << 20);
   const double bare_rate = total / median(floor) / (1 << 20);
-  row("3. capture throughput, both streams", with_unit(rate, "MiB/s"),
-      with_unit(bare_rate, "MiB/s"), rate / bare_rate, ">= 0.9x", rate / bare_rate >= 0.9);
+  const std::string name =
+      "3. capture throughput, " + std::to_string(sizes.flood_bytes >> 20U) + " MiB on each stream";
+  row(name.c_str(), with_unit(rate, "MiB/s"), with_unit(bare_rate, "MiB/s"), rate / bare_rate,
+      ">= 0.9x", rate / bare_rate >= 0.9);
   const double peak = median(peaks);
   if (peak_known) {
     row("   peak memory against captured bytes", with_unit(peak / (1 << 20), "MiB"),
@@ -417,10 +420,14 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--quick") {
       sizes = Sizes{1, 1000, 20, std::uint64_t{16} << 20U, 1};
+    } else if (arg == "--flood-mib" && i + 1 < argc) {
+      sizes.flood_bytes = std::stoull(argv[++i]) << 20U;
     } else if (arg == "overhead" || arg == "child" || arg == "capture" || arg == "golden") {
       chosen.push_back(arg);
     } else {
-      std::fprintf(stderr, "usage: golden_bench [--quick] [overhead|child|capture|golden]...\n");
+      std::fprintf(stderr,
+                   "usage: golden_bench [--quick] [--flood-mib N] "
+                   "[overhead|child|capture|golden]...\n");
       return 2;
     }
   }

@@ -95,6 +95,21 @@ bool is_flood_pattern(const std::string& bytes) {
   return true;
 }
 
+// Sizes around the points where a capture buffer changes how it grows (8 MiB on POSIX).
+TEST_F(ProcessTest, CapturesOfEverySizeKeepEveryByteInOrder) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20U;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, 8 * kMiB - 1, 8 * kMiB,
+                                 8 * kMiB + 1, 16 * kMiB + 1, 20 * kMiB + 12345}) {
+    SCOPED_TRACE(size);
+    set("FAKE_ZIB_FLOOD", std::to_string(size));
+    const CapturedRun run = run_ok(ZibCommand(fake_zib()));
+    ASSERT_EQ(run.stdout_bytes.size(), size);
+    ASSERT_EQ(run.stderr_bytes.size(), size);
+    EXPECT_TRUE(is_flood_pattern(run.stdout_bytes));
+    EXPECT_TRUE(is_flood_pattern(run.stderr_bytes));
+  }
+}
+
 TEST_F(ProcessTest, QuarterGibibyteOnEachStreamIsCapturedWhole) {
   if (platform::running_under_wine()) GTEST_SKIP() << "512 MiB through wine's pipes takes too long";
   constexpr std::size_t kBytes = 256U << 20U;
