@@ -2,12 +2,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/process.hpp"
 
@@ -63,6 +69,120 @@ class SpawnSetup {
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
+};
+
+// From this capacity on, a capture buffer asks for huge pages: filling a quarter gibibyte of
+// fresh 4 KiB pages costs 65536 page faults, and on virtual machines each one is dear.
+constexpr std::size_t kHugePagesFrom = std::size_t{4} << 20U;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20U;
+
+void advise_huge_pages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  // Only advice: where the system has no huge pages to give, the buffer works as before.
+  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+// Doubles the buffer's capacity (at least enough for `more` bytes), as appending would, but
+// advises the new buffer before the old content is copied into it.
+void grow_capture(std::string& bytes, std::size_t more) {
+  std::string larger;
+  larger.reserve(std::max(bytes.size() + more, 2 * bytes.capacity()));
+  if (larger.capacity() >= kHugePagesFrom) advise_huge_pages(larger.data(), larger.capacity());
+  larger.append(bytes);
+  bytes.swap(larger);
+}
+
+// A capture of this size or more goes on in chunks of this size mapped straight from the system:
+// a doubling buffer would hold its old and its new copy at once, up to twice what was read.
+constexpr std::size_t kChunkBytes = std::size_t{8} << 20U;
+
+class MappedChunk {
+ public:
+  static Result<MappedChunk, Error> map() {
+    void* data =
+        ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return Err{system_error(errno)};
+    advise_huge_pages(data, kChunkBytes);
+    return MappedChunk(static_cast<char*>(data));
+  }
+  MappedChunk(MappedChunk&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), used_(other.used_) {}
+  MappedChunk& operator=(MappedChunk&&) = delete;
+  MappedChunk(const MappedChunk&) = delete;
+  MappedChunk& operator=(const MappedChunk&) = delete;
+  ~MappedChunk() { unmap(); }
+
+  bool full() const { return used_ == kChunkBytes; }
+  std::string_view bytes() const { return {data_, used_}; }
+  /// Copies in as much of `bytes` as fits; gives how much that was.
+  std::size_t append(std::string_view bytes) {
+    const std::size_t n = std::min(bytes.size(), kChunkBytes - used_);
+    std::memcpy(data_ + used_, bytes.data(), n);
+    used_ += n;
+    return n;
+  }
+  /// Gives the memory back to the system now.
+  void unmap() {
+    if (data_ != nullptr) ::munmap(data_, kChunkBytes);
+    data_ = nullptr;
+  }
+
+ private:
+  explicit MappedChunk(char* data) : data_(data) {}
+  char* data_;
+  std::size_t used_ = 0;
+};
+
+// What a pipe gave so far: one growing string, then chunks once it has reached kChunkBytes. The
+// chunks are joined into one string at the end, each unmapped as soon as it is copied, so that at
+// no time more than one chunk is held twice.
+class CaptureBuffer {
+ public:
+  Result<Unit, Error> append(std::string_view bytes) {
+    if (chunks_.empty() && head_.size() + bytes.size() <= kChunkBytes) {
+      if (head_.capacity() - head_.size() < bytes.size()) grow_capture(head_, bytes.size());
+      head_.append(bytes);
+      return Unit{};
+    }
+    while (!bytes.empty()) {
+      if (chunks_.empty() || chunks_.back().full()) {
+        auto chunk = MappedChunk::map();
+        if (!chunk) return Err{chunk.error()};
+        chunks_.push_back(std::move(*chunk));
+      }
+      const std::size_t n = chunks_.back().append(bytes);
+      bytes.remove_prefix(n);
+      chunk_bytes_ += n;
+    }
+    return Unit{};
+  }
+
+  std::string take() {
+    if (chunks_.empty()) return std::move(head_);
+    std::string whole;
+    whole.reserve(head_.size() + chunk_bytes_);
+    advise_huge_pages(whole.data(), whole.capacity());
+    whole.append(head_);
+    std::string().swap(head_);
+    for (MappedChunk& chunk : chunks_) {
+      whole.append(chunk.bytes());
+      chunk.unmap();
+    }
+    chunks_.clear();
+    return whole;
+  }
+
+ private:
+  std::string head_;
+  std::vector<MappedChunk> chunks_;
+  std::size_t chunk_bytes_ = 0;
 };
 
 }  // namespace
@@ -129,14 +249,15 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
 }
 
 Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
-  std::string bytes;
+  CaptureBuffer bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(static_cast<int>(pipe.get()), buffer, sizeof buffer);
     if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
+      auto kept = bytes.append({buffer, static_cast<std::size_t>(n)});
+      if (!kept) return Err{kept.error()};
     } else if (n == 0) {
-      return bytes;
+      return bytes.take();
     } else if (errno != EINTR) {
       return Err{system_error(errno)};
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,6 +81,59 @@ TEST_F(ProcessTest, FloodOnBothStreamsAtOnceKeepsEveryByte) {
   for (std::size_t i = 0; i < kBytes; ++i) expected[i] = static_cast<char>(i % 251);
   EXPECT_TRUE(run.stdout_bytes == expected);
   EXPECT_TRUE(run.stderr_bytes == expected);
+}
+
+// Every byte where it belongs, checked in place: the flood's pattern is byte i = i mod 251.
+bool is_flood_pattern(const std::string& bytes) {
+  // Whole periods at a time, so that the check stays fast without optimisation.
+  std::string block(251 * 4096, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 251);
+  for (std::size_t at = 0; at < bytes.size(); at += block.size()) {
+    const std::size_t n = std::min(block.size(), bytes.size() - at);
+    if (bytes.compare(at, n, block, 0, n) != 0) return false;
+  }
+  return true;
+}
+
+// Sizes around the points where a capture buffer changes how it grows (8 MiB on POSIX).
+TEST_F(ProcessTest, CapturesOfEverySizeKeepEveryByteInOrder) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20U;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, 8 * kMiB - 1, 8 * kMiB,
+                                 8 * kMiB + 1, 16 * kMiB + 1, 20 * kMiB + 12345}) {
+    SCOPED_TRACE(size);
+    set("FAKE_ZIB_FLOOD", std::to_string(size));
+    const CapturedRun run = run_ok(ZibCommand(fake_zib()));
+    ASSERT_EQ(run.stdout_bytes.size(), size);
+    ASSERT_EQ(run.stderr_bytes.size(), size);
+    EXPECT_TRUE(is_flood_pattern(run.stdout_bytes));
+    EXPECT_TRUE(is_flood_pattern(run.stderr_bytes));
+  }
+}
+
+TEST_F(ProcessTest, QuarterGibibyteOnEachStreamIsCapturedWhole) {
+  if (platform::running_under_wine()) GTEST_SKIP() << "512 MiB through wine's pipes takes too long";
+  constexpr std::size_t kBytes = 256U << 20U;
+  set("FAKE_ZIB_FLOOD", std::to_string(kBytes));
+  const CapturedRun run = run_ok(ZibCommand(fake_zib()));
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.stdout_bytes.size(), kBytes);
+  ASSERT_EQ(run.stderr_bytes.size(), kBytes);
+  EXPECT_TRUE(is_flood_pattern(run.stdout_bytes));
+  EXPECT_TRUE(is_flood_pattern(run.stderr_bytes));
+}
+
+// The child exits at once, but a process it started keeps both output pipes open for a second:
+// the run waits until that process has closed them too, and keeps what it wrote late.
+TEST_F(ProcessTest, GrandchildHoldingThePipesIsWaitedForAndCaptured) {
+  if constexpr (selftest::kWindows) GTEST_SKIP() << "needs a POSIX shell to leave a process behind";
+  const auto started = std::chrono::steady_clock::now();
+  const CapturedRun run = run_ok(ZibCommand("bash").arg("-c").arg(
+      "(sleep 1; printf late-out; printf late-err >&2) & printf early-out; printf early-err >&2; "
+      "exit 3"));
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.stdout_bytes, "early-outlate-out");
+  EXPECT_EQ(run.stderr_bytes, "early-errlate-err");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
 }
 
 TEST_F(ProcessTest, ArgumentsArriveOneByOneAndUnchanged) {

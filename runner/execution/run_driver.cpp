@@ -94,8 +94,10 @@ class Dispatcher {
       }
       std::optional<WorkerHandle> worker =
           start_test(test.id, test.entry, run_tests, options_, queue_);
-      CompletedTest result = queue_.pop();
+      // The worker hands its result over before it ends: waiting for the thread first wakes this
+      // thread once per test instead of twice.
       const bool failed_after_report = worker ? worker->join() : false;
+      CompletedTest result = queue_.pop();
       const auto failed = report(std::move(result), failed_after_report);
       if (!failed) return Err{failed.error()};
       if (options_.fail_fast && *failed) return true;

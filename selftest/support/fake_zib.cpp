@@ -101,12 +101,11 @@ void write_bytes(std::FILE* stream, const std::string& bytes) {
 
 void flood(std::size_t count) {
   constexpr std::size_t kPiece = 65536;
-  std::string piece;
+  // Every piece is a window of one buffer, so that large floods cost no work per byte.
+  std::string pattern(kPiece + 251, '\0');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i % 251);
   for (std::size_t at = 0; at < count; at += kPiece) {
-    piece.clear();
-    for (std::size_t i = at; i < std::min(count, at + kPiece); ++i) {
-      piece += static_cast<char>(i % 251);
-    }
+    const std::string piece = pattern.substr(at % 251, std::min(count - at, kPiece));
     // Alternating keeps both pipes full at once: a parent that drains one before the other hangs.
     write_bytes(stdout, piece);
     write_bytes(stderr, piece);
