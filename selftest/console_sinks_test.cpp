@@ -295,13 +295,12 @@ TEST_F(SinkChoiceTest, OnlyTheExactMinttyNameCounts) {
 }
 
 TEST_F(SinkChoiceTest, FindsTheDescriptionByLetterAndByHexadecimalCode) {
-  put("letter/t/test-term", description_named("by-letter"));
-  put("hex/74/test-term", description_named("by-hex"));
+  put("db/74/test-term", description_named("by-hex"));
   environment_["TERM"] = "test-term";
-  environment_["TERMINFO_DIRS"] = folder_text("hex") + ":" + folder_text("letter");
+  environment_["TERMINFO"] = folder_text("db");
   EXPECT_EQ(chosen(), "by-hex");
-  put("hex/t/test-term", description_named("hex-by-letter"));
-  EXPECT_EQ(chosen(), "hex-by-letter");
+  put("db/t/test-term", description_named("by-letter"));
+  EXPECT_EQ(chosen(), "by-letter");
   RecordingConsole console(std::nullopt);
   auto sink = open_console_sink(environment(), console, console);
   const auto* terminfo = dynamic_cast<TerminfoSink*>(sink.get());
@@ -309,7 +308,19 @@ TEST_F(SinkChoiceTest, FindsTheDescriptionByLetterAndByHexadecimalCode) {
   EXPECT_EQ(terminfo->color_count(), 8U);
 }
 
+TEST_F(SinkChoiceTest, AnEarlierFolderWinsOverALaterOnesLetterForm) {
+  // Folder texts hold no colon only on POSIX; Windows paths begin with a drive.
+  if (platform::is_path_separator(':')) GTEST_SKIP() << "folder lists cannot hold drive letters";
+  put("first/74/test-term", description_named("first"));
+  put("second/t/test-term", description_named("second"));
+  environment_["TERM"] = "test-term";
+  environment_["TERMINFO_DIRS"] =
+      folder_text("missing") + ":" + folder_text("first") + ":" + folder_text("second");
+  EXPECT_EQ(chosen(), "first");
+}
+
 TEST_F(SinkChoiceTest, TerminfoComesBeforeTheFolderList) {
+  if (platform::is_path_separator(':')) GTEST_SKIP() << "folder lists cannot hold drive letters";
   put("first/t/test-term", description_named("first"));
   put("second/t/test-term", description_named("second"));
   environment_["TERM"] = "test-term";
@@ -321,10 +332,10 @@ TEST_F(SinkChoiceTest, TerminfoComesBeforeTheFolderList) {
 }
 
 TEST_F(SinkChoiceTest, TheFirstFileFoundIsTheOneReadEvenWhenItIsBroken) {
-  put("broken/t/test-term", "not a description");
-  put("good/t/test-term", description_named("good"));
+  put("db/t/test-term", "not a description");
+  put("db/74/test-term", description_named("good"));
   environment_["TERM"] = "test-term";
-  environment_["TERMINFO_DIRS"] = folder_text("broken") + ":" + folder_text("good");
+  environment_["TERMINFO"] = folder_text("db");
   EXPECT_EQ(chosen(), "console");
   environment_["MSYSCON"] = "mintty.exe";
   EXPECT_EQ(chosen(), "cygwin");
