@@ -18,6 +18,9 @@ namespace gz::platform {
 /// hold valid text.
 std::optional<std::string> env_text(const std::string& name);
 
+/// Whether the environment variable `name` is set to a value that is not empty, whatever its bytes.
+bool env_set_and_not_empty(const std::string& name);
+
 /// The process's arguments as UTF-8 bytes (not checked: invalid text stays invalid).
 std::vector<std::string> process_arguments(int argc, char** argv);
 
@@ -72,7 +75,8 @@ Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes
 /// Makes a write to a pipe whose reader has gone fail with an error instead of ending the process.
 void ignore_broken_pipe_signal();
 
-/// Whether the stream is a terminal (a console on Windows).
+/// Whether the stream is a terminal. On Windows: a console, or a pipe that is the pseudo-terminal
+/// of an MSYS or Cygwin console (see is_msys_pty_pipe_name).
 bool is_terminal(StandardStream stream);
 
 }  // namespace gz::platform

@@ -19,6 +19,11 @@ std::optional<std::string> env_text(const std::string& name) {
   return std::string(value);
 }
 
+bool env_set_and_not_empty(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr && *value != '\0';
+}
+
 std::vector<std::string> process_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }

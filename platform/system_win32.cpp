@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/command_line.hpp"
+#include "platform/console.hpp"
 #include "platform/system.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
@@ -39,6 +40,14 @@ std::optional<std::string> env_text(const std::string& name) {
     }
     value.resize(n);  // too small: n is the size needed, with the terminator
   }
+}
+
+bool env_set_and_not_empty(const std::string& name) {
+  const std::wstring wide_name = wide_text(name);
+  // One character and its terminator are room enough: any other answer than 0 means "not empty".
+  std::array<wchar_t, 2> value{};
+  return ::GetEnvironmentVariableW(wide_name.c_str(), value.data(),
+                                   static_cast<DWORD>(value.size())) != 0;
 }
 
 std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
@@ -188,10 +197,22 @@ void ignore_broken_pipe_signal() {
 bool is_terminal(StandardStream stream) {
   const HANDLE handle = standard_handle(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
-  if (::GetFileType(handle) != FILE_TYPE_CHAR) return false;
-  // Character devices include NUL; only a console answers GetConsoleMode.
+  // Only a console answers GetConsoleMode (the NUL device, also a character device, does not).
   DWORD mode = 0;
-  return ::GetConsoleMode(handle, &mode) != 0;
+  if (::GetConsoleMode(handle, &mode) != 0) return true;
+  if (::GetFileType(handle) != FILE_TYPE_PIPE) return false;
+  // The MSYS and Cygwin consoles hand their programs named pipes. The buffer holds the length
+  // and the longest name the rule accepts; a longer name fails the call.
+  struct {
+    FILE_NAME_INFO info;
+    WCHAR rest[262];
+  } name{};
+  if (::GetFileInformationByHandleEx(handle, FileNameInfo, &name, sizeof name) == 0) return false;
+  const std::size_t length = name.info.FileNameLength / sizeof(WCHAR);
+  if (length > 1 + std::size(name.rest)) return false;
+  std::u16string text(length, u'\0');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(name.info.FileName[i]);
+  return is_msys_pty_pipe_name(text);
 }
 
 }  // namespace gz::platform

@@ -5,7 +5,7 @@
 
 namespace gz {
 
-bool use_color(ColorMode mode, bool no_capture, bool output_is_terminal) {
+bool use_color(ColorMode mode, bool no_capture, bool output_is_terminal, bool no_color_requested) {
   switch (mode) {
     case ColorMode::Always:
       return true;
@@ -13,16 +13,21 @@ bool use_color(ColorMode mode, bool no_capture, bool output_is_terminal) {
       return false;
     case ColorMode::Auto:
       // Uncaptured tests write to the console themselves, between the report's colour changes.
-      return !no_capture && output_is_terminal;
+      return !no_capture && output_is_terminal && !no_color_requested;
   }
   return false;
 }
 
+bool use_color(ColorMode mode, bool no_capture, bool output_is_terminal) {
+  return use_color(mode, no_capture, output_is_terminal, false);
+}
+
 bool use_color(const RunOptions& options) {
   // Only Auto needs to ask the system.
-  const bool terminal =
-      options.color == ColorMode::Auto && platform::is_terminal(platform::StandardStream::Output);
-  return use_color(options.color, options.no_capture, terminal);
+  if (options.color != ColorMode::Auto) return use_color(options.color, false, false, false);
+  return use_color(options.color, options.no_capture,
+                   platform::is_terminal(platform::StandardStream::Output),
+                   platform::env_set_and_not_empty("NO_COLOR"));
 }
 
 }  // namespace gz

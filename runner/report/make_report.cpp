@@ -1,17 +1,12 @@
-// The sink of standard output and the formatter of a run's ReportFormat.
+// The formatter of a run's ReportFormat.
 #include "runner/report/make_report.hpp"
 
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
-#include "runner/report/plain_sink.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terse_report.hpp"
 
 namespace gz {
-
-std::unique_ptr<ConsoleSink> open_console_sink() {
-  return std::make_unique<PlainSink>();
-}
 
 std::unique_ptr<ReportFormatter> make_report(const RunOptions& options, std::size_t thread_count,
                                              ConsoleSink& sink) {
