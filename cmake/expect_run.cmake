@@ -8,6 +8,10 @@ execute_process(
   RESULT_VARIABLE status
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
+# Said apart, so that CI can tell a program that never started (under wine) from a failure.
+if(NOT "${status}" STREQUAL "${EXPECTED_STATUS}" AND out STREQUAL "" AND err STREQUAL "")
+  message(FATAL_ERROR "exit status ${status}, expected ${EXPECTED_STATUS}, and no output at all")
+endif()
 if(NOT "${status}" STREQUAL "${EXPECTED_STATUS}")
   message(FATAL_ERROR "exit status ${status}, expected ${EXPECTED_STATUS}\n"
                       "stdout:\n${out}\nstderr:\n${err}")

@@ -27,6 +27,26 @@ TEST(Capture, SlotDecidesWhereEachThreadsPrintingGoes) {
   EXPECT_EQ(current_capture_slot(), nullptr);
 }
 
+TEST(Capture, NestedSlotsGiveBackTheOuterOne) {
+  install_capture_streams();
+  const auto outer = std::make_shared<CaptureBuffer>();
+  const auto inner = std::make_shared<CaptureBuffer>();
+  {
+    const ScopedCaptureSlot outer_capture(outer);
+    std::cout << "outer ";
+    {
+      const ScopedCaptureSlot inner_capture(inner);
+      EXPECT_EQ(current_capture_slot(), inner);
+      std::cout << "inner";
+    }
+    EXPECT_EQ(current_capture_slot(), outer);
+    std::cout << "again";
+  }
+  EXPECT_EQ(current_capture_slot(), nullptr);
+  EXPECT_EQ(outer->contents(), "outer again");
+  EXPECT_EQ(inner->contents(), "inner");
+}
+
 TEST(Capture, CapturedThreadsInheritTheirStartersSlot) {
   install_capture_guard();
   ASSERT_TRUE(capture_inheritance_on());

@@ -191,6 +191,24 @@ TEST(TestWorker, RunsEachTestOnAThreadNamedAfterIt) {
   EXPECT_EQ(result.entry.name, "worker_named");
 }
 
+TEST(ThreadLabel, ScopeGivesBackThePreviousLabel) {
+  std::string before;
+  std::string inside;
+  std::string after;
+  std::jthread([&] {
+    before = current_thread_label();
+    {
+      const std::string name = "scoped";
+      const ScopedThreadLabel label(name);
+      inside = current_thread_label();
+    }
+    after = current_thread_label();
+  }).join();
+  EXPECT_EQ(before, "<unnamed>");
+  EXPECT_EQ(inside, "scoped");
+  EXPECT_EQ(after, "<unnamed>");
+}
+
 TEST(TestWorker, CapturesAllThreeStreamsInOrder) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();

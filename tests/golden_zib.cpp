@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "common/utf8.hpp"
 #include "platform/process.hpp"
@@ -205,7 +206,10 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
     if (ec) return Err{Error{ec, {}, platform::path_text(base)}};
   }
 
+  // Trivially destructible, as every thread-local must be: with emulated thread-local storage
+  // (mingw-w64) a destructor can run on freed storage when the thread ends.
   thread_local NameGenerator names;
+  static_assert(std::is_trivially_destructible_v<NameGenerator>);
   std::filesystem::path home;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kMaxHomeAttempts) {

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <source_location>
 #include <streambuf>
+#include <type_traits>
+#include <utility>
 
 #include "platform/system.hpp"
 #include "runner/execution/failure_payload.hpp"
@@ -32,16 +34,23 @@ std::string CaptureBuffer::take() {
 
 namespace {
 
-// The stream buffer reads the plain pointer, which stays valid (and turns null) even after the
-// owning slot of an ending thread is destroyed, so that printing from later thread-exit code
-// goes straight through instead of into a freed buffer.
-thread_local CaptureBuffer* t_capture = nullptr;
+// Points into the ScopedCaptureSlot that set it, which lives in a frame of this thread; null for
+// a thread whose printing is not captured. A plain pointer, so that no destructor runs when the
+// thread ends: with emulated thread-local storage (mingw-w64) one can run after its storage is
+// freed and corrupt the heap.
+thread_local const CaptureSlot* t_slot = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(t_slot)>);
 
-struct SlotOwner {
-  CaptureSlot slot;
-  ~SlotOwner() { t_capture = nullptr; }
-};
-thread_local SlotOwner t_slot_owner;
+// Points the calling thread's capture slot at `*slot`, which the caller keeps alive until it
+// points the thread elsewhere (none for null), and gives back the previous one.
+const CaptureSlot* exchange_capture_slot(const CaptureSlot* slot) {
+  return std::exchange(t_slot, slot);
+}
+
+CaptureBuffer* current_capture_buffer() {
+  const CaptureSlot* slot = t_slot;
+  return slot != nullptr ? slot->get() : nullptr;
+}
 
 std::atomic<bool> g_inheritance{false};
 
@@ -72,7 +81,7 @@ class CapturingStreamBuf final : public std::streambuf {
 
  private:
   bool write(std::string_view bytes) {
-    if (CaptureBuffer* buffer = t_capture) {
+    if (CaptureBuffer* buffer = current_capture_buffer()) {
       buffer->append(bytes);
       return true;
     }
@@ -93,9 +102,9 @@ SourcePosition terminate_position() {
 [[noreturn]] void guarded_terminate() noexcept {
   // Kept until the process is gone, so that no other thread writes in between.
   auto streams = lock_standard_streams();
-  const CaptureSlot slot = exchange_capture_slot(nullptr);
-  if (slot != nullptr) {
-    (void)platform::write_standard(platform::StandardStream::Output, slot->take());
+  if (CaptureBuffer* buffer = current_capture_buffer()) {
+    exchange_capture_slot(nullptr);
+    (void)platform::write_standard(platform::StandardStream::Output, buffer->take());
   }
   const std::exception_ptr thrown = std::current_exception();
   if (thrown == nullptr) {
@@ -127,12 +136,15 @@ void install_capture_streams() {
 }
 
 CaptureSlot current_capture_slot() {
-  return t_slot_owner.slot;
+  const CaptureSlot* slot = t_slot;
+  return slot != nullptr ? *slot : nullptr;
 }
 
-CaptureSlot exchange_capture_slot(CaptureSlot slot) {
-  t_capture = slot.get();
-  return std::exchange(t_slot_owner.slot, std::move(slot));
+ScopedCaptureSlot::ScopedCaptureSlot(CaptureSlot slot)
+    : slot_(std::move(slot)), previous_(exchange_capture_slot(&slot_)) {}
+
+ScopedCaptureSlot::~ScopedCaptureSlot() {
+  exchange_capture_slot(previous_);
 }
 
 std::unique_lock<std::recursive_mutex> lock_standard_streams() {

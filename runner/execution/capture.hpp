@@ -38,20 +38,19 @@ void install_capture_streams();
 /// The calling thread's capture slot.
 CaptureSlot current_capture_slot();
 
-/// Points the calling thread's capture slot at `slot` and gives back the previous one.
-CaptureSlot exchange_capture_slot(CaptureSlot slot);
-
-/// Points the calling thread's capture slot at a buffer for as long as it lives.
+/// Points the calling thread's capture slot at a buffer for as long as it lives, then back at the
+/// previous one. The scope owns the slot: the thread itself keeps only a plain pointer to it, so
+/// that nothing a thread owns is left for the end of the thread to free.
 class ScopedCaptureSlot {
  public:
-  explicit ScopedCaptureSlot(CaptureSlot slot)
-      : previous_(exchange_capture_slot(std::move(slot))) {}
+  explicit ScopedCaptureSlot(CaptureSlot slot);
   ScopedCaptureSlot(const ScopedCaptureSlot&) = delete;
   ScopedCaptureSlot& operator=(const ScopedCaptureSlot&) = delete;
-  ~ScopedCaptureSlot() { exchange_capture_slot(std::move(previous_)); }
+  ~ScopedCaptureSlot();
 
  private:
-  CaptureSlot previous_;
+  CaptureSlot slot_;
+  const CaptureSlot* previous_;
 };
 
 /// Holds back every uncaptured write through the standard streams until released. The capture

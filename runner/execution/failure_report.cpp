@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <type_traits>
 #include <vector>
 
 #include "platform/diagnostics.hpp"
@@ -14,8 +15,12 @@
 namespace gz {
 namespace {
 
-thread_local std::string t_thread_label = "<unnamed>";
+// Per-thread state is trivially destructible: with emulated thread-local storage (mingw-w64) a
+// thread-local destructor can run after its storage is freed and corrupt the heap.
+thread_local std::string_view t_thread_label = "<unnamed>";
+static_assert(std::is_trivially_destructible_v<decltype(t_thread_label)>);
 thread_local std::optional<SourcePosition> t_test_position;
+static_assert(std::is_trivially_destructible_v<decltype(t_test_position)>);
 std::atomic<bool> g_note_written{false};
 
 // Written in pieces of at most this size, the first piece in one write when it fits, so that
@@ -47,10 +52,10 @@ bool backtraces_on() {
   return value.has_value() && *value != "0";
 }
 
-void set_current_thread_label(std::string name) {
-  t_thread_label = std::move(name);
+void set_current_thread_label(std::string_view name) {
+  t_thread_label = name;
 }
-const std::string& current_thread_label() {
+std::string_view current_thread_label() {
   return t_thread_label;
 }
 

@@ -172,12 +172,12 @@ std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, b
   auto failed_after_report = std::make_shared<std::atomic<bool>>(false);
   auto started =
       start_thread(std::string(entry.name), kWorkerStackBytes, [job, failed_after_report] {
-        set_current_thread_label(std::string(job->entry.name));
+        // The label views the test table's text; the scope drops it before the thread ends.
+        const ScopedThreadLabel label(job->entry.name);
         bool handed_over = false;
         try {
           job->queue->push(run_test(*job));
           handed_over = true;
-          exchange_capture_slot(nullptr);
         } catch (...) {
           // Before the hand-over nobody would ever hear of this test: end the process rather than
           // leave the runner waiting.

@@ -33,7 +33,7 @@ unsigned long env_number(const char* name, unsigned long fallback) {
 
 void table_test() {
   g_ran.fetch_add(1, std::memory_order_relaxed);
-  const std::string& name = gz::current_thread_label();
+  const std::string name(gz::current_thread_label());
   std::cout << "output of " << name << '\n';
   if (g_sleep_ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_sleep_ms));
   const unsigned long index = std::stoul(name.substr(name.find('_') + 1));
