@@ -506,7 +506,10 @@ int usage_error(std::ostream& err, const std::string& message) {
 }
 
 std::string arity_message(const Command& command, std::size_t given) {
-  std::string text = "'" + std::string(command.name) + "' takes ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string text = "'";
+  text += command.name;
+  text += "' takes ";
   if (command.arity == 0) {
     text += "no arguments";
   } else {

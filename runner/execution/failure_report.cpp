@@ -82,9 +82,16 @@ std::string failure_report_text(std::string_view thread, std::uint64_t id, std::
                                 bool with_note) {
   std::string text = "\nthread '";
   text += thread;
-  text += "' (" + std::to_string(id) + ") panicked at ";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  text += "' (";
+  text += std::to_string(id);
+  text += ") panicked at ";
   text += display_source_file(file);
-  text += ":" + std::to_string(line) + ":" + std::to_string(column) + ":\n";
+  text += ':';
+  text += std::to_string(line);
+  text += ':';
+  text += std::to_string(column);
+  text += ":\n";
   text += message;
   text += "\n";
   if (with_note) {

@@ -65,7 +65,10 @@ std::string test_label(const TestEntry& entry, std::size_t bench_name_width) {
 
 Written write_results_section(ConsoleWriter& out, std::string_view kind,
                               const std::vector<TestRecord>& records) {
-  const std::string heading = "\n" + std::string(kind) + ":\n";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string heading = "\n";
+  heading += kind;
+  heading += ":\n";
   if (auto written = out.text(heading); !written) return written;
 
   std::vector<std::string_view> names;

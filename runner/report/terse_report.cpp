@@ -58,8 +58,12 @@ Written TerseReport::write_mark(std::string_view mark, std::uint32_t color) {
 }
 
 Written TerseReport::write_progress() {
-  const std::string progress =
-      " " + std::to_string(results_written_) + "/" + std::to_string(total_) + "\n";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string progress = " ";
+  progress += std::to_string(results_written_);
+  progress += '/';
+  progress += std::to_string(total_);
+  progress += '\n';
   if (auto written = out_.text(progress); !written) return written;
   column_ = 0;
   return Unit{};
