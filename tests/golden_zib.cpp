@@ -409,8 +409,9 @@ std::string ZibCommand::text() const {
 
 Result<CapturedRun, Error> ZibCommand::run() const {
   const auto limit = zib_timeout();
-  if (!limit)
+  if (!limit) {
     return Err{Error{std::make_error_code(std::errc::invalid_argument), limit.error(), {}}};
+  }
   platform::ChildSpec spec{platform::path_text(program_), args_, env_};
   spec.contained = true;
   auto child = platform::spawn(spec);
