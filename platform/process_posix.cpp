@@ -1,4 +1,5 @@
-// Child processes on POSIX: pipes, posix_spawn and waitpid.
+// Child processes on POSIX: pipes, posix_spawn and waitpid; contained children lead process
+// groups of their own.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <mutex>
+#include <thread>
 
 #include "platform/process.hpp"
 
@@ -52,6 +56,69 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   for (auto& s : strings) result.push_back(s.data());
   result.push_back(nullptr);
   return result;
+}
+
+// The groups of contained children that are alive, for the signal handler below: slots that it
+// can read without a lock. A group that finds no free slot is not reached by a signal.
+constexpr std::size_t kGroupSlots = 1024;
+std::atomic<pid_t> live_groups[kGroupSlots];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void remember_group(pid_t group) {
+  for (auto& slot : live_groups) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, group)) return;
+  }
+}
+
+void forget_group(pid_t group) {
+  for (auto& slot : live_groups) {
+    pid_t expected = group;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+// The signals that end the program from a terminal or a supervisor. Contained children no longer
+// share the terminal's process group, so the program passes them on itself.
+constexpr int kForwardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+
+extern "C" void forward_and_end(int signal_number) {
+  const int saved_errno = errno;
+  for (const auto& slot : live_groups) {
+    if (const pid_t group = slot.load(); group > 0) ::kill(-group, signal_number);
+  }
+  // A child may ignore or outlast the signal; nothing outlives the program.
+  for (const auto& slot : live_groups) {
+    if (const pid_t group = slot.load(); group > 0) ::kill(-group, SIGKILL);
+  }
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
+  // Blocked while this handler runs; delivered, with its default action, as it returns.
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+void forward_ending_signals() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (const int signal_number : kForwardedSignals) {
+      struct sigaction current {};
+      if (::sigaction(signal_number, nullptr, &current) != 0) continue;
+      // An ignored or already handled signal is left as the program's owner set it.
+      if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction handler {};
+      handler.sa_handler = forward_and_end;
+      sigemptyset(&handler.sa_mask);
+      for (const int other : kForwardedSignals) sigaddset(&handler.sa_mask, other);
+      ::sigaction(signal_number, &handler, nullptr);
+    }
+  });
+}
+
+std::int32_t exit_code_of(const siginfo_t& info) {
+  return info.si_code == CLD_EXITED ? std::int32_t{info.si_status} : std::int32_t{-1};
 }
 
 class SpawnSetup {
@@ -191,16 +258,66 @@ void OwnedHandle::close() {
   if (valid()) ::close(static_cast<int>(std::exchange(value_, kInvalid)));
 }
 
-Process::~Process() = default;
+Process::~Process() {
+  stop_all();
+}
 
 Result<std::int32_t, Error> Process::wait() {
-  int status = 0;
-  for (;;) {
-    if (::waitpid(static_cast<pid_t>(id_), &status, 0) >= 0) break;
+  if (status_) return *status_;
+  // A contained child is left unreaped (WNOWAIT): see status_.
+  const int flags = WEXITED | (contained_ ? WNOWAIT : 0);
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(id_), &info, flags) != 0) {
     if (errno != EINTR) return Err{system_error(errno)};
   }
-  if (WIFEXITED(status)) return std::int32_t{WEXITSTATUS(status)};
-  return std::int32_t{-1};
+  status_ = exit_code_of(info);
+  return *status_;
+}
+
+Result<std::optional<std::int32_t>, Error> Process::wait_until(
+    std::chrono::steady_clock::time_point deadline) {
+  if (status_) return std::optional<std::int32_t>(status_);
+  const int flags = WEXITED | WNOHANG | (contained_ ? WNOWAIT : 0);
+  // Polled: a child's end wakes nothing that a timed wait could sleep on without a handler for
+  // SIGCHLD, which belongs to the program, not to this layer.
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(id_), &info, flags) != 0) {
+      if (errno == EINTR) continue;
+      return Err{system_error(errno)};
+    }
+    if (info.si_pid != 0) {
+      status_ = exit_code_of(info);
+      return std::optional<std::int32_t>(status_);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::optional<std::int32_t>();
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
+  }
+}
+
+void Process::stop_all() {
+  if (!contained_ || id_ == -1) return;
+  contained_ = false;
+  const auto group = static_cast<pid_t>(id_);
+  ::kill(-group, SIGKILL);
+  // Forgotten before the child is reaped: from then on its number may name another group.
+  forget_group(group);
+  int status = 0;
+  pid_t reaped = 0;
+  do {
+    reaped = ::waitpid(group, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == group && !status_) {
+    status_ = WIFEXITED(status) ? std::int32_t{WEXITSTATUS(status)} : std::int32_t{-1};
+  }
+}
+
+std::int64_t Process::system_id() const {
+  return id_;
 }
 
 Result<Child, Error> spawn(const ChildSpec& spec) {
@@ -224,7 +341,13 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
   sigset_t empty;
   sigemptyset(&empty);
   posix_spawnattr_setsigmask(&setup.attributes, &empty);
-  posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (spec.contained) {
+    forward_ending_signals();
+    posix_spawnattr_setpgroup(&setup.attributes, 0);  // a group of its own, numbered as the child
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&setup.attributes, flags);
 
   std::vector<std::string> argv_strings;
   argv_strings.push_back(spec.program);
@@ -244,8 +367,9 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
     if (bare_name && rc == ENOENT) failure.description = "program not found";
     return Err{failure};
   }
+  if (spec.contained) remember_group(pid);
   return Child{std::move(input->second), std::move(output->first), std::move(error->first),
-               Process(pid)};
+               Process(pid, spec.contained)};
 }
 
 Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
@@ -261,6 +385,14 @@ Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
     } else if (errno != EINTR) {
       return Err{system_error(errno)};
     }
+  }
+}
+
+Result<std::size_t, Error> read_some(const OwnedHandle& pipe, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(pipe.get()), buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return Err{system_error(errno)};
   }
 }
 

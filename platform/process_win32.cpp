@@ -1,6 +1,8 @@
-// Child processes on Windows: pipes, CreateProcessW with a handle list, WaitForSingleObject.
+// Child processes on Windows: pipes, CreateProcessW with a handle list, WaitForSingleObject;
+// contained children run in a job that kills its processes when it closes.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -196,6 +198,29 @@ bool make_inheritable(const OwnedHandle& handle) {
                                 HANDLE_FLAG_INHERIT) != 0;
 }
 
+// A job whose processes end when its last handle closes, however this program ends.
+Result<OwnedHandle, Error> make_job() {
+  const HANDLE created = ::CreateJobObjectW(nullptr, nullptr);
+  if (created == nullptr) return Err{last_error()};
+  OwnedHandle job(as_value(created));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (::SetInformationJobObject(as_handle(job.get()), JobObjectExtendedLimitInformation, &limits,
+                                sizeof limits) == 0) {
+    return Err{last_error()};
+  }
+  return job;
+}
+
+Result<std::optional<std::int32_t>, Error> exit_code_after(HANDLE process, DWORD wait_result) {
+  if (wait_result == WAIT_FAILED) return Err{last_error()};
+  if (wait_result == WAIT_TIMEOUT) return std::optional<std::int32_t>();
+  DWORD code = 0;
+  if (::GetExitCodeProcess(process, &code) == 0) return Err{last_error()};
+  // The full 32-bit code, read as signed: 0xC0000005 becomes -1073741819.
+  return std::optional<std::int32_t>(static_cast<std::int32_t>(code));
+}
+
 DWORD chunk_size(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
@@ -207,21 +232,60 @@ void OwnedHandle::close() {
 }
 
 Process::~Process() {
+  stop_all();
   if (id_ != -1 && id_ != 0) ::CloseHandle(as_handle(id_));
 }
 
 Result<std::int32_t, Error> Process::wait() {
+  if (status_) return *status_;
   const HANDLE process = as_handle(id_);
-  if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) return Err{last_error()};
-  DWORD code = 0;
-  if (::GetExitCodeProcess(process, &code) == 0) return Err{last_error()};
-  // The full 32-bit code, read as signed: 0xC0000005 becomes -1073741819.
-  return static_cast<std::int32_t>(code);
+  auto code = exit_code_after(process, ::WaitForSingleObject(process, INFINITE));
+  if (!code) return Err{code.error()};
+  status_ = code->value();
+  return *status_;
+}
+
+Result<std::optional<std::int32_t>, Error> Process::wait_until(
+    std::chrono::steady_clock::time_point deadline) {
+  if (status_) return std::optional<std::int32_t>(status_);
+  const HANDLE process = as_handle(id_);
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto wait_ms =
+        static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
+    auto code = exit_code_after(process, ::WaitForSingleObject(process, wait_ms));
+    if (!code) return Err{code.error()};
+    if (code->has_value()) {
+      status_ = *code;
+      return *code;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::optional<std::int32_t>();
+  }
+}
+
+void Process::stop_all() {
+  if (!contained_ || group_ == -1) return;
+  contained_ = false;
+  constexpr UINT kStoppedCode = 1;
+  ::TerminateJobObject(as_handle(group_), kStoppedCode);
+  // Closing the last handle kills whatever the termination missed (a process starting just then).
+  ::CloseHandle(as_handle(std::exchange(group_, -1)));
+}
+
+std::int64_t Process::system_id() const {
+  return static_cast<std::int64_t>(::GetProcessId(as_handle(id_)));
 }
 
 Result<Child, Error> spawn(const ChildSpec& spec) {
   auto application = application_path(spec.program);
   if (!application) return Err{application.error()};
+  OwnedHandle job;
+  if (spec.contained) {
+    auto made = make_job();
+    if (!made) return Err{made.error()};
+    job = std::move(*made);
+  }
 
   auto input = make_pipe();
   if (!input) return Err{input.error()};
@@ -268,18 +332,30 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
   std::wstring environment = environment_block(spec);
   PROCESS_INFORMATION started{};
   const BOOL inherit_handles = TRUE;
-  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  // A contained child starts suspended, so that it can start nothing before it is in its job.
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
+                      (spec.contained ? CREATE_SUSPENDED : 0);
   if (::CreateProcessW(application->c_str(), command_line.data(), nullptr, nullptr, inherit_handles,
                        flags, environment.data(), nullptr, &startup.StartupInfo, &started) == 0) {
     const Error failure = last_error(spec.program);
     close_child_ends();
     return Err{failure};
   }
-  ::CloseHandle(started.hThread);
   // The child holds its own copies now; ours would keep its output pipes from ever ending.
   close_child_ends();
+  if (spec.contained) {
+    if (::AssignProcessToJobObject(as_handle(job.get()), started.hProcess) == 0) {
+      const Error failure = last_error(spec.program);
+      ::TerminateProcess(started.hProcess, 1);
+      ::CloseHandle(started.hThread);
+      ::CloseHandle(started.hProcess);
+      return Err{failure};
+    }
+    ::ResumeThread(started.hThread);
+  }
+  ::CloseHandle(started.hThread);
   return Child{std::move(input->write), std::move(output->read), std::move(error->read),
-               Process(as_value(started.hProcess))};
+               Process(as_value(started.hProcess), spec.contained, job.release())};
 }
 
 Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
@@ -297,6 +373,17 @@ Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
     if (n == 0) return bytes;
     bytes.append(buffer.data(), n);
   }
+}
+
+Result<std::size_t, Error> read_some(const OwnedHandle& pipe, char* buffer, std::size_t size) {
+  DWORD n = 0;
+  if (::ReadFile(as_handle(pipe.get()), buffer, chunk_size(size), &n, nullptr) == 0) {
+    const DWORD code = ::GetLastError();
+    // The writer closed its end: that is the end of the data, not a failure.
+    if (code == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return Err{system_error(static_cast<int>(code))};
+  }
+  return std::size_t{n};
 }
 
 Result<Unit, Error> write_all(const OwnedHandle& pipe, std::string_view bytes) {

@@ -63,6 +63,11 @@ Result<std::string, Error> read_file(const std::filesystem::path& path);
 /// system takes it whole); gives the system's error for whichever step failed.
 Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_view bytes);
 
+/// Puts the file `from` in the place of `to` in one step, replacing a file there: a reader of `to`
+/// sees the old content or the new, never a part. Both must be in the same folder's file system.
+Result<Unit, Error> replace_file(const std::filesystem::path& from,
+                                 const std::filesystem::path& to);
+
 }  // namespace gz::platform
 
 namespace gz::platform {

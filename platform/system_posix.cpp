@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/utf8.hpp"
@@ -119,6 +120,12 @@ Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_vi
     }
   }
   if (::close(fd) != 0) return Err{system_error(errno, path.native())};
+  return Unit{};
+}
+
+Result<Unit, Error> replace_file(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Err{system_error(errno, to.native())};
   return Unit{};
 }
 

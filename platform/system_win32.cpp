@@ -171,6 +171,15 @@ Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_vi
   return Unit{};
 }
 
+Result<Unit, Error> replace_file(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
+      0) {
+    return Err{system_error(static_cast<int>(::GetLastError()), path_text(to))};
+  }
+  return Unit{};
+}
+
 }  // namespace gz::platform
 
 namespace gz::platform {

@@ -33,10 +33,14 @@ std::string slash_text(const std::filesystem::path& path);
 std::string settings_json(std::string_view tool);
 
 /// A fresh folder in the system's temporary folder, removed with everything in it when it goes.
+/// Every process that a run with this home's environment started, and left behind, is stopped
+/// first. With GOLDEN_KEEP_HOME the folder stays (`always`, or `failed` when the home goes while
+/// its test fails) and its path is written to standard error, the test's captured output.
 class IsolatedHome {
  public:
-  explicit IsolatedHome(std::filesystem::path path) : path_(std::move(path)) {}
-  IsolatedHome(IsolatedHome&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  explicit IsolatedHome(std::filesystem::path path);
+  IsolatedHome(IsolatedHome&& other) noexcept
+      : path_(std::exchange(other.path_, {})), failures_when_made_(other.failures_when_made_) {}
   IsolatedHome& operator=(IsolatedHome&&) = delete;
   IsolatedHome(const IsolatedHome&) = delete;
   IsolatedHome& operator=(const IsolatedHome&) = delete;
@@ -46,6 +50,8 @@ class IsolatedHome {
 
  private:
   std::filesystem::path path_;
+  // Failures in flight when the home was made: more when it goes means its test is failing.
+  int failures_when_made_;
 };
 
 /// Makes a home with its settings file, or gives the error that prevented it.
@@ -73,8 +79,17 @@ class ZibCommand {
 
   ZibCommand& arg(std::string argument);
   ZibCommand& env(std::string name, std::string value);
-  /// Runs the child to its end. Gives the error that kept it from being started or waited for.
+  /// Runs the child to its end: its exit and the end of both its outputs. Gives the error that
+  /// kept it from being started or waited for. With GOLDEN_ZIB_TIMEOUT, a child that has not
+  /// ended within that time is stopped together with every process it started, the output that
+  /// arrived is written to standard error (the test's captured output), and the error says that
+  /// the command ran out of time. The child runs in a group of its own (a POSIX process group, a
+  /// Windows job); what is left of that group is stopped when the home that the child's HOME names
+  /// goes, or at the end of the run when HOME names no live home.
   Result<CapturedRun, Error> run() const;
+  /// The command as messages show it: the program, then each argument, an argument that is empty
+  /// or holds white space or a double quote in double quotes.
+  std::string text() const;
 
  private:
   std::filesystem::path program_;
@@ -94,6 +109,13 @@ std::string_view describe(ParseIntError error);
 std::int32_t expected_exit_code(std::string_view golden_name);
 /// The bytes of `<golden name>.stdout`, or a failure of the test.
 std::string expected_stdout(std::string_view golden_name);
+
+/// With GOLDEN_BLESS=1, writes `code` (signed decimal and a line feed) into
+/// `<golden name>.exitcode`, so that the comparison that follows holds; fails the test with the
+/// system's error when the file cannot be written. Does nothing otherwise.
+void bless_exit_code(std::string_view golden_name, std::int32_t code);
+/// The same for the exact bytes of `<golden name>.stdout`.
+void bless_stdout(std::string_view golden_name, std::string_view bytes);
 
 /// The nine golden tests, sorted by name.
 std::span<const TestEntry> golden_tests();

@@ -21,6 +21,7 @@
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_zib.hpp"
+#include "tests/suite_settings.hpp"
 
 namespace gz::selftest {
 
@@ -92,6 +93,10 @@ class FakeSuiteTest : public testing::Test {
       if (name.starts_with("FAKE_ZIB_")) set(name, std::nullopt);
     }
     set("ZIB_BINARY", std::nullopt);
+    for (const char* name :
+         {golden::kTimeoutVariable, golden::kKeepHomeVariable, golden::kBlessVariable}) {
+      set(name, std::nullopt);
+    }
     set_temp_folder(temp().string());
     if constexpr (kWindows) {
       // The delivery cases run "bash -c": a Windows machine may have none, so the stand-in built

@@ -16,9 +16,17 @@
 //   FAKE_ZIB_LOG=<file>        append "<program> <arguments...>\n" to the file, with
 //                              " <stdin:<bytes>>" before the line feed when stdin was read
 //   FAKE_ZIB_LOG_VARIABLES=A,B with the log, " {A=<value>} {B=<value>}" on each line
+//   FAKE_ZIB_PID=<file>        write the fake's process id into the file, first of all
+//   FAKE_ZIB_IGNORE_TERM=1     ignore SIGTERM (POSIX; the processes it starts inherit that)
+//   FAKE_ZIB_SPAWN=holder      start a process that sleeps forever holding the fake's standard
+//                              output and error open; =detached: one that holds none of the
+//                              three streams; =escaped (POSIX): a holder in a session of its own
+//   FAKE_ZIB_SPAWN_PID=<file>  write that process's id into the file
+//   FAKE_ZIB_SLEEP=<seconds>   sleep before ending (after the output); =forever: never end
 //   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
 //                              an access violation's code (0xC0000005) on Windows
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +35,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -35,6 +44,9 @@
 
 #include "platform/windows.hpp"
 #else
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #endif
 
@@ -122,6 +134,65 @@ void use_binary_streams() {
 #endif
 }
 
+// The argument that makes the fake a process that only sleeps, as the Windows spawn starts it.
+constexpr const char* kSleepForever = "--fake-zib-sleep-forever";
+
+[[noreturn]] void sleep_forever() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+long long own_id() {
+#ifdef _WIN32
+  return static_cast<long long>(::GetCurrentProcessId());
+#else
+  return static_cast<long long>(::getpid());
+#endif
+}
+
+void write_id(const std::string& file, long long id) {
+  std::ofstream(file, std::ios::trunc) << id << '\n';
+}
+
+// Starts a process that sleeps forever, holding the fake's output streams (holder, escaped) or
+// none of its streams (detached); gives its id, or -1.
+long long spawn_sleeper(const std::string& kind) {
+#ifdef _WIN32
+  std::wstring self(32768, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  std::wstring command_line = L"\"" + self + L"\" --fake-zib-sleep-forever";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  const bool holds = kind != "detached";
+  if (holds) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+      ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
+  PROCESS_INFORMATION started{};
+  if (::CreateProcessW(self.c_str(), command_line.data(), nullptr, nullptr, holds ? TRUE : FALSE,
+                       holds ? 0 : DETACHED_PROCESS, nullptr, nullptr, &startup, &started) == 0) {
+    return -1;
+  }
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return static_cast<long long>(started.dwProcessId);
+#else
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (kind == "detached") {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
+  } else if (kind == "escaped") {
+    ::setsid();
+  }
+  sleep_forever();
+#endif
+}
+
 [[noreturn]] void crash() {
 #ifdef _WIN32
   constexpr UINT kAccessViolation = 0xC0000005;
@@ -137,8 +208,18 @@ void use_binary_streams() {
 int main(int argc, char** argv, char** envp) {
   use_binary_streams();
   const std::vector<std::string> args(argv, argv + argc);
+  if (args.size() == 2 && args[1] == kSleepForever) sleep_forever();
   const std::string command = command_suffix(args);
   const auto get = [&](const char* name) { return setting(command, name); };
+
+  if (const auto file = get("PID")) write_id(*file, own_id());
+#ifndef _WIN32
+  if (get("IGNORE_TERM") == "1") ::signal(SIGTERM, SIG_IGN);
+#endif
+  if (const auto kind = get("SPAWN"); kind && !kind->empty()) {
+    const long long id = spawn_sleeper(*kind);
+    if (const auto file = get("SPAWN_PID")) write_id(*file, id);
+  }
 
   std::optional<std::string> input;
   if (get("READ_STDIN") == "1") {
@@ -184,6 +265,11 @@ int main(int argc, char** argv, char** envp) {
   if (const auto out = get("STDOUT")) write_bytes(stdout, unescape(*out));
   if (const auto err = get("STDERR")) write_bytes(stderr, unescape(*err));
   if (const auto count = get("FLOOD")) flood(std::stoull(*count));
+  if (const auto seconds = get("SLEEP"); seconds == "forever") {
+    sleep_forever();
+  } else if (seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(*seconds)));
+  }
   if (get("CRASH") == "1") crash();
   if (const auto code = get("EXIT")) return std::stoi(*code);
   return 0;

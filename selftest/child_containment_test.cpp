@@ -1,0 +1,177 @@
+// Tests of what becomes of the processes a child starts: the time limit of GOLDEN_ZIB_TIMEOUT and
+// the stop of whatever a run leaves behind, when its home goes or when the run ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "common/error.hpp"
+#include "platform/system.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "selftest/support/process_probe.hpp"
+#include "selftest/support/target_system.hpp"
+#include "tests/golden_zib.hpp"
+#include "tests/suite_settings.hpp"
+
+namespace gz::golden {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using selftest::group_alive;
+using selftest::process_alive;
+using selftest::read_id;
+
+// Long enough for any system to stop a killed process, short of hiding one that never ends.
+constexpr std::chrono::milliseconds kEndPatience{5000};
+// The time limit of a tool that never ends: long enough for a busy machine to start it and let it
+// write its output and ids first.
+constexpr const char* kLimit = "1";
+
+class ChildContainmentTest : public selftest::FakeSuiteTest {
+ protected:
+  fs::path tool_id_file() const { return scratch() / "tool.id"; }
+  fs::path spawned_id_file() const { return scratch() / "spawned.id"; }
+  // The fake writes its own id and that of the process it starts.
+  void record_ids() {
+    set("FAKE_ZIB_PID", tool_id_file().string());
+    set("FAKE_ZIB_SPAWN_PID", spawned_id_file().string());
+  }
+  // Whether the tool and what it started are gone: on Linux every member of its group.
+  void expect_all_ended() {
+    const std::int64_t tool = read_id(tool_id_file());
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
+    if (const std::int64_t spawned = read_id(spawned_id_file()); spawned != -1) {
+      EXPECT_TRUE(selftest::ends_within(spawned, kEndPatience));
+    }
+    EXPECT_FALSE(group_alive(tool));
+  }
+};
+
+std::string timeout_text(const ZibCommand& command, std::string_view seconds) {
+  return "`" + command.text() + "` ran out of time after " + std::string(seconds) +
+         " s (GOLDEN_ZIB_TIMEOUT) and was stopped with every process it started";
+}
+
+struct LimitedRun {
+  Result<CapturedRun, Error> run;
+  std::string note;  // what the run wrote to standard error
+  Clock::duration took;
+};
+
+LimitedRun run_noting(const ZibCommand& command) {
+  testing::internal::CaptureStderr();
+  const auto started = Clock::now();
+  auto run = command.run();
+  const auto took = Clock::now() - started;
+  return {std::move(run), testing::internal::GetCapturedStderr(), took};
+}
+
+TEST_F(ChildContainmentTest, TimeLimitStopsAToolThatNeverEndsAndKeepsItsOutput) {
+  record_ids();
+  set(kTimeoutVariable, kLimit);
+  set("FAKE_ZIB_STDOUT", R"(partial\nout)");
+  set("FAKE_ZIB_STDERR", R"(half an error\n)");
+  set("FAKE_ZIB_SLEEP", "forever");
+  ZibCommand command(default_zib_binary());
+  command.arg("list").arg("two words");
+  const LimitedRun limited = run_noting(command);
+  ASSERT_FALSE(limited.run);
+  EXPECT_EQ(limited.run.error().code, std::errc::timed_out);
+  EXPECT_EQ(limited.run.error().description, timeout_text(command, kLimit));
+  EXPECT_EQ(command.text(), platform::path_text(default_zib_binary()) + R"( list "two words")");
+  EXPECT_EQ(limited.note, timeout_text(command, kLimit) +
+                              "\n--- its standard output so far ---\npartial\nout\n"
+                              "--- its standard error so far ---\nhalf an error\n");
+  EXPECT_LT(limited.took, std::chrono::seconds(20));
+  expect_all_ended();
+}
+
+TEST_F(ChildContainmentTest, TimeLimitStopsAToolThatIgnoresTermination) {
+  record_ids();
+  set(kTimeoutVariable, kLimit);
+  set("FAKE_ZIB_IGNORE_TERM", "1");
+  set("FAKE_ZIB_SPAWN", "detached");  // ignores it too
+  set("FAKE_ZIB_SLEEP", "forever");
+  const LimitedRun limited = run_noting(ZibCommand(default_zib_binary()));
+  ASSERT_FALSE(limited.run);
+  EXPECT_EQ(limited.run.error().code, std::errc::timed_out);
+  expect_all_ended();
+}
+
+TEST_F(ChildContainmentTest, TimeLimitCoversAProcessThatHoldsThePipesAfterTheToolEnded) {
+  record_ids();
+  set(kTimeoutVariable, kLimit);
+  set("FAKE_ZIB_SPAWN", "holder");
+  set("FAKE_ZIB_STDOUT", "before the end");
+  const LimitedRun limited = run_noting(ZibCommand(default_zib_binary()));
+  ASSERT_FALSE(limited.run);
+  EXPECT_EQ(limited.run.error().code, std::errc::timed_out);
+  EXPECT_NE(limited.note.find("--- its standard output so far ---\nbefore the end\n"),
+            std::string::npos)
+      << limited.note;
+  expect_all_ended();
+}
+
+TEST_F(ChildContainmentTest, ToolThatEndsInTimeIsNotTouched) {
+  set(kTimeoutVariable, "60");
+  set("FAKE_ZIB_EXIT", "3");
+  set("FAKE_ZIB_STDOUT", "all of it");
+  const LimitedRun limited = run_noting(ZibCommand(default_zib_binary()));
+  ASSERT_TRUE(limited.run) << detailed(limited.run.error());
+  EXPECT_EQ(limited.run->exit_code, 3);
+  EXPECT_EQ(limited.run->stdout_bytes, "all of it");
+  EXPECT_EQ(limited.note, "");
+}
+
+TEST_F(ChildContainmentTest, ABadTimeLimitIsAnErrorOfTheRun) {
+  set(kTimeoutVariable, "soon");
+  const auto run = ZibCommand(default_zib_binary()).run();
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.error().description, *settings_error());
+}
+
+TEST_F(ChildContainmentTest, WithoutAHomeWhatTheRunLeftEndsWithTheRun) {
+  record_ids();
+  set("FAKE_ZIB_SPAWN", "detached");  // holds no pipe, so the run ends without a limit
+  const auto run = ZibCommand(default_zib_binary()).run();
+  ASSERT_TRUE(run) << detailed(run.error());
+  expect_all_ended();
+}
+
+TEST_F(ChildContainmentTest, WhatARunInAHomeLeftEndsWhenTheHomeGoes) {
+  record_ids();
+  set("FAKE_ZIB_SPAWN", "detached");
+  std::int64_t spawned = -1;
+  {
+    const IsolatedHome home = make_isolated_home();
+    const auto run = zib_command(home.path()).arg("setup").arg("recvr").run();
+    ASSERT_TRUE(run) << detailed(run.error());
+    spawned = read_id(spawned_id_file());
+    // A later run of the same test may still need it (a receiver that setup started).
+    EXPECT_TRUE(process_alive(spawned));
+  }
+  EXPECT_TRUE(selftest::ends_within(spawned, kEndPatience));
+  EXPECT_FALSE(group_alive(read_id(tool_id_file())));
+}
+
+TEST_F(ChildContainmentTest, ProcessInASessionOfItsOwnIsOutOfReach) {
+  if constexpr (selftest::kWindows) GTEST_SKIP() << "POSIX sessions only";
+  record_ids();
+  set(kTimeoutVariable, kLimit);
+  set("FAKE_ZIB_SPAWN", "escaped");
+  set("FAKE_ZIB_STDOUT", "from the tool");
+  const LimitedRun limited = run_noting(ZibCommand(default_zib_binary()));
+  // The run still ends: the readers of pipes that the escaped process holds are left behind.
+  ASSERT_FALSE(limited.run);
+  EXPECT_EQ(limited.run.error().code, std::errc::timed_out);
+  EXPECT_NE(limited.note.find("from the tool"), std::string::npos) << limited.note;
+  const std::int64_t escaped = read_id(spawned_id_file());
+  EXPECT_TRUE(process_alive(escaped));
+  selftest::kill_process(escaped);
+}
+
+}  // namespace
+}  // namespace gz::golden

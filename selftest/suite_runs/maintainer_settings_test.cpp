@@ -1,0 +1,362 @@
+// Tests of the maintainers' settings through the real executable: golden_zib built over a scratch
+// suite root whose tool is fake_zib and whose golden files each test copies there afresh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+#include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "selftest/source_root.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "selftest/support/process_probe.hpp"
+#include "selftest/support/target_system.hpp"
+#include "tests/golden_zib.hpp"
+
+namespace gz::golden {
+namespace {
+
+namespace fs = std::filesystem;
+using selftest::read_bytes;
+using selftest::read_id;
+using selftest::write_bytes;
+
+constexpr std::chrono::milliseconds kEndPatience{5000};
+// The time limit of a tool that never ends: long enough for a busy machine to start the tool (or
+// a shell and the tool) and let it write its output and ids first.
+constexpr const char* kLimit = "1.5";
+
+struct SuiteRun {
+  std::int32_t status = 0;
+  std::string out;
+  std::string err;
+};
+
+class MaintainerSettingsTest : public selftest::FakeSuiteTest {
+ protected:
+  void SetUp() override {
+    FakeSuiteTest::SetUp();
+    // A fresh copy of the golden files: the previous test may have blessed them.
+    std::error_code ignored;
+    fs::remove_all(golden_dir(), ignored);
+    fs::remove(golden_dir(), ignored);
+    fs::create_directories(golden_dir());
+    const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
+    for (const auto& entry : fs::directory_iterator(source)) {
+      fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
+    }
+  }
+
+  // Runs golden_zib with `arguments`; the GOLDEN_ variables go to it alone, so that this process
+  // runs it without a time limit.
+  SuiteRun run_suite(const std::vector<std::string>& arguments, const Environment& golden = {}) {
+    ZibCommand command(platform::path_from_text(GOLDEN_ZIB_SCRATCH));
+    for (const auto& argument : arguments) command.arg(argument);
+    for (const auto& [name, value] : golden) command.env(name, value);
+    const auto run = command.run();
+    if (!run) {
+      ADD_FAILURE() << detailed(run.error());
+      return {};
+    }
+    return {run->exit_code, run->stdout_bytes, run->stderr_text()};
+  }
+
+  // fake_zib settings under which every case passes with the given golden exit code.
+  void every_case_passes_with_code(const std::string& code) {
+    set("FAKE_ZIB_EXIT", code);
+    set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+    set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+    set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
+    set("FAKE_ZIB_STDERR_FOOBAR", R"(unknown command foobar\nUsage: zib\n)");
+    set("FAKE_ZIB_STDERR_STOP", R"(STOPPED:nosuchid\n)");
+    set("FAKE_ZIB_STDERR_DELIVER", R"(SENT:recvr NO_PERCH:nosuchid\n)");
+  }
+
+  fs::path tool_id_file() const { return scratch() / "tool.id"; }
+  fs::path spawned_id_file() const { return scratch() / "spawned.id"; }
+  void record_ids() {
+    set("FAKE_ZIB_PID", tool_id_file().string());
+    set("FAKE_ZIB_SPAWN_PID", spawned_id_file().string());
+  }
+  void expect_all_ended() {
+    const std::int64_t tool = read_id(tool_id_file());
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
+    if (const std::int64_t spawned = read_id(spawned_id_file()); spawned != -1) {
+      EXPECT_TRUE(selftest::ends_within(spawned, kEndPatience));
+    }
+    EXPECT_FALSE(selftest::group_alive(tool));
+  }
+
+  // The home folders left in the temporary folder.
+  std::vector<fs::path> homes() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(temp())) {
+      if (entry.path().filename().string().starts_with(".tmp")) found.push_back(entry.path());
+    }
+    return found;
+  }
+  void remove_homes() {
+    for (const auto& home : homes()) fs::remove_all(home);
+  }
+};
+
+std::string exit_code_file(std::string_view golden_name) {
+  return read_bytes(golden_dir() / (std::string(golden_name) + ".exitcode"));
+}
+
+TEST_F(MaintainerSettingsTest, BadValuesStopTheProgramBeforeAnyTest) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"GOLDEN_ZIB_TIMEOUT", "0"},    {"GOLDEN_ZIB_TIMEOUT", "-1"},   {"GOLDEN_ZIB_TIMEOUT", "nan"},
+      {"GOLDEN_ZIB_TIMEOUT", "inf"},  {"GOLDEN_ZIB_TIMEOUT", ""},     {"GOLDEN_ZIB_TIMEOUT", "ten"},
+      {"GOLDEN_KEEP_HOME", "Failed"}, {"GOLDEN_KEEP_HOME", "ALWAYS"}, {"GOLDEN_KEEP_HOME", "yes"},
+      {"GOLDEN_BLESS", "yes"},        {"GOLDEN_BLESS", "0"},          {"GOLDEN_BLESS", ""},
+  };
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name + "=" + value);
+    const SuiteRun run = run_suite({}, {{name, value}});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "");
+    const std::string message = name + " is `" + value + "`, should be ";
+    EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n" + message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+  EXPECT_EQ(homes_left(), 0);
+  EXPECT_EQ(exit_code_file("setup"), "16\n");
+}
+
+TEST_F(MaintainerSettingsTest, TimeLimitFailsTheCaseNamingTheCommandAndKeepingItsOutput) {
+  record_ids();
+  set("FAKE_ZIB_STDOUT_LIST", R"(zib-a\n)");
+  set("FAKE_ZIB_STDERR_LIST", R"(listing...)");
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  const auto started = std::chrono::steady_clock::now();
+  const SuiteRun run =
+      run_suite({"golden_list_empty", "--exact"}, {{"GOLDEN_ZIB_TIMEOUT", kLimit}});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(run.status, 101);
+  const std::string command = platform::path_text(default_zib_binary()) + " list";
+  const std::string what = "`" + command + "` ran out of time after " + std::string(kLimit) +
+                           " s (GOLDEN_ZIB_TIMEOUT) and was stopped "
+                           "with every process it started";
+  EXPECT_NE(run.out.find("test golden_list_empty ... FAILED\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("---- golden_list_empty stdout ----\n" + what +
+                         "\n--- its standard output so far ---\nzib-a\n"
+                         "--- its standard error so far ---\nlisting...\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nfailed to run zib.sh list: " + what + " (os error "), std::string::npos)
+      << run.out;
+  expect_all_ended();
+  EXPECT_EQ(homes_left(), 0);
+}
+
+TEST_F(MaintainerSettingsTest, TimeLimitStopsAPipelineAndAHolderThatIgnoresTermination) {
+  record_ids();
+  set("FAKE_ZIB_IGNORE_TERM", "1");
+  set("FAKE_ZIB_SPAWN_DELIVER", "holder");  // holds the shell's pipes after the tool ended
+  const SuiteRun run =
+      run_suite({"golden_deliver_no_target", "--exact"}, {{"GOLDEN_ZIB_TIMEOUT", kLimit}});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.out.find("deliver_no_target failed: `bash -c "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ran out of time after 1.5 s"), std::string::npos) << run.out;
+  expect_all_ended();
+}
+
+TEST_F(MaintainerSettingsTest, NoProcessOutlivesItsTestWithoutALimit) {
+  record_ids();
+  every_case_passes_with_code("0");
+  for (const auto& name : {"stop_all", "stop_nonexistent"}) {
+    write_bytes(golden_dir() / (std::string(name) + ".exitcode"), "0\n");
+  }
+  set("FAKE_ZIB_SPAWN_STOP", "detached");
+  const SuiteRun run = run_suite({"golden_stop_all", "--exact"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  expect_all_ended();
+}
+
+TEST_F(MaintainerSettingsTest, KeptHomesFollowTheSetting) {
+  // golden_stop_all passes (its golden code is 17), golden_unknown_cmd fails (19 expected).
+  set("FAKE_ZIB_EXIT", "17");
+  struct Case {
+    std::optional<std::string> value;
+    std::size_t kept;
+  };
+  for (const Case& c : {Case{std::nullopt, 0}, Case{"failed", 1}, Case{"always", 2}}) {
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    Environment golden;
+    if (c.value) golden.emplace_back("GOLDEN_KEEP_HOME", *c.value);
+    const SuiteRun run = run_suite(
+        {"--test-threads", "1", "--show-output", "golden_stop_all", "golden_unknown_cmd"}, golden);
+    EXPECT_EQ(run.status, 101);
+    const std::vector<fs::path> kept = homes();
+    ASSERT_EQ(kept.size(), c.kept) << run.out;
+    // Each kept home is named in the output of its test, as the system writes paths.
+    for (const fs::path& home : kept) {
+      const std::string line = "kept home folder: " + platform::path_text(home) + "\n";
+      EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+      EXPECT_TRUE(fs::exists(home / ".claude" / "settings.json"));
+    }
+    if (c.value == "failed") {
+      EXPECT_NE(run.out.find("---- golden_unknown_cmd stdout ----\n"), std::string::npos);
+      const std::size_t failure = run.out.find("---- golden_unknown_cmd stdout ----\n");
+      EXPECT_NE(run.out.find("kept home folder: ", failure), std::string::npos) << run.out;
+    }
+    if (!c.value) {
+      EXPECT_EQ(run.out.find("kept home folder"), std::string::npos);
+    }
+    remove_homes();
+  }
+}
+
+TEST_F(MaintainerSettingsTest, BlessingTakesWhatTheToolDidAndAPlainRunThenPasses) {
+  every_case_passes_with_code("0");
+  set("FAKE_ZIB_STDOUT_LIST", R"(new list\n)");
+  const SuiteRun blessed = run_suite({}, {{"GOLDEN_BLESS", "1"}});
+  EXPECT_EQ(blessed.status, 0) << blessed.out;
+  const auto path = [](std::string_view file) {
+    return platform::path_text(golden_dir() / std::string(file));
+  };
+  const std::string summary =
+      "golden files changed by blessing:\n"
+      "  " +
+      path("cleanup_session_empty.exitcode") +
+      ": 11 -> 0\n"
+      "  " +
+      path("deliver.exitcode") +
+      ": 12 -> 0\n"
+      "  " +
+      path("deliver_no_target.exitcode") +
+      ": 13 -> 0\n"
+      "  " +
+      path("list_empty.exitcode") +
+      ": 14 -> 0\n"
+      "  " +
+      path("list_empty.stdout") +
+      ": 13 bytes -> 9 bytes\n"
+      "  " +
+      path("session_resume_empty.exitcode") +
+      ": 15 -> 0\n"
+      "  " +
+      path("setup.exitcode") +
+      ": 16 -> 0\n"
+      "  " +
+      path("stop_all.exitcode") +
+      ": 17 -> 0\n"
+      "  " +
+      path("stop_nonexistent.exitcode") +
+      ": 18 -> 0\n"
+      "  " +
+      path("unknown_cmd.exitcode") + ": 19 -> 0\n";
+  EXPECT_EQ(blessed.err, summary);
+  for (const auto& name :
+       {"cleanup_session_empty", "deliver", "deliver_no_target", "list_empty",
+        "session_resume_empty", "setup", "stop_all", "stop_nonexistent", "unknown_cmd"}) {
+    EXPECT_EQ(exit_code_file(name), "0\n") << name;
+  }
+  EXPECT_EQ(read_bytes(golden_dir() / "list_empty.stdout"), "new list\n");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(golden_dir())) ++files;
+  EXPECT_EQ(files, 10U);  // nothing left beside them
+
+  const SuiteRun plain = run_suite({});
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  EXPECT_EQ(plain.err, "");
+
+  const SuiteRun again = run_suite({}, {{"GOLDEN_BLESS", "1"}});
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(again.err, "no golden file changed by blessing\n");
+}
+
+TEST_F(MaintainerSettingsTest, BlessingStillFailsTheOtherChecks) {
+  every_case_passes_with_code("5");
+  set("FAKE_ZIB_STDERR_SETUP", "");
+  const SuiteRun run = run_suite({"golden_setup", "--exact"}, {{"GOLDEN_BLESS", "1"}});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.out.find("\nsetup stderr should contain 'READY:testid', got: \n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(exit_code_file("setup"), "5\n");
+  EXPECT_EQ(run.err, "golden files changed by blessing:\n  " +
+                         platform::path_text(golden_dir() / "setup.exitcode") + ": 16 -> 5\n");
+}
+
+TEST_F(MaintainerSettingsTest, BlessingWhereNoFileCanBeWrittenFailsWithTheSystemsError) {
+  every_case_passes_with_code("0");
+  // A file where the golden folder should be takes no new file, whoever runs the suite.
+  fs::remove_all(golden_dir());
+  write_bytes(golden_dir(), "not a folder");
+  const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string failed =
+      "\nfailed to bless " + platform::path_text(golden_dir() / "stop_all.exitcode") + ": at path ";
+  EXPECT_NE(run.out.find(failed), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("(os error ", run.out.find(failed)), std::string::npos) << run.out;
+  EXPECT_EQ(read_bytes(golden_dir()), "not a folder");
+  EXPECT_EQ(run.err, "no golden file changed by blessing\n");
+  fs::remove(golden_dir());
+}
+
+TEST_F(MaintainerSettingsTest, BlessingIntoAReadOnlyFolderWritesNothing) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows folder's read-only mark does not keep files out of it";
+  }
+  every_case_passes_with_code("0");
+  fs::permissions(golden_dir(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (platform::write_file(golden_dir() / "probe", "")) {
+    fs::remove(golden_dir() / "probe");
+    fs::permissions(golden_dir(), fs::perms::owner_all);
+    GTEST_SKIP() << "this user writes into read-only folders (a superuser)";
+  }
+  const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
+  fs::permissions(golden_dir(), fs::perms::owner_all);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.out.find("Permission denied (os error 13, category system)"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(exit_code_file("stop_all"), "17\n");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(golden_dir())) ++files;
+  EXPECT_EQ(files, 10U);
+}
+
+TEST_F(MaintainerSettingsTest, InterruptStopsTheToolsAndEndsTheSuiteByTheSignal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows ends a job's processes when the suite ends, however it ends";
+#else
+  record_ids();
+  set("FAKE_ZIB_SLEEP", "forever");
+  set("FAKE_ZIB_IGNORE_TERM", "1");
+  platform::ChildSpec spec{GOLDEN_ZIB_SCRATCH, {"golden_setup", "--exact"}, {}};
+  auto child = platform::spawn(spec);
+  ASSERT_TRUE(child) << detailed(child.error());
+  child->input.close();
+  std::thread out([&] { (void)platform::read_to_end(child->output); });
+  std::thread err([&] { (void)platform::read_to_end(child->error); });
+  const std::int64_t suite = child->process.system_id();
+  const std::int64_t tool = selftest::wait_for_id(tool_id_file());
+  ASSERT_GT(tool, 0);
+  selftest::send_interrupt(suite);
+  EXPECT_EQ(selftest::ending_signal(suite), SIGINT);
+  EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
+  EXPECT_FALSE(selftest::group_alive(tool));
+  if (selftest::process_alive(tool)) selftest::kill_process(tool);  // so that the readers end
+  out.join();
+  err.join();
+  // An interrupted program ends without its clean-up: the home of the test stays.
+  EXPECT_EQ(homes_left(), 1);
+  for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
+#endif
+}
+
+}  // namespace
+}  // namespace gz::golden

@@ -1,0 +1,92 @@
+// Blessing golden files: an atomic replace when the content changes, and the run's list of changes.
+#include "tests/golden_bless.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
+
+#include "common/utf8.hpp"
+#include "platform/system.hpp"
+
+namespace gz::golden {
+namespace {
+
+struct Changes {
+  std::mutex lock;
+  std::vector<BlessedFile> files;
+};
+
+Changes& changes() {
+  static Changes instance;
+  return instance;
+}
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+  const std::size_t begin = text.find_first_not_of(kWhiteSpace);
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(kWhiteSpace) - begin + 1);
+}
+
+std::string shown(const std::optional<std::string>& content, GoldenForm form) {
+  if (!content) return "(missing)";
+  if (form == GoldenForm::Bytes) {
+    return std::to_string(content->size()) + (content->size() == 1 ? " byte" : " bytes");
+  }
+  const std::string text = decode_lossy(trimmed(*content));
+  return text.empty() ? "(empty)" : text;
+}
+
+// A name beside the golden file that no other writer picks: the new content goes there first.
+std::filesystem::path new_file_beside(const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
+  const auto tag = platform::os_random_u64().value_or(0) ^ ++counter;
+  auto name = path.filename();
+  name += ".bless-" + std::to_string(tag);
+  return path.parent_path() / name;
+}
+
+}  // namespace
+
+Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
+                               GoldenForm form) {
+  std::optional<std::string> old_content;
+  if (auto read = platform::read_file(path)) old_content = std::move(*read);
+  if (old_content == content) return Unit{};
+
+  const auto beside = new_file_beside(path);
+  auto written = platform::write_file(beside, content);
+  if (written) written = platform::replace_file(beside, path);
+  if (!written) {
+    std::error_code ignored;
+    std::filesystem::remove(beside, ignored);
+    return written;
+  }
+  const std::lock_guard<std::mutex> hold(changes().lock);
+  changes().files.push_back(
+      {platform::path_text(path), shown(old_content, form), shown(std::string(content), form)});
+  return Unit{};
+}
+
+std::vector<BlessedFile> blessed_files() {
+  std::vector<BlessedFile> files;
+  {
+    const std::lock_guard<std::mutex> hold(changes().lock);
+    files = changes().files;
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const BlessedFile& a, const BlessedFile& b) { return a.path < b.path; });
+  return files;
+}
+
+std::string blessing_summary(const std::vector<BlessedFile>& files) {
+  if (files.empty()) return "no golden file changed by blessing\n";
+  std::string text = "golden files changed by blessing:\n";
+  for (const BlessedFile& file : files) {
+    text += "  " + file.path + ": " + file.old_value + " -> " + file.new_value + "\n";
+  }
+  return text;
+}
+
+}  // namespace gz::golden

@@ -1,0 +1,45 @@
+// Blessing: writing what the tool really did into the golden files, and the list of the files that
+// changed, which the suite prints when the run ends.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
+
+namespace gz::golden {
+
+/// One golden file that blessing changed: its path as the suite names it, and its old and new
+/// value as the summary shows them.
+struct BlessedFile {
+  std::string path;
+  std::string old_value;
+  std::string new_value;
+
+  friend bool operator==(const BlessedFile&, const BlessedFile&) = default;
+};
+
+/// How a golden file's content reads in the summary.
+enum class GoldenForm {
+  Number,  // its text without surrounding white space ("(missing)", "(empty)")
+  Bytes,   // its length ("13 bytes")
+};
+
+/// Writes `content` into the golden file `path` unless it holds exactly that already: first into a
+/// new file beside it, which then takes its place in one step, so that no reader ever sees a part.
+/// A change is remembered for the summary. Gives the system's error of a step that failed, after
+/// removing the new file.
+Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
+                               GoldenForm form);
+
+/// The files changed so far in this process, sorted by path.
+std::vector<BlessedFile> blessed_files();
+
+/// The summary for standard error: "golden files changed by blessing:" and a line per file, or
+/// "no golden file changed by blessing" when the list is empty.
+std::string blessing_summary(const std::vector<BlessedFile>& files);
+
+}  // namespace gz::golden

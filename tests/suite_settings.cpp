@@ -1,0 +1,102 @@
+// The maintainers' settings of the golden suite, read from the environment.
+#include "tests/suite_settings.hpp"
+
+#include "platform/system.hpp"
+#include "runner/execution/failure_report.hpp"
+
+namespace gz::golden {
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+constexpr std::size_t kFractionDigits = 9;
+
+bool all_digits(std::string_view text) {
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string bad_value(const char* variable, const std::string& value, std::string_view wanted) {
+  return std::string(variable) + " is `" + value + "`, should be " + std::string(wanted) + ".";
+}
+
+}  // namespace
+
+std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (!all_digits(whole) || !all_digits(fraction)) return std::nullopt;
+
+  std::int64_t seconds = 0;
+  for (const char c : whole) {
+    seconds = seconds * 10 + (c - '0');
+    if (seconds > kLongestTimeoutSeconds) return std::nullopt;
+  }
+  std::int64_t nanos = 0;
+  bool beyond_nanos = false;
+  for (std::size_t i = 0; i < kFractionDigits; ++i) {
+    nanos = nanos * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+  }
+  for (std::size_t i = kFractionDigits; i < fraction.size(); ++i) {
+    beyond_nanos = beyond_nanos || fraction[i] != '0';
+  }
+  std::int64_t total = seconds * kNanosPerSecond + nanos;
+  if (total == 0 && !beyond_nanos) return std::nullopt;
+  if (total == 0) total = 1;  // positive, though below a nanosecond
+  return std::chrono::nanoseconds(total);
+}
+
+std::string seconds_text(std::chrono::nanoseconds duration) {
+  const std::int64_t count = duration.count();
+  std::string text = std::to_string(count / kNanosPerSecond);
+  std::string fraction = std::to_string(count % kNanosPerSecond);
+  fraction.insert(0, kFractionDigits - fraction.size(), '0');
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return text;
+}
+
+Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout() {
+  const auto value = platform::env_text(kTimeoutVariable);
+  if (!value) return std::optional<std::chrono::nanoseconds>();
+  const auto limit = parse_timeout(*value);
+  if (!limit) {
+    return Err{bad_value(kTimeoutVariable, *value,
+                         "a positive number of seconds such as 30 or 0.5 (at most " +
+                             std::to_string(kLongestTimeoutSeconds) + ")")};
+  }
+  return limit;
+}
+
+Result<KeepHome, std::string> keep_home() {
+  const auto value = platform::env_text(kKeepHomeVariable);
+  if (!value) return KeepHome::Never;
+  if (*value == "failed") return KeepHome::Failed;
+  if (*value == "always") return KeepHome::Always;
+  return Err{bad_value(kKeepHomeVariable, *value, "`failed` or `always`")};
+}
+
+Result<bool, std::string> blessing() {
+  const auto value = platform::env_text(kBlessVariable);
+  if (!value) return false;
+  if (*value == "1") return true;
+  return Err{bad_value(kBlessVariable, *value,
+                       "`1` to write what the tool does into the golden files (or unset)")};
+}
+
+std::optional<std::string> settings_error() {
+  if (const auto limit = zib_timeout(); !limit) return limit.error();
+  if (const auto keep = keep_home(); !keep) return keep.error();
+  if (const auto bless = blessing(); !bless) return bless.error();
+  return std::nullopt;
+}
+
+void check_settings() {
+  if (const auto error = settings_error()) fatal(*error);
+}
+
+}  // namespace gz::golden
