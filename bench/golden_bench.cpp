@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_programs.hpp"
@@ -235,6 +236,7 @@ double bare_flood(std::uint64_t bytes) {
     ::close(err[1]);
     auto drain = [](int fd, std::uint64_t* total) {
       static thread_local char buffer[65536];
+      static_assert(std::is_trivially_destructible_v<decltype(buffer)>);
       for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {

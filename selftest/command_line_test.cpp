@@ -51,6 +51,10 @@ class CommandLineTest : public ::testing::Test {
       cleared_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
   }
+  // Newest first, so a variable set twice ends as it was before the test.
+  ~CommandLineTest() override {
+    while (!cleared_.empty()) cleared_.pop_back();
+  }
 
   void set_env(const std::string& name, std::optional<std::string> value) {
     cleared_.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
