@@ -10,6 +10,7 @@
 #include "platform/system.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/process_probe.hpp"
+#include "selftest/support/recorded_tool_test.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
@@ -23,32 +24,11 @@ using selftest::group_alive;
 using selftest::process_alive;
 using selftest::read_id;
 
-// Long enough for any system to stop a killed process, short of hiding one that never ends.
-constexpr std::chrono::milliseconds kEndPatience{5000};
 // The time limit of a tool that never ends: long enough for a busy machine to start it and let it
 // write its output and ids first.
 constexpr const char* kLimit = "1";
 
-class ChildContainmentTest : public selftest::FakeSuiteTest {
- protected:
-  fs::path tool_id_file() const { return scratch() / "tool.id"; }
-  fs::path spawned_id_file() const { return scratch() / "spawned.id"; }
-  // The fake writes its own id and that of the process it starts.
-  void record_ids() {
-    set("FAKE_ZIB_PID", tool_id_file().string());
-    set("FAKE_ZIB_SPAWN_PID", spawned_id_file().string());
-  }
-  // Whether the tool and what it started are gone: on Linux every member of its group.
-  void expect_all_ended() {
-    const std::int64_t tool = read_id(tool_id_file());
-    ASSERT_GT(tool, 0);
-    EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
-    if (const std::int64_t spawned = read_id(spawned_id_file()); spawned != -1) {
-      EXPECT_TRUE(selftest::ends_within(spawned, kEndPatience));
-    }
-    EXPECT_FALSE(group_alive(tool));
-  }
-};
+class ChildContainmentTest : public selftest::RecordedToolTest {};
 
 std::string timeout_text(const ZibCommand& command, std::string_view seconds) {
   return "`" + command.text() + "` ran out of time after " + std::string(seconds) +

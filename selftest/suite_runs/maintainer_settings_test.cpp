@@ -17,6 +17,7 @@
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/process_probe.hpp"
+#include "selftest/support/recorded_tool_test.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_zib.hpp"
 
@@ -28,7 +29,6 @@ using selftest::read_bytes;
 using selftest::read_id;
 using selftest::write_bytes;
 
-constexpr std::chrono::milliseconds kEndPatience{5000};
 // The time limit of a tool that never ends: long enough for a busy machine to start the tool (or
 // a shell and the tool) and let it write its output and ids first.
 constexpr const char* kLimit = "1.5";
@@ -39,10 +39,10 @@ struct SuiteRun {
   std::string err;
 };
 
-class MaintainerSettingsTest : public selftest::FakeSuiteTest {
+class MaintainerSettingsTest : public selftest::RecordedToolTest {
  protected:
   void SetUp() override {
-    FakeSuiteTest::SetUp();
+    RecordedToolTest::SetUp();
     // A fresh copy of the golden files: the previous test may have blessed them.
     std::error_code ignored;
     fs::remove_all(golden_dir(), ignored);
@@ -77,22 +77,6 @@ class MaintainerSettingsTest : public selftest::FakeSuiteTest {
     set("FAKE_ZIB_STDERR_FOOBAR", R"(unknown command foobar\nUsage: zib\n)");
     set("FAKE_ZIB_STDERR_STOP", R"(STOPPED:nosuchid\n)");
     set("FAKE_ZIB_STDERR_DELIVER", R"(SENT:recvr NO_PERCH:nosuchid\n)");
-  }
-
-  fs::path tool_id_file() const { return scratch() / "tool.id"; }
-  fs::path spawned_id_file() const { return scratch() / "spawned.id"; }
-  void record_ids() {
-    set("FAKE_ZIB_PID", tool_id_file().string());
-    set("FAKE_ZIB_SPAWN_PID", spawned_id_file().string());
-  }
-  void expect_all_ended() {
-    const std::int64_t tool = read_id(tool_id_file());
-    ASSERT_GT(tool, 0);
-    EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
-    if (const std::int64_t spawned = read_id(spawned_id_file()); spawned != -1) {
-      EXPECT_TRUE(selftest::ends_within(spawned, kEndPatience));
-    }
-    EXPECT_FALSE(selftest::group_alive(tool));
   }
 
   // The home folders left in the temporary folder.
