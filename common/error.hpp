@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace gz {
@@ -22,8 +23,12 @@ Error system_error(int code, std::string path = {});
 /// The description alone: `description` when set, else the system's message for `code`.
 std::string describe(const Error& error);
 
-/// The detailed form: the description, the path when there is one, the error number and its
-/// category, e.g. `cannot create "/tmp/x": Permission denied (os error 13, category system)`.
+/// The kind of failure a code stands for, the same on every system: "not found", "permission
+/// denied", "broken pipe", "storage full" and the like; "other" when it is none of those.
+std::string_view error_kind(const std::error_code& code);
+
+/// The detailed form: the path when there is one, the description, the error number and its
+/// kind, e.g. `at path "/tmp/x": Permission denied (os error 13, kind permission denied)`.
 std::string detailed(const Error& error);
 
 }  // namespace gz

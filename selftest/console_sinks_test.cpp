@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
 #include "runner/report/console_attribute_sink.hpp"
@@ -191,7 +192,7 @@ TEST(TerminfoSink, AMalformedCapabilityIsAnInvalidDataError) {
       description_with({{"setaf", "\x1b[3%p1%zm"}, {"setab", "\x1b[4%p1%dm"}, {"sgr0", "A%;"}}, 8));
   const auto set = sink.set_foreground(kRed);
   ASSERT_FALSE(set);
-  EXPECT_EQ(set.error().code, std::errc::invalid_argument);
+  EXPECT_EQ(error_kind(set.error().code), "invalid data");
   EXPECT_TRUE(set.error().description.starts_with("invalid data")) << set.error().description;
   EXPECT_FALSE(sink.reset_color());
   EXPECT_EQ(console.bytes(), "");

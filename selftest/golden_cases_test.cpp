@@ -302,7 +302,7 @@ TEST_F(GoldenCasesTest, SetupAcceptsAFolderAsTheReadyEntry) {
 }
 
 TEST_F(GoldenCasesTest, ToolThatCannotStartFailsEachCaseWithItsStartText) {
-  const std::string detail = "program not found (os error 2, category system)";
+  const std::string detail = "program not found (os error 2, kind not found)";
   const std::pair<std::string_view, std::string> cases[] = {
       {"golden_cleanup_session_empty", "failed to run zib.sh cleanup-session"},
       {"golden_deliver", "setup recvr failed"},
@@ -338,7 +338,7 @@ TEST_F(GoldenCasesTest, DeliveryWithoutBashFailsWithTheDeliveryText) {
     ASSERT_FALSE(result.passed);
     EXPECT_EQ(result.message,
               golden_name_of(test) +
-                  R"( failed: at path "bash": program not found (os error 2, category system))");
+                  R"( failed: at path "bash": program not found (os error 2, kind not found))");
     EXPECT_EQ(homes_left(), 0);
   }
 }

@@ -189,7 +189,7 @@ TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
   const std::string folder = platform::path_text(scratch() / "missing" / ".tmp");
   const std::string before = "unexpected error result: at path \"" + folder;
   const std::string after = "\": " + selftest::missing_folder_text() + " (os error " +
-                            std::to_string(selftest::kMissingFolderCode) + ", category system)";
+                            std::to_string(selftest::kMissingFolderCode) + ", kind not found)";
   ASSERT_EQ(result.message.size(), before.size() + 6 + after.size()) << result.message;
   EXPECT_EQ(result.message.substr(0, before.size()), before);
   EXPECT_EQ(result.message.substr(before.size() + 6), after);

@@ -196,7 +196,7 @@ TEST_F(ProcessTest, BareNameNotOnPathIsProgramNotFound) {
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().code, std::error_code(ENOENT, std::system_category()));
   EXPECT_EQ(detailed(run.error()),
-            R"(at path "bash": program not found (os error 2, category system))");
+            R"(at path "bash": program not found (os error 2, kind not found))");
 }
 
 TEST_F(ProcessTest, MissingPathIsTheSystemsError) {
@@ -206,13 +206,13 @@ TEST_F(ProcessTest, MissingPathIsTheSystemsError) {
   EXPECT_EQ(detailed(run.error()), "at path \"" + missing.string() +
                                        "\": " + selftest::missing_folder_text() + " (os error " +
                                        std::to_string(selftest::kMissingFolderCode) +
-                                       ", category system)");
+                                       ", kind not found)");
 }
 
 TEST_F(ProcessTest, EmptyProgramCannotBeStarted) {
   const auto run = ZibCommand("").run();
   ASSERT_FALSE(run);
-  EXPECT_EQ(detailed(run.error()), "program not found (os error 2, category system)");
+  EXPECT_EQ(detailed(run.error()), "program not found (os error 2, kind not found)");
 }
 
 TEST_F(ProcessTest, SpawnGivesThePipesOfAStartedChild) {

@@ -88,7 +88,7 @@ Result<Unit, Error> TerminfoSink::write_capability(std::string_view capability,
                                                    std::span<const TermValue> parameters) {
   auto expanded = expand_parameterized(capability, parameters, static_variables_);
   if (!expanded) {
-    return Err{Error{std::make_error_code(std::errc::invalid_argument),
+    return Err{Error{std::make_error_code(std::errc::illegal_byte_sequence),
                      "invalid data: terminal capability: " + expanded.error(),
                      {}}};
   }
