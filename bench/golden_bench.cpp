@@ -367,7 +367,10 @@ double golden_children_seconds() {
     for (auto& [name, value] : golden::home_environment(home, tool)) command.env(name, value);
     return command;
   };
-  const std::string tool = "'" + golden::slash_text(golden::default_zib_binary()) + "'";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string tool = "'";
+  tool += golden::slash_text(golden::default_zib_binary());
+  tool += '\'';
   const std::vector<std::vector<std::string>> direct = {
       {"list"},           {"foobar"},          {"stop", "nosuchid"}, {"cleanup-session"},
       {"session-resume"}, {"setup", "testid"}, {"stop", "--all"}};

@@ -31,8 +31,13 @@ constexpr const char* kLimit = "1";
 class ChildContainmentTest : public selftest::RecordedToolTest {};
 
 std::string timeout_text(const ZibCommand& command, std::string_view seconds) {
-  return "`" + command.text() + "` ran out of time after " + std::string(seconds) +
-         " s (GOLDEN_ZIB_TIMEOUT) and was stopped with every process it started";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string text = "`";
+  text += command.text();
+  text += "` ran out of time after ";
+  text += seconds;
+  text += " s (GOLDEN_ZIB_TIMEOUT) and was stopped with every process it started";
+  return text;
 }
 
 struct LimitedRun {

@@ -72,7 +72,11 @@ JsonLine& JsonLine::raw(std::string_view key, std::string_view value) {
 }
 
 JsonLine& JsonLine::text(std::string_view key, std::string_view text) {
-  return raw(key, "\"" + json_text(text) + "\"");
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string quoted = "\"";
+  quoted += json_text(text);
+  quoted += '"';
+  return raw(key, quoted);
 }
 
 std::string JsonLine::finish() const {

@@ -78,7 +78,10 @@ std::string format_number(std::int32_t value, const FieldSpec& spec) {
     if (digits.size() < *spec.precision) digits.insert(0, *spec.precision - digits.size(), '0');
   }
   if (spec.alternate) {
-    if (spec.conversion == 'o' && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
+    if (spec.conversion == 'o' && (digits.empty() || digits[0] != '0')) {
+      // One character, not a literal: GCC 12 at -O3 warns falsely (-Wrestrict) about the latter.
+      digits.insert(digits.begin(), '0');
+    }
     if (spec.conversion == 'x' && magnitude != 0) prefix = "0x";
     if (spec.conversion == 'X' && magnitude != 0) prefix = "0X";
   }
