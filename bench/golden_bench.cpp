@@ -1,5 +1,5 @@
-// Benchmarks of the runner and of the fixture's child runner. Each compares against a floor
-// measured in the same run on the same machine and prints the ratio.
+// Benchmarks of the runner and of the platform's child runner on the fixture's path. Each compares
+// against a floor measured in the same run on the same machine and prints the ratio.
 //
 //   golden_bench [--quick] [--flood-mib N] [overhead|child|capture|golden]...
 //
@@ -10,11 +10,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -27,11 +29,11 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "bench/bench_programs.hpp"
 #include "common/error.hpp"
+#include "platform/capture_memory.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/test_worker.hpp"
@@ -209,14 +211,14 @@ void child_start(const Sizes& sizes) {
   const double each = median(measured) / sizes.child_starts * 1e6;
   const double bare = median(floor) / sizes.child_starts * 1e6;
   row("2. child start and capture, per child", with_unit(each, "us"), with_unit(bare, "us"),
-      each / bare, "<= 1.1x", each / bare <= 1.1);
+      each / bare, "<= 1.05x", each / bare <= 1.05);
 }
 
 // ---- 3. Capture throughput --------------------------------------------------------------------
 
-// The same child read with no bookkeeping: two threads, each reading its pipe into one buffer
-// that is overwritten every time.
-double bare_flood(std::uint64_t bytes) {
+// The flood child with its outputs on two pipes, read by `read` on one poll loop until both end.
+template <class Read>
+double flood_floor(std::uint64_t bytes, Read read) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -227,35 +229,60 @@ double bare_flood(std::uint64_t bytes) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::uint64_t read_out = 0;
-  std::uint64_t read_err = 0;
+  std::uint64_t totals[2] = {0, 0};
   const double seconds = seconds_of([&] {
     const pid_t pid =
         spawn_plain({gz::bench::kChildProgram, "flood", std::to_string(bytes)}, &actions);
     ::close(out[1]);
     ::close(err[1]);
-    auto drain = [](int fd, std::uint64_t* total) {
-      static thread_local char buffer[65536];
-      static_assert(std::is_trivially_destructible_v<decltype(buffer)>);
-      for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        throw std::runtime_error("poll failed");
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        const ssize_t n = read(i, fds[i].fd, totals[i]);
         if (n > 0) {
-          *total += static_cast<std::uint64_t>(n);
+          totals[i] += static_cast<std::uint64_t>(n);
         } else if (n == 0 || errno != EINTR) {
-          break;
+          fds[i].fd = -1;
+          --open;
         }
       }
-    };
-    std::thread out_reader(drain, out[0], &read_out);
-    std::thread err_reader(drain, err[0], &read_err);
+    }
     wait_plain(pid);
-    out_reader.join();
-    err_reader.join();
   });
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[0]);
   ::close(err[0]);
-  if (read_out != bytes || read_err != bytes) throw std::runtime_error("bare flood lost bytes");
+  if (totals[0] != bytes || totals[1] != bytes) throw std::runtime_error("a floor lost bytes");
+  return seconds;
+}
+
+// The physical upper bound: both pipes read into one buffer that is overwritten every time, so
+// that no fresh memory is ever touched.
+double discarding_flood(std::uint64_t bytes) {
+  static char buffer[65536];
+  return flood_floor(bytes,
+                     [](int, int fd, std::uint64_t) { return ::read(fd, buffer, sizeof buffer); });
+}
+
+// What a capture cannot do without: both pipes read straight into memory that is kept and
+// touched once, sized in advance (which a capture cannot know) and with the same huge-page advice.
+double keeping_flood(std::uint64_t bytes) {
+  const std::size_t size = std::max<std::size_t>(bytes, 1);
+  char* kept[2];
+  for (char*& memory : kept) {
+    memory = gz::platform::map_capture_memory(size);
+    if (memory == nullptr) throw std::runtime_error("no memory for the floor");
+  }
+  const double seconds = flood_floor(bytes, [&](int stream, int fd, std::uint64_t at) {
+    return ::read(fd, kept[stream] + at, std::max<std::uint64_t>(bytes - at, 1));
+  });
+  for (char* memory : kept) gz::platform::unmap_capture_memory(memory, size);
   return seconds;
 }
 
@@ -282,7 +309,8 @@ void capture_throughput(const Sizes& sizes) {
   gz::golden::ZibCommand command(gz::bench::kChildProgram);
   command.arg("flood").arg(std::to_string(sizes.flood_bytes));
   std::vector<double> measured;
-  std::vector<double> floor;
+  std::vector<double> keeping;
+  std::vector<double> discarding;
   std::vector<double> peaks;
   bool peak_known = true;
   for (int round = 0; round < sizes.rounds; ++round) {
@@ -298,15 +326,19 @@ void capture_throughput(const Sizes& sizes) {
       peak_kib = status_kib("/proc/self/status", "VmHWM");
     }));
     peaks.push_back(static_cast<double>(peak_kib - std::min(peak_kib, before_kib)) * 1024.0);
-    floor.push_back(bare_flood(sizes.flood_bytes));
+    keeping.push_back(keeping_flood(sizes.flood_bytes));
+    discarding.push_back(discarding_flood(sizes.flood_bytes));
   }
   const double total = 2.0 * static_cast<double>(sizes.flood_bytes);
   const double rate = total / median(measured) / (1 << 20);
-  const double bare_rate = total / median(floor) / (1 << 20);
+  const double keeping_rate = total / median(keeping) / (1 << 20);
+  const double discarding_rate = total / median(discarding) / (1 << 20);
   const std::string name =
-      "3. capture throughput, " + std::to_string(sizes.flood_bytes >> 20U) + " MiB on each stream";
-  row(name.c_str(), with_unit(rate, "MiB/s"), with_unit(bare_rate, "MiB/s"), rate / bare_rate,
-      ">= 0.9x", rate / bare_rate >= 0.9);
+      "3. capture, " + std::to_string(sizes.flood_bytes >> 20U) + " MiB each stream, floor keeps";
+  row(name.c_str(), with_unit(rate, "MiB/s"), with_unit(keeping_rate, "MiB/s"), rate / keeping_rate,
+      ">= 0.8x", rate / keeping_rate >= 0.8);
+  row("   the same, floor discards the bytes", with_unit(rate, "MiB/s"),
+      with_unit(discarding_rate, "MiB/s"), rate / discarding_rate, "", true);
   const double peak = median(peaks);
   if (peak_known) {
     row("   peak memory against captured bytes", with_unit(peak / (1 << 20), "MiB"),
@@ -352,65 +384,159 @@ GoldenRun golden_run() {
   return result;
 }
 
-// The children of the nine golden tests, each run alone through the fixture in a home of its own,
-// as the tests run them; gives the sum of their wall times.
-double golden_children_seconds() {
+// One child of a golden test: its arguments and the variables set over the bench's environment.
+struct FloorChild {
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+};
+
+// The children of the nine golden tests, test by test, as the tests start them in `home`.
+std::vector<std::vector<FloorChild>> golden_children(const std::vector<std::string>& homes) {
   namespace golden = gz::golden;
-  double total = 0;
-  auto timed = [&total](const golden::ZibCommand& command) {
-    total += seconds_of([&] { (void)run_fixture(command); });
+  const std::string tool = golden::zib_binary().string();
+  const std::string default_tool = golden::default_zib_binary().string();
+  std::string quoted = "'";
+  quoted += golden::slash_text(golden::default_zib_binary());
+  quoted += '\'';
+  std::size_t next_home = 0;
+  auto in_home = [&](std::vector<std::vector<std::string>> commands) {
+    const std::string& home = homes.at(next_home++);
+    std::vector<std::string> env;
+    for (auto& [name, value] : golden::home_environment(home, default_tool)) {
+      env.push_back(name + "=" + value);
+    }
+    std::vector<FloorChild> test;
+    for (auto& args : commands) test.push_back({std::move(args), env});
+    return test;
   };
-  auto delivery = [](const std::filesystem::path& home, const std::string& script) {
-    golden::ZibCommand command("bash");
-    command.arg("-c").arg(script);
-    const auto tool = golden::default_zib_binary();
-    for (auto& [name, value] : golden::home_environment(home, tool)) command.env(name, value);
-    return command;
+  const std::string bash = "/bin/bash";
+  return {
+      in_home({{tool, "cleanup-session"}}),
+      in_home({{tool, "setup", "recvr"},
+               {bash, "-c", "echo 'hello world' | " + quoted + " deliver recvr senderid"},
+               {tool, "stop", "recvr"}}),
+      in_home({{bash, "-c", "echo 'msg' | " + quoted + " deliver nosuchid fromid"}}),
+      in_home({{tool, "list"}}),
+      in_home({{tool, "session-resume"}}),
+      in_home({{tool, "setup", "testid"}}),
+      in_home({{tool, "stop", "--all"}}),
+      in_home({{tool, "stop", "nosuchid"}}),
+      in_home({{tool, "foobar"}}),
   };
-  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
-  std::string tool = "'";
-  tool += golden::slash_text(golden::default_zib_binary());
-  tool += '\'';
-  const std::vector<std::vector<std::string>> direct = {
-      {"list"},           {"foobar"},          {"stop", "nosuchid"}, {"cleanup-session"},
-      {"session-resume"}, {"setup", "testid"}, {"stop", "--all"}};
-  for (const auto& args : direct) {
-    auto home = golden::try_make_isolated_home();
-    if (!home) throw std::runtime_error("no home: " + gz::detailed(home.error()));
-    golden::ZibCommand command = golden::zib_command(home->path());
-    for (const auto& arg : args) command.arg(arg);
-    timed(command);
+}
+
+// Starts a child in a process group of its own and reads both its outputs on one poll loop until
+// they end; gives the child, ended but left unreaped so that its group's number stays its own.
+pid_t run_floor_child(const FloorChild& child) {
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
   }
-  {
-    auto home = golden::try_make_isolated_home();
-    if (!home) throw std::runtime_error("no home: " + gz::detailed(home.error()));
-    timed(golden::zib_command(home->path()).arg("setup").arg("recvr"));
-    timed(delivery(home->path(), "echo 'hello world' | " + tool + " deliver recvr senderid"));
-    timed(golden::zib_command(home->path()).arg("stop").arg("recvr"));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  std::vector<std::string> env_strings;
+  for (char** entry = environ; *entry != nullptr; ++entry) env_strings.emplace_back(*entry);
+  env_strings.insert(env_strings.end(), child.env.begin(), child.env.end());
+  std::vector<char*> envp;
+  for (std::string& entry : env_strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& arg : child.args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) throw std::runtime_error("posix_spawn failed");
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string kept[2];
+  char buffer[65536];
+  int open = 2;
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        kept[i].append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
   }
-  {
-    auto home = golden::try_make_isolated_home();
-    if (!home) throw std::runtime_error("no home: " + gz::detailed(home.error()));
-    timed(delivery(home->path(), "echo 'msg' | " + tool + " deliver nosuchid fromid"));
+  ::close(out[0]);
+  ::close(err[0]);
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) throw std::runtime_error("waitid failed");
   }
-  return total;
+  return pid;
+}
+
+// The floor of a golden run: the same children in the same tests, a test's children one after
+// another, the tests shared by as many threads as the run has. The homes are plain folders made
+// before and removed after the timing.
+double golden_floor(unsigned threads) {
+  std::vector<std::string> homes;
+  for (int i = 0; i < 9; ++i) {
+    homes.push_back((std::filesystem::temp_directory_path() /
+                     ("golden_bench_floor_" + std::to_string(::getpid()) + "_" + std::to_string(i)))
+                        .string());
+    std::filesystem::create_directory(homes.back());
+  }
+  const auto tests = golden_children(homes);
+  std::atomic<std::size_t> next{0};
+  const double seconds = seconds_of([&] {
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&] {
+        for (std::size_t i = next++; i < tests.size(); i = next++) {
+          std::vector<pid_t> groups;
+          for (const FloorChild& child : tests[i]) groups.push_back(run_floor_child(child));
+          // The test's end: what its children left running goes.
+          for (const pid_t group : groups) {
+            ::kill(-group, SIGKILL);
+            wait_plain(group);
+          }
+        }
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  });
+  for (const std::string& home : homes) std::filesystem::remove_all(home);
+  return seconds;
 }
 
 void whole_golden_run(const Sizes& sizes) {
-  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+  const unsigned threads = std::max(1U, gz::platform::logical_processor_count());
   std::vector<double> walls;
-  std::vector<double> children;
+  std::vector<double> floors;
   std::uint64_t own_peak = 0;
   for (int round = 0; round < sizes.golden_runs; ++round) {
     const GoldenRun run = golden_run();
     walls.push_back(run.seconds);
     own_peak = std::max(own_peak, run.own_peak_kib);
-    children.push_back(golden_children_seconds());
+    floors.push_back(golden_floor(threads));
   }
   const double wall = median(walls) * 1e3;
-  const double spread = median(children) * 1e3 / processors;
-  const std::string name = "4. golden run, " + std::to_string(processors) + " threads, wall time";
-  row(name.c_str(), with_unit(wall, "ms"), with_unit(spread, "ms"), wall / spread, "", true);
+  const double floor = median(floors) * 1e3;
+  const std::string name = "4. golden run, " + std::to_string(threads) + " threads, wall time";
+  row(name.c_str(), with_unit(wall, "ms"), with_unit(floor, "ms"), wall / floor, "<= 1.10x",
+      wall / floor <= 1.10);
   const double peak_mib = static_cast<double>(own_peak) / 1024.0;
   row("   peak resident memory of golden_zib", with_unit(peak_mib, "MiB"), "6.00 MiB",
       peak_mib / 6.0, "< 6 MiB", peak_mib < 6.0);

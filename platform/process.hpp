@@ -1,17 +1,15 @@
-// Child processes with their three standard streams on pipes.
+// Running a child process to its end with both of its outputs captured.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "platform/handle.hpp"
 
 namespace gz::platform {
 
@@ -22,75 +20,84 @@ struct ChildSpec {
   /// Set over the parent's environment, in order; a name given twice takes the last value.
   std::vector<std::pair<std::string, std::string>> env;
   /// The child and every process it starts form a group of their own (POSIX: a process group
-  /// led by the child; Windows: a job), which stop_all ends and which ends with the Process.
-  /// A process that leaves the group (a new POSIX session) is out of reach.
+  /// led by the child; Windows: a job). A process that leaves the group (a new POSIX session) is
+  /// out of reach.
   bool contained = false;
+  /// The child's standard input, which ends after these bytes (at once when there are none).
+  std::string input{};
 };
 
-/// A started child. A child that is not contained keeps running when the Process goes; it is
-/// never killed from here.
-class Process {
+/// What is left of a contained child's group after its run: the processes it started and left
+/// running. They are all stopped, at once and with a signal they cannot ignore (Windows: by
+/// closing the job), when the group is stopped or goes. Empty for a child that was not contained.
+class ProcessGroup {
  public:
-  /// `id`: a POSIX process id or a Windows process handle; `group`: the Windows job of a
-  /// contained child (-1 for none; unused on POSIX).
-  Process(std::intptr_t id, bool contained, std::intptr_t group = -1)
-      : id_(id), group_(group), contained_(contained) {}
-  Process(Process&& other) noexcept
-      : id_(std::exchange(other.id_, -1)),
-        group_(std::exchange(other.group_, -1)),
-        contained_(other.contained_),
-        status_(other.status_) {}
-  Process& operator=(Process&&) = delete;
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  /// Stops what is left of a contained child's group.
-  ~Process();
+  ProcessGroup() = default;
+  /// `id`: the POSIX group's number (its leader, the child, left unreaped so that the number
+  /// cannot pass to another process first), or the Windows job's handle.
+  explicit ProcessGroup(std::intptr_t id) : id_(id) {}
+  ProcessGroup(ProcessGroup&& other) noexcept : id_(std::exchange(other.id_, kNone)) {}
+  ProcessGroup& operator=(ProcessGroup&& other) noexcept {
+    if (this != &other) {
+      stop();
+      id_ = std::exchange(other.id_, kNone);
+    }
+    return *this;
+  }
+  ProcessGroup(const ProcessGroup&) = delete;
+  ProcessGroup& operator=(const ProcessGroup&) = delete;
+  ~ProcessGroup() { stop(); }
 
-  /// Waits without a time limit. The exit code is the platform's full code as a signed number,
-  /// or -1 when the platform reports none (a POSIX child ended by a signal).
-  Result<std::int32_t, Error> wait();
-  /// Waits until the child ends or `deadline` passes; none when it is still running then.
-  Result<std::optional<std::int32_t>, Error> wait_until(
-      std::chrono::steady_clock::time_point deadline);
-
-  /// Ends every process left in a contained child's group at once, the child included, with a
-  /// signal it cannot ignore (Windows: by closing its job). Does nothing for a child that is not
-  /// contained, or a second time.
-  void stop_all();
-
-  /// The system's number of the child (a POSIX process id, a Windows process id).
-  std::int64_t system_id() const;
+  /// Ends every process left in the group; nothing the second time.
+  void stop();
+  bool empty() const { return id_ == kNone; }
 
  private:
-  std::intptr_t id_;
-  std::intptr_t group_;
-  bool contained_;
-  /// The exit code once known: a contained POSIX child stays unreaped until stop_all, so that
-  /// its number, which names its group, cannot pass to another process before the group ends.
-  std::optional<std::int32_t> status_;
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t id_ = kNone;
 };
 
-struct Child {
-  OwnedHandle input;   // our end of the child's standard input
-  OwnedHandle output;  // our end of its standard output
-  OwnedHandle error;   // our end of its standard error
-  Process process;
+/// A child that ran to its end: it exited and both its outputs reached their end.
+struct FinishedChild {
+  /// The platform's full code as a signed number, or -1 when the platform reports none (a POSIX
+  /// child ended by a signal).
+  std::int32_t exit_code = 0;
+  /// The signal that ended a POSIX child; 0 when it exited, and always on Windows.
+  int signal = 0;
+  std::string out;
+  std::string err;
+  /// The processes that the child left running in its group.
+  ProcessGroup group;
 };
 
-/// Starts the child in the current working folder. Only the child's ends of the pipes reach it.
-/// On POSIX the first contained start makes SIGINT, SIGQUIT, SIGHUP and SIGTERM (those whose
-/// action is still the default) reach every contained group that is alive: the signal is passed
-/// on, the groups are killed, then the program ends by the signal as it would have without them.
-/// Windows needs no such step: a job ends when the program's last handle to it closes.
-Result<Child, Error> spawn(const ChildSpec& spec);
+enum class ChildFailure {
+  NotStarted,  // the child could not be started: `error` says why
+  NotWaited,   // its end could not be waited for: `error` says why; it has been stopped
+  TimedOut,    // the deadline passed: it has been stopped with its group; `out` and `err` so far
+};
 
-/// Reads until end of input; gives the bytes read, or the error that stopped the reading.
-Result<std::string, Error> read_to_end(const OwnedHandle& pipe);
+struct ChildError {
+  ChildFailure kind = ChildFailure::NotStarted;
+  Error error;
+  std::string out;
+  std::string err;
+};
 
-/// Reads what has arrived, waiting for at least one byte; gives the count, 0 at the end of input.
-Result<std::size_t, Error> read_some(const OwnedHandle& pipe, char* buffer, std::size_t size);
-
-/// Writes all of `bytes`, retrying short writes.
-Result<Unit, Error> write_all(const OwnedHandle& pipe, std::string_view bytes);
+/// Starts the child in the current working folder (only its three standard streams reach it),
+/// gives it its input, reads both of its outputs at once to their end, and waits for it. A
+/// process that the child started and that holds its outputs is waited for too.
+///
+/// With a deadline, a child whose outputs have not ended, or that has not exited, by then is
+/// stopped (a contained child with its whole group, else the child alone), and what arrived is
+/// given with ChildFailure::TimedOut. The outputs of the stopped processes are read for a short
+/// while longer; a process out of reach that still holds them is not waited for.
+///
+/// On POSIX a contained start makes SIGINT, SIGQUIT, SIGHUP and SIGTERM (those whose action is
+/// still the default) reach every contained group that is alive: the signal is passed on, the
+/// groups are killed, then the program ends by the signal as it would have without them. Windows
+/// needs no such step: a job ends when the program's last handle to it closes.
+Result<FinishedChild, ChildError> run_child(
+    const ChildSpec& spec,
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
 }  // namespace gz::platform

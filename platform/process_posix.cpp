@@ -1,30 +1,36 @@
-// Child processes on POSIX: pipes, posix_spawn and waitpid; contained children lead process
-// groups of their own.
+// Running a child on POSIX: posix_spawn, one poll loop over its pipes on the calling thread, and
+// waitid; a contained child leads a process group of its own.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <mutex>
-#include <thread>
 
+#include "platform/chunked_capture.hpp"
+#include "platform/ending_signals_posix.hpp"
+#include "platform/handle.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
 
 namespace gz::platform {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the outputs of a child stopped at its deadline are still read: long enough for the
+// system to close the pipes of the killed processes.
+constexpr std::chrono::seconds kReadAfterStop{2};
 
 Result<std::pair<OwnedHandle, OwnedHandle>, Error> make_pipe() {
   int fds[2];
@@ -58,69 +64,6 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
-// The groups of contained children that are alive, for the signal handler below: slots that it
-// can read without a lock. A group that finds no free slot is not reached by a signal.
-constexpr std::size_t kGroupSlots = 1024;
-std::atomic<pid_t> live_groups[kGroupSlots];
-static_assert(std::atomic<pid_t>::is_always_lock_free);
-
-void remember_group(pid_t group) {
-  for (auto& slot : live_groups) {
-    pid_t free = 0;
-    if (slot.compare_exchange_strong(free, group)) return;
-  }
-}
-
-void forget_group(pid_t group) {
-  for (auto& slot : live_groups) {
-    pid_t expected = group;
-    if (slot.compare_exchange_strong(expected, 0)) return;
-  }
-}
-
-// The signals that end the program from a terminal or a supervisor. Contained children no longer
-// share the terminal's process group, so the program passes them on itself.
-constexpr int kForwardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
-
-extern "C" void forward_and_end(int signal_number) {
-  const int saved_errno = errno;
-  for (const auto& slot : live_groups) {
-    if (const pid_t group = slot.load(); group > 0) ::kill(-group, signal_number);
-  }
-  // A child may ignore or outlast the signal; nothing outlives the program.
-  for (const auto& slot : live_groups) {
-    if (const pid_t group = slot.load(); group > 0) ::kill(-group, SIGKILL);
-  }
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  ::sigaction(signal_number, &default_action, nullptr);
-  // Blocked while this handler runs; delivered, with its default action, as it returns.
-  ::raise(signal_number);
-  errno = saved_errno;
-}
-
-void forward_ending_signals() {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
-    for (const int signal_number : kForwardedSignals) {
-      struct sigaction current {};
-      if (::sigaction(signal_number, nullptr, &current) != 0) continue;
-      // An ignored or already handled signal is left as the program's owner set it.
-      if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction handler {};
-      handler.sa_handler = forward_and_end;
-      sigemptyset(&handler.sa_mask);
-      for (const int other : kForwardedSignals) sigaddset(&handler.sa_mask, other);
-      ::sigaction(signal_number, &handler, nullptr);
-    }
-  });
-}
-
-std::int32_t exit_code_of(const siginfo_t& info) {
-  return info.si_code == CLD_EXITED ? std::int32_t{info.si_status} : std::int32_t{-1};
-}
-
 class SpawnSetup {
  public:
   SpawnSetup() {
@@ -138,189 +81,14 @@ class SpawnSetup {
   posix_spawnattr_t attributes;
 };
 
-// From this capacity on, a capture buffer asks for huge pages: filling a quarter gibibyte of
-// fresh 4 KiB pages costs 65536 page faults, and on virtual machines each one is dear.
-constexpr std::size_t kHugePagesFrom = std::size_t{4} << 20U;
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20U;
-
-void advise_huge_pages(void* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-  // Only advice: where the system has no huge pages to give, the buffer works as before.
-  if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
-
-// Doubles the buffer's capacity (at least enough for `more` bytes), as appending would, but
-// advises the new buffer before the old content is copied into it.
-void grow_capture(std::string& bytes, std::size_t more) {
-  std::string larger;
-  larger.reserve(std::max(bytes.size() + more, 2 * bytes.capacity()));
-  if (larger.capacity() >= kHugePagesFrom) advise_huge_pages(larger.data(), larger.capacity());
-  larger.append(bytes);
-  bytes.swap(larger);
-}
-
-// A capture of this size or more goes on in chunks of this size mapped straight from the system:
-// a doubling buffer would hold its old and its new copy at once, up to twice what was read.
-constexpr std::size_t kChunkBytes = std::size_t{8} << 20U;
-
-class MappedChunk {
- public:
-  static Result<MappedChunk, Error> map() {
-    void* data =
-        ::mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED) return Err{system_error(errno)};
-    advise_huge_pages(data, kChunkBytes);
-    return MappedChunk(static_cast<char*>(data));
-  }
-  MappedChunk(MappedChunk&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), used_(other.used_) {}
-  MappedChunk& operator=(MappedChunk&&) = delete;
-  MappedChunk(const MappedChunk&) = delete;
-  MappedChunk& operator=(const MappedChunk&) = delete;
-  ~MappedChunk() { unmap(); }
-
-  bool full() const { return used_ == kChunkBytes; }
-  std::string_view bytes() const { return {data_, used_}; }
-  /// Copies in as much of `bytes` as fits; gives how much that was.
-  std::size_t append(std::string_view bytes) {
-    const std::size_t n = std::min(bytes.size(), kChunkBytes - used_);
-    std::memcpy(data_ + used_, bytes.data(), n);
-    used_ += n;
-    return n;
-  }
-  /// Gives the memory back to the system now.
-  void unmap() {
-    if (data_ != nullptr) ::munmap(data_, kChunkBytes);
-    data_ = nullptr;
-  }
-
- private:
-  explicit MappedChunk(char* data) : data_(data) {}
-  char* data_;
-  std::size_t used_ = 0;
+struct Started {
+  pid_t pid = 0;
+  OwnedHandle input;   // our end of its standard input
+  OwnedHandle output;  // our end of its standard output
+  OwnedHandle error;   // our end of its standard error
 };
 
-// What a pipe gave so far: one growing string, then chunks once it has reached kChunkBytes. The
-// chunks are joined into one string at the end, each unmapped as soon as it is copied, so that at
-// no time more than one chunk is held twice.
-class CaptureBuffer {
- public:
-  Result<Unit, Error> append(std::string_view bytes) {
-    if (chunks_.empty() && head_.size() + bytes.size() <= kChunkBytes) {
-      if (head_.capacity() - head_.size() < bytes.size()) grow_capture(head_, bytes.size());
-      head_.append(bytes);
-      return Unit{};
-    }
-    while (!bytes.empty()) {
-      if (chunks_.empty() || chunks_.back().full()) {
-        auto chunk = MappedChunk::map();
-        if (!chunk) return Err{chunk.error()};
-        chunks_.push_back(std::move(*chunk));
-      }
-      const std::size_t n = chunks_.back().append(bytes);
-      bytes.remove_prefix(n);
-      chunk_bytes_ += n;
-    }
-    return Unit{};
-  }
-
-  std::string take() {
-    if (chunks_.empty()) return std::move(head_);
-    std::string whole;
-    whole.reserve(head_.size() + chunk_bytes_);
-    advise_huge_pages(whole.data(), whole.capacity());
-    whole.append(head_);
-    std::string().swap(head_);
-    for (MappedChunk& chunk : chunks_) {
-      whole.append(chunk.bytes());
-      chunk.unmap();
-    }
-    chunks_.clear();
-    return whole;
-  }
-
- private:
-  std::string head_;
-  std::vector<MappedChunk> chunks_;
-  std::size_t chunk_bytes_ = 0;
-};
-
-}  // namespace
-
-void OwnedHandle::close() {
-  if (valid()) ::close(static_cast<int>(std::exchange(value_, kInvalid)));
-}
-
-Process::~Process() {
-  stop_all();
-}
-
-Result<std::int32_t, Error> Process::wait() {
-  if (status_) return *status_;
-  // A contained child is left unreaped (WNOWAIT): see status_.
-  const int flags = WEXITED | (contained_ ? WNOWAIT : 0);
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(id_), &info, flags) != 0) {
-    if (errno != EINTR) return Err{system_error(errno)};
-  }
-  status_ = exit_code_of(info);
-  return *status_;
-}
-
-Result<std::optional<std::int32_t>, Error> Process::wait_until(
-    std::chrono::steady_clock::time_point deadline) {
-  if (status_) return std::optional<std::int32_t>(status_);
-  const int flags = WEXITED | WNOHANG | (contained_ ? WNOWAIT : 0);
-  // Polled: a child's end wakes nothing that a timed wait could sleep on without a handler for
-  // SIGCHLD, which belongs to the program, not to this layer.
-  auto pause = std::chrono::microseconds(500);
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(id_), &info, flags) != 0) {
-      if (errno == EINTR) continue;
-      return Err{system_error(errno)};
-    }
-    if (info.si_pid != 0) {
-      status_ = exit_code_of(info);
-      return std::optional<std::int32_t>(status_);
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return std::optional<std::int32_t>();
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::microseconds(10000));
-  }
-}
-
-void Process::stop_all() {
-  if (!contained_ || id_ == -1) return;
-  contained_ = false;
-  const auto group = static_cast<pid_t>(id_);
-  ::kill(-group, SIGKILL);
-  // Forgotten before the child is reaped: from then on its number may name another group.
-  forget_group(group);
-  int status = 0;
-  pid_t reaped = 0;
-  do {
-    reaped = ::waitpid(group, &status, 0);
-  } while (reaped < 0 && errno == EINTR);
-  if (reaped == group && !status_) {
-    status_ = WIFEXITED(status) ? std::int32_t{WEXITSTATUS(status)} : std::int32_t{-1};
-  }
-}
-
-std::int64_t Process::system_id() const {
-  return id_;
-}
-
-Result<Child, Error> spawn(const ChildSpec& spec) {
+Result<Started, Error> start(const ChildSpec& spec) {
   auto input = make_pipe();
   if (!input) return Err{input.error()};
   auto output = make_pipe();
@@ -368,44 +136,212 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
     return Err{failure};
   }
   if (spec.contained) remember_group(pid);
-  return Child{std::move(input->second), std::move(output->first), std::move(error->first),
-               Process(pid, spec.contained)};
+  return Started{pid, std::move(input->second), std::move(output->first), std::move(error->first)};
 }
 
-Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
-  CaptureBuffer bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(static_cast<int>(pipe.get()), buffer, sizeof buffer);
+// Writes to a pipe whose reader may have gone without the SIGPIPE that would end the program.
+ssize_t write_without_signal(int fd, std::string_view bytes) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  sigset_t saved;
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &saved);
+  const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+  const int write_errno = errno;
+  if (n < 0 && write_errno == EPIPE && !was_pending) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  errno = write_errno;
+  return n;
+}
+
+// The child's pipes and what came out of them, read by one poll loop.
+class Pipes {
+ public:
+  Pipes(Started& started, std::string_view input) : input_(std::move(started.input)), left_(input) {
+    outputs_[0] = std::move(started.output);
+    outputs_[1] = std::move(started.error);
+    if (left_.empty()) {
+      input_.close();  // end of input at once
+    } else {
+      const int fd = static_cast<int>(input_.get());
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+  }
+
+  bool ended() const { return !outputs_[0].valid() && !outputs_[1].valid(); }
+
+  /// Reads and writes until both outputs end or `until` passes; whether they ended, or the error
+  /// of polling.
+  Result<bool, Error> pump(std::optional<Clock::time_point> until) {
+    while (!ended()) {
+      pollfd fds[3];
+      nfds_t count = 0;
+      int slot_of[3] = {-1, -1, -1};
+      for (int i = 0; i < 2; ++i) {
+        if (!outputs_[i].valid()) continue;
+        slot_of[i] = static_cast<int>(count);
+        fds[count++] = pollfd{static_cast<int>(outputs_[i].get()), POLLIN, 0};
+      }
+      if (input_.valid()) {
+        slot_of[2] = static_cast<int>(count);
+        fds[count++] = pollfd{static_cast<int>(input_.get()), POLLOUT, 0};
+      }
+      int timeout = -1;
+      if (until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
+        if (left.count() <= 0) return false;
+        timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30));
+      }
+      const int ready = ::poll(fds, count, timeout);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return Err{system_error(errno)};
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (slot_of[i] >= 0 && fds[slot_of[i]].revents != 0) read_output(i);
+      }
+      if (slot_of[2] >= 0 && fds[slot_of[2]].revents != 0) write_input();
+    }
+    return true;
+  }
+
+  /// What arrived on an output; a stream whose reading failed counts as empty.
+  std::string take(int index) {
+    if (failed_[index] || captures_[index].incomplete()) return {};
+    return captures_[index].take();
+  }
+
+ private:
+  void read_output(int index) {
+    const std::span<char> space = captures_[index].space();
+    const ssize_t n = ::read(static_cast<int>(outputs_[index].get()), space.data(), space.size());
     if (n > 0) {
-      auto kept = bytes.append({buffer, static_cast<std::size_t>(n)});
-      if (!kept) return Err{kept.error()};
+      captures_[index].keep(static_cast<std::size_t>(n));
     } else if (n == 0) {
-      return bytes.take();
-    } else if (errno != EINTR) {
-      return Err{system_error(errno)};
+      outputs_[index].close();
+    } else if (errno != EINTR && errno != EAGAIN) {
+      failed_[index] = true;
+      outputs_[index].close();
     }
   }
-}
 
-Result<std::size_t, Error> read_some(const OwnedHandle& pipe, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(static_cast<int>(pipe.get()), buffer, size);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return Err{system_error(errno)};
-  }
-}
-
-Result<Unit, Error> write_all(const OwnedHandle& pipe, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(static_cast<int>(pipe.get()), bytes.data(), bytes.size());
+  void write_input() {
+    const ssize_t n = write_without_signal(static_cast<int>(input_.get()), left_);
     if (n >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (errno != EINTR) {
+      left_.remove_prefix(static_cast<std::size_t>(n));
+    } else if (errno == EINTR || errno == EAGAIN) {
+      return;
+    }
+    // A child that ends without reading its input leaves the pipe without a reader: like a
+    // shell's echo, the rest is dropped.
+    if (n < 0 || left_.empty()) input_.close();
+  }
+
+  OwnedHandle input_;
+  std::string_view left_;
+  OwnedHandle outputs_[2];
+  ChunkedCapture captures_[2];
+  bool failed_[2] = {false, false};
+};
+
+struct Ending {
+  std::int32_t exit_code = 0;
+  int signal = 0;
+};
+
+Ending ending_of(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return {std::int32_t{info.si_status}, 0};
+  return {-1, info.si_status};
+}
+
+// Waits for the child to end, until `until` when given; none when it is still running then. A
+// contained child is left unreaped (WNOWAIT): see ProcessGroup.
+Result<std::optional<Ending>, Error> wait_for(pid_t pid, bool contained,
+                                              std::optional<Clock::time_point> until) {
+  const int flags = WEXITED | (contained ? WNOWAIT : 0) | (until ? WNOHANG : 0);
+  // Polled: a child's end wakes nothing that a timed wait could sleep on without a handler for
+  // SIGCHLD, which belongs to the program, not to this layer.
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) != 0) {
+      if (errno == EINTR) continue;
       return Err{system_error(errno)};
     }
+    if (info.si_pid != 0) return std::optional<Ending>(ending_of(info));
+    const auto now = Clock::now();
+    if (!until || now >= *until) return std::optional<Ending>();
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, *until - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
   }
-  return Unit{};
+}
+
+void reap(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void OwnedHandle::close() {
+  if (valid()) ::close(static_cast<int>(std::exchange(value_, kInvalid)));
+}
+
+void ProcessGroup::stop() {
+  if (empty()) return;
+  const auto group = static_cast<pid_t>(std::exchange(id_, kNone));
+  ::kill(-group, SIGKILL);
+  forget_group(group);
+  reap(group);
+}
+
+Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
+                                            std::optional<Clock::time_point> deadline) {
+  auto started = start(spec);
+  if (!started) return Err{ChildError{ChildFailure::NotStarted, started.error(), {}, {}}};
+  const pid_t pid = started->pid;
+  // From here on whatever goes wrong, the group goes with this.
+  ProcessGroup group = spec.contained ? ProcessGroup(pid) : ProcessGroup();
+  const auto stop = [&] {
+    if (spec.contained) {
+      ::kill(-pid, SIGKILL);
+    } else {
+      ::kill(pid, SIGKILL);
+    }
+  };
+  Pipes pipes(*started, spec.input);
+
+  auto pumped = pipes.pump(deadline);
+  if (!pumped) {
+    stop();
+    if (!spec.contained) reap(pid);
+    return Err{ChildError{ChildFailure::NotWaited, pumped.error(), {}, {}}};
+  }
+  Result<std::optional<Ending>, Error> ending = std::optional<Ending>();
+  if (*pumped) ending = wait_for(pid, spec.contained, deadline);
+  if (!ending) {
+    stop();
+    return Err{ChildError{ChildFailure::NotWaited, ending.error(), {}, {}}};
+  }
+  if (!ending->has_value()) {
+    stop();
+    // Pipes that a process out of reach holds stay open: they are left when the time is up.
+    (void)pipes.pump(Clock::now() + kReadAfterStop);
+    if (!spec.contained) reap(pid);
+    return Err{ChildError{ChildFailure::TimedOut,
+                          Error{std::make_error_code(std::errc::timed_out), {}, {}}, pipes.take(0),
+                          pipes.take(1)}};
+  }
+  FinishedChild finished{(*ending)->exit_code, (*ending)->signal, pipes.take(0), pipes.take(1),
+                         std::move(group)};
+  return finished;
 }
 
 }  // namespace gz::platform

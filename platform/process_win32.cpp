@@ -1,5 +1,6 @@
-// Child processes on Windows: pipes, CreateProcessW with a handle list, WaitForSingleObject;
-// contained children run in a job that kills its processes when it closes.
+// Running a child on Windows: pipes, CreateProcessW with a handle list, a reader thread per
+// output and WaitForMultipleObjects; a contained child runs in a job that kills its processes
+// when it closes.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -8,8 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string_view>
 
+#include "platform/chunked_capture.hpp"
 #include "platform/command_line.hpp"
+#include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
 #include "platform/system.hpp"
@@ -31,16 +36,20 @@ Error last_error(std::string path = {}) {
   return system_error(static_cast<int>(::GetLastError()), std::move(path));
 }
 
+DWORD chunk_size(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
+}
+
 struct Pipe {
   OwnedHandle read;
   OwnedHandle write;
 };
 
 // Both ends start non-inheritable; only the child's end is opened up, just before the start.
-Result<Pipe, Error> make_pipe() {
+Result<Pipe, Error> make_pipe(std::size_t room = 0) {
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (::CreatePipe(&read, &write, nullptr, 0) == 0) return Err{last_error()};
+  if (::CreatePipe(&read, &write, nullptr, chunk_size(room)) == 0) return Err{last_error()};
   return Pipe{OwnedHandle(as_value(read)), OwnedHandle(as_value(write))};
 }
 
@@ -212,72 +221,15 @@ Result<OwnedHandle, Error> make_job() {
   return job;
 }
 
-Result<std::optional<std::int32_t>, Error> exit_code_after(HANDLE process, DWORD wait_result) {
-  if (wait_result == WAIT_FAILED) return Err{last_error()};
-  if (wait_result == WAIT_TIMEOUT) return std::optional<std::int32_t>();
-  DWORD code = 0;
-  if (::GetExitCodeProcess(process, &code) == 0) return Err{last_error()};
-  // The full 32-bit code, read as signed: 0xC0000005 becomes -1073741819.
-  return std::optional<std::int32_t>(static_cast<std::int32_t>(code));
-}
+struct Started {
+  OwnedHandle process;
+  OwnedHandle job;     // the job of a contained child
+  OwnedHandle input;   // our end of its standard input
+  OwnedHandle output;  // our end of its standard output
+  OwnedHandle error;   // our end of its standard error
+};
 
-DWORD chunk_size(std::size_t size) {
-  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
-}
-
-}  // namespace
-
-void OwnedHandle::close() {
-  if (valid()) ::CloseHandle(as_handle(std::exchange(value_, kInvalid)));
-}
-
-Process::~Process() {
-  stop_all();
-  if (id_ != -1 && id_ != 0) ::CloseHandle(as_handle(id_));
-}
-
-Result<std::int32_t, Error> Process::wait() {
-  if (status_) return *status_;
-  const HANDLE process = as_handle(id_);
-  auto code = exit_code_after(process, ::WaitForSingleObject(process, INFINITE));
-  if (!code) return Err{code.error()};
-  status_ = code->value();
-  return *status_;
-}
-
-Result<std::optional<std::int32_t>, Error> Process::wait_until(
-    std::chrono::steady_clock::time_point deadline) {
-  if (status_) return std::optional<std::int32_t>(status_);
-  const HANDLE process = as_handle(id_);
-  for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const auto wait_ms =
-        static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
-    auto code = exit_code_after(process, ::WaitForSingleObject(process, wait_ms));
-    if (!code) return Err{code.error()};
-    if (code->has_value()) {
-      status_ = *code;
-      return *code;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return std::optional<std::int32_t>();
-  }
-}
-
-void Process::stop_all() {
-  if (!contained_ || group_ == -1) return;
-  contained_ = false;
-  constexpr UINT kStoppedCode = 1;
-  ::TerminateJobObject(as_handle(group_), kStoppedCode);
-  // Closing the last handle kills whatever the termination missed (a process starting just then).
-  ::CloseHandle(as_handle(std::exchange(group_, -1)));
-}
-
-std::int64_t Process::system_id() const {
-  return static_cast<std::int64_t>(::GetProcessId(as_handle(id_)));
-}
-
-Result<Child, Error> spawn(const ChildSpec& spec) {
+Result<Started, Error> start(const ChildSpec& spec) {
   auto application = application_path(spec.program);
   if (!application) return Err{application.error()};
   OwnedHandle job;
@@ -287,7 +239,7 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
     job = std::move(*made);
   }
 
-  auto input = make_pipe();
+  auto input = make_pipe(spec.input.size());
   if (!input) return Err{input.error()};
   auto output = make_pipe();
   if (!output) return Err{output.error()};
@@ -354,48 +306,162 @@ Result<Child, Error> spawn(const ChildSpec& spec) {
     ::ResumeThread(started.hThread);
   }
   ::CloseHandle(started.hThread);
-  return Child{std::move(input->write), std::move(output->read), std::move(error->read),
-               Process(as_value(started.hProcess), spec.contained, job.release())};
+  return Started{OwnedHandle(as_value(started.hProcess)), std::move(job), std::move(input->write),
+                 std::move(output->read), std::move(error->read)};
 }
 
-Result<std::string, Error> read_to_end(const OwnedHandle& pipe) {
-  std::string bytes;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    DWORD n = 0;
-    if (::ReadFile(as_handle(pipe.get()), buffer.data(), static_cast<DWORD>(buffer.size()), &n,
-                   nullptr) == 0) {
-      const DWORD code = ::GetLastError();
-      // The writer closed its end: that is the end of the data, not a failure.
-      if (code == ERROR_BROKEN_PIPE) return bytes;
-      return Err{system_error(static_cast<int>(code))};
+using Clock = std::chrono::steady_clock;
+
+// How long the outputs of a child stopped at its deadline are still read: long enough for the
+// system to close the pipes of the killed processes.
+constexpr DWORD kReadAfterStopMs = 2000;
+
+// Reads one output pipe to its end on a thread of its own: anonymous pipes have no overlapped
+// reads. The capture is touched by that thread alone until it has ended.
+class PipeDrain {
+ public:
+  explicit PipeDrain(OwnedHandle pipe) : pipe_(std::move(pipe)) {}
+  PipeDrain(const PipeDrain&) = delete;
+  PipeDrain& operator=(const PipeDrain&) = delete;
+  ~PipeDrain() { finish(INFINITE); }
+
+  bool start() {
+    thread_ = OwnedHandle(as_value(::CreateThread(nullptr, 0, &PipeDrain::run, this, 0, nullptr)));
+    if (thread_.get() == 0) thread_.release();
+    return thread_.valid();
+  }
+  HANDLE thread() const { return as_handle(thread_.get()); }
+
+  // Waits up to `ms` for the end of the pipe; a read still waiting then is cancelled (a process
+  // out of reach holds the pipe), and the thread is waited for.
+  void finish(DWORD ms) {
+    if (!thread_.valid()) return;
+    if (::WaitForSingleObject(thread(), ms) == WAIT_TIMEOUT) {
+      ::CancelSynchronousIo(thread());
+      ::WaitForSingleObject(thread(), INFINITE);
     }
-    if (n == 0) return bytes;
-    bytes.append(buffer.data(), n);
+    thread_.close();
   }
-}
 
-Result<std::size_t, Error> read_some(const OwnedHandle& pipe, char* buffer, std::size_t size) {
-  DWORD n = 0;
-  if (::ReadFile(as_handle(pipe.get()), buffer, chunk_size(size), &n, nullptr) == 0) {
-    const DWORD code = ::GetLastError();
-    // The writer closed its end: that is the end of the data, not a failure.
-    if (code == ERROR_BROKEN_PIPE) return std::size_t{0};
-    return Err{system_error(static_cast<int>(code))};
+  // What arrived, once the thread has ended; a stream whose reading failed counts as empty.
+  std::string take() {
+    if (failed_ || capture_.incomplete()) return {};
+    return capture_.take();
   }
-  return std::size_t{n};
-}
 
-Result<Unit, Error> write_all(const OwnedHandle& pipe, std::string_view bytes) {
+ private:
+  static DWORD WINAPI run(void* self) {
+    static_cast<PipeDrain*>(self)->read();
+    return 0;
+  }
+  void read() {
+    for (;;) {
+      const std::span<char> space = capture_.space();
+      DWORD n = 0;
+      if (::ReadFile(as_handle(pipe_.get()), space.data(), chunk_size(space.size()), &n, nullptr) ==
+          0) {
+        // The writer closed its end: that is the end of the data, not a failure.
+        failed_ = ::GetLastError() != ERROR_BROKEN_PIPE;
+        break;
+      }
+      if (n == 0) break;
+      capture_.keep(n);
+    }
+    pipe_.close();
+  }
+
+  OwnedHandle pipe_;
+  OwnedHandle thread_;
+  ChunkedCapture capture_;
+  bool failed_ = false;
+};
+
+void write_input(const OwnedHandle& pipe, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD n = 0;
+    // A child that ends without reading its input leaves the pipe without a reader: like a
+    // shell's echo, the rest is dropped.
     if (::WriteFile(as_handle(pipe.get()), bytes.data(), chunk_size(bytes.size()), &n, nullptr) ==
         0) {
-      return Err{last_error()};
+      return;
     }
     bytes.remove_prefix(n);
   }
-  return Unit{};
+}
+
+DWORD milliseconds_until(std::optional<Clock::time_point> deadline) {
+  if (!deadline) return INFINITE;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+  return static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 0, INFINITE - 1));
+}
+
+}  // namespace
+
+void OwnedHandle::close() {
+  if (valid()) ::CloseHandle(as_handle(std::exchange(value_, kInvalid)));
+}
+
+void ProcessGroup::stop() {
+  if (empty()) return;
+  const HANDLE job = as_handle(std::exchange(id_, kNone));
+  constexpr UINT kStoppedCode = 1;
+  ::TerminateJobObject(job, kStoppedCode);
+  // Closing the last handle kills whatever the termination missed (a process starting just then).
+  ::CloseHandle(job);
+}
+
+Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
+                                            std::optional<Clock::time_point> deadline) {
+  auto started = start(spec);
+  if (!started) return Err{ChildError{ChildFailure::NotStarted, started.error(), {}, {}}};
+  // From here on whatever goes wrong, the job goes with this.
+  ProcessGroup group = spec.contained ? ProcessGroup(started->job.release()) : ProcessGroup();
+  const HANDLE process = as_handle(started->process.get());
+  const auto stop = [&] {
+    if (spec.contained) {
+      group.stop();
+    } else {
+      ::TerminateProcess(process, 1);
+    }
+  };
+  PipeDrain out(std::move(started->output));
+  PipeDrain err(std::move(started->error));
+  if (!out.start() || !err.start()) {
+    const Error failure = last_error();
+    stop();
+    return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
+  }
+  write_input(started->input, spec.input);
+  started->input.close();  // end of input
+
+  const HANDLE ends[] = {process, out.thread(), err.thread()};
+  const DWORD waited = ::WaitForMultipleObjects(3, ends, TRUE, milliseconds_until(deadline));
+  if (waited == WAIT_FAILED) {
+    const Error failure = last_error();
+    stop();
+    out.finish(kReadAfterStopMs);
+    err.finish(kReadAfterStopMs);
+    return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
+  }
+  if (waited == WAIT_TIMEOUT) {
+    stop();
+    out.finish(kReadAfterStopMs);
+    err.finish(kReadAfterStopMs);
+    return Err{ChildError{ChildFailure::TimedOut,
+                          Error{std::make_error_code(std::errc::timed_out), {}, {}}, out.take(),
+                          err.take()}};
+  }
+  out.finish(INFINITE);
+  err.finish(INFINITE);
+  DWORD code = 0;
+  if (::GetExitCodeProcess(process, &code) == 0) {
+    const Error failure = last_error();
+    return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
+  }
+  // The full 32-bit code, read as signed: 0xC0000005 becomes -1073741819.
+  FinishedChild finished{static_cast<std::int32_t>(code), 0, out.take(), err.take(),
+                         std::move(group)};
+  return finished;
 }
 
 }  // namespace gz::platform

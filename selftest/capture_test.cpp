@@ -69,16 +69,10 @@ struct ChildRun {
 };
 
 ChildRun run_guard_child(const std::string& mode) {
-  auto child = platform::spawn(platform::ChildSpec{CAPTURE_GUARD_CHILD, {mode}, {}});
-  EXPECT_TRUE(child.has_value());
-  if (!child) return {};
-  child->input.close();
-  // Both outputs are small enough for the pipes to hold while the other is read.
-  ChildRun run;
-  run.out = platform::read_to_end(child->output).value();
-  run.err = platform::read_to_end(child->error).value();
-  run.status = child->process.wait().value();
-  return run;
+  auto run = platform::run_child(platform::ChildSpec{CAPTURE_GUARD_CHILD, {mode}, {}});
+  EXPECT_TRUE(run.has_value());
+  if (!run) return {};
+  return {run->exit_code, std::move(run->out), std::move(run->err)};
 }
 
 std::string normalised(const std::string& text) {

@@ -132,7 +132,7 @@ TEST_F(ChildContainmentTest, WhatARunInAHomeLeftEndsWhenTheHomeGoes) {
   std::int64_t spawned = -1;
   {
     const IsolatedHome home = make_isolated_home();
-    const auto run = zib_command(home.path()).arg("setup").arg("recvr").run();
+    const auto run = zib_command(home).arg("setup").arg("recvr").run();
     ASSERT_TRUE(run) << detailed(run.error());
     spawned = read_id(spawned_id_file());
     // A later run of the same test may still need it (a receiver that setup started).

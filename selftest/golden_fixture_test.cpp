@@ -212,7 +212,7 @@ TEST_F(FixtureTest, ToolGetsTheHomeEnvironmentOverItsOwn) {
   set("HOME", "/the/suites/home");
   set("GOLDEN_OTHER", "kept");
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("list").run();
+  const auto run = zib_command(home).arg("list").run();
   ASSERT_TRUE(run) << detailed(run.error());
   const auto env = echoed(run->stdout_bytes, "env=");
   const std::string h = home.path().string();
@@ -244,7 +244,7 @@ TEST_F(FixtureTest, ZibBinaryStartsTheToolAndNamesItButNotInSettings) {
   set("ZIB_BINARY", other.string());
   set("FAKE_ZIB_ECHO_ENV", "1");
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).run();
+  const auto run = zib_command(home).run();
   ASSERT_TRUE(run) << detailed(run.error());
   EXPECT_EQ(echoed(run->stdout_bytes, "arg="), std::vector<std::string>{other.string()});
   const auto env = echoed(run->stdout_bytes, "env=");

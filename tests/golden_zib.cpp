@@ -2,13 +2,9 @@
 #include "tests/golden_zib.hpp"
 
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <iostream>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <type_traits>
 
 #include "common/utf8.hpp"
@@ -164,100 +160,6 @@ std::string unexpected(const Error& error) {
   return std::string(kUnexpectedError) + ": " + detailed(error);
 }
 
-// The processes that runs in a live home left behind, by the home's path: they go when it goes.
-class HomeProcesses {
- public:
-  void open(const std::string& home) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    by_home_.try_emplace(home);
-  }
-  // Takes the process when `home` is a live home's; leaves it with the caller otherwise.
-  bool keep(const std::string& home, platform::Process& process) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    const auto found = by_home_.find(home);
-    if (found == by_home_.end()) return false;
-    found->second.push_back(std::move(process));
-    return true;
-  }
-  std::vector<platform::Process> close(const std::string& home) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    auto node = by_home_.extract(home);
-    return node.empty() ? std::vector<platform::Process>{} : std::move(node.mapped());
-  }
-
- private:
-  std::mutex lock_;
-  std::map<std::string, std::vector<platform::Process>> by_home_;
-};
-
-HomeProcesses& home_processes() {
-  static HomeProcesses instance;
-  return instance;
-}
-
-// Reads one output pipe of a child on a thread of its own, to its end. What has arrived can be
-// looked at before the end, and a reader whose pipe a stray process holds open can be left
-// behind: it owns its pipe and buffer and finishes on its own.
-class PipeReader {
- public:
-  explicit PipeReader(platform::OwnedHandle pipe) : shared_(std::make_shared<Shared>()) {
-    shared_->pipe = std::move(pipe);
-    thread_ = std::thread([shared = shared_] { shared->read(); });
-  }
-  PipeReader(const PipeReader&) = delete;
-  PipeReader& operator=(const PipeReader&) = delete;
-  ~PipeReader() {
-    if (thread_.joinable()) thread_.detach();
-  }
-
-  // Whether the end of the pipe came before `deadline`.
-  bool wait_until(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock<std::mutex> hold(shared_->lock);
-    return shared_->ended.wait_until(hold, deadline, [&] { return shared_->done; });
-  }
-  // The bytes once the end has come; a reading that ended in an error counts as empty.
-  std::string finish() {
-    thread_.join();
-    return std::move(shared_->bytes);
-  }
-  std::string so_far() {
-    const std::lock_guard<std::mutex> hold(shared_->lock);
-    return shared_->bytes;
-  }
-
- private:
-  struct Shared {
-    std::mutex lock;
-    std::condition_variable ended;
-    platform::OwnedHandle pipe;
-    std::string bytes;
-    bool done = false;
-
-    void read() {
-      char buffer[65536];
-      for (;;) {
-        const auto n = platform::read_some(pipe, buffer, sizeof buffer);
-        const std::lock_guard<std::mutex> hold(lock);
-        if (!n) bytes.clear();
-        if (!n || *n == 0) {
-          done = true;
-          pipe.close();
-          ended.notify_all();
-          return;
-        }
-        bytes.append(buffer, *n);
-      }
-    }
-  };
-
-  std::shared_ptr<Shared> shared_;
-  std::thread thread_;
-};
-
-// How long the readers get to reach the end of their pipes once a child ran out of time and its
-// group was stopped: long enough for the system to close the pipes of the killed processes.
-constexpr std::chrono::seconds kReadersAfterStop{2};
-
 bool needs_quotes(std::string_view argument) {
   return argument.empty() || argument.find_first_of(" \t\n\"") != std::string_view::npos;
 }
@@ -302,16 +204,12 @@ std::string settings_json(std::string_view tool) {
 }
 
 IsolatedHome::IsolatedHome(std::filesystem::path path)
-    : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {
-  home_processes().open(platform::path_text(path_));
-}
+    : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {}
 
 IsolatedHome::~IsolatedHome() {
+  // Before the folder goes: nothing that the test started may outlive it, nor hold files in it.
+  for (platform::ProcessGroup& group : left_running_) group.stop();
   if (path_.empty()) return;
-  {
-    // Nothing that the test started may outlive it, nor hold files in its home.
-    const std::vector<platform::Process> left = home_processes().close(platform::path_text(path_));
-  }
   const auto keep = keep_home();
   const bool failing = std::uncaught_exceptions() > failures_when_made_;
   if (keep && (*keep == KeepHome::Always || (*keep == KeepHome::Failed && failing))) {
@@ -321,6 +219,10 @@ IsolatedHome::~IsolatedHome() {
   }
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+void IsolatedHome::keep(platform::ProcessGroup group) const {
+  if (!group.empty()) left_running_.push_back(std::move(group));
 }
 
 Result<IsolatedHome, Error> try_make_isolated_home() {
@@ -418,56 +320,29 @@ Result<CapturedRun, Error> ZibCommand::run() const {
   }
   platform::ChildSpec spec{platform::path_text(program_), args_, env_};
   spec.contained = true;
-  auto child = platform::spawn(spec);
-  if (!child) return Err{child.error()};
-
-  PipeReader out(std::move(child->output));
-  PipeReader err(std::move(child->error));
-  child->input.close();  // end of input at once
-
-  // A failed wait leaves the readers behind; the group's stop, as the child goes, ends them.
-  std::int32_t exit_code = 0;
-  if (!*limit) {
-    const auto status = child->process.wait();
-    if (!status) return Err{status.error()};
-    exit_code = *status;
-  } else {
-    const auto deadline = std::chrono::steady_clock::now() + **limit;
-    const auto status = child->process.wait_until(deadline);
-    if (!status) return Err{status.error()};
-    const bool ended = status->has_value() && out.wait_until(deadline) && err.wait_until(deadline);
-    if (!ended) {
-      child->process.stop_all();
-      // Pipes that a process outside the group holds stay open: their readers are left behind.
-      const auto grace = std::chrono::steady_clock::now() + kReadersAfterStop;
-      const bool out_ended = out.wait_until(grace);
-      const bool err_ended = err.wait_until(grace);
-      const std::string what = "`" + text() + "` ran out of time after " + seconds_text(**limit) +
-                               " s (" + kTimeoutVariable +
-                               ") and was stopped with every process it started";
-      std::cerr << what << "\n--- its standard output so far ---\n"
-                << with_line_end(out_ended ? out.finish() : out.so_far())
-                << "--- its standard error so far ---\n"
-                << with_line_end(err_ended ? err.finish() : err.so_far());
-      return Err{Error{std::make_error_code(std::errc::timed_out), what, {}}};
-    }
-    exit_code = **status;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (*limit) deadline = std::chrono::steady_clock::now() + **limit;
+  auto run = platform::run_child(spec, deadline);
+  if (!run) {
+    const platform::ChildError& failure = run.error();
+    if (failure.kind != platform::ChildFailure::TimedOut) return Err{failure.error};
+    const std::string what = "`" + text() + "` ran out of time after " + seconds_text(**limit) +
+                             " s (" + kTimeoutVariable +
+                             ") and was stopped with every process it started";
+    std::cerr << what << "\n--- its standard output so far ---\n"
+              << with_line_end(failure.out) << "--- its standard error so far ---\n"
+              << with_line_end(failure.err);
+    return Err{Error{std::make_error_code(std::errc::timed_out), what, {}}};
   }
-  CapturedRun captured{exit_code, out.finish(), err.finish()};
-
-  // What the child left behind stays until its home goes; without a home, it goes now.
-  const std::string* home = nullptr;
-  for (const auto& [name, value] : env_) {
-    if (name == "HOME") home = &value;
-  }
-  if (home == nullptr || !home_processes().keep(*home, child->process)) child->process.stop_all();
-  return captured;
+  // What the child left running stays until its home goes; without a home, it goes now.
+  if (home_ != nullptr) home_->keep(std::move(run->group));
+  return CapturedRun{run->exit_code, std::move(run->out), std::move(run->err)};
 }
 
-ZibCommand zib_command(const std::filesystem::path& home) {
+ZibCommand zib_command(const IsolatedHome& home) {
   const auto tool = zib_binary();
-  ZibCommand command(tool);
-  for (auto& [name, value] : home_environment(home, tool)) command.env(name, value);
+  ZibCommand command(tool, home);
+  for (auto& [name, value] : home_environment(home.path(), tool)) command.env(name, value);
   return command;
 }
 
@@ -548,15 +423,15 @@ void bless_stdout(std::string_view golden_name, std::string_view bytes) {
 namespace {
 
 // The shell command of a delivery case: `bash -c script`, pointed at the default tool.
-ZibCommand delivery_shell(const std::filesystem::path& home, std::string_view message,
+ZibCommand delivery_shell(const IsolatedHome& home, std::string_view message,
                           std::string_view receiver, std::string_view sender) {
   const auto tool = default_zib_binary();
   const std::string script = "echo '" + std::string(message) + "' | " +
                              shell_quoted(slash_text(tool)) + " deliver " + std::string(receiver) +
                              " " + std::string(sender);
-  ZibCommand command("bash");
+  ZibCommand command("bash", home);
   command.arg("-c").arg(script);
-  for (auto& [name, value] : home_environment(home, tool)) command.env(name, value);
+  for (auto& [name, value] : home_environment(home.path(), tool)) command.env(name, value);
   return command;
 }
 
@@ -564,7 +439,7 @@ ZibCommand delivery_shell(const std::filesystem::path& home, std::string_view me
 
 void golden_list_empty() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("list").run();
+  const auto run = zib_command(home).arg("list").run();
   if (!run) fail("failed to run zib.sh list: " + detailed(run.error()));
   bless_exit_code("list_empty", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("list_empty"), "exit code mismatch for list_empty");
@@ -576,7 +451,7 @@ void golden_list_empty() {
 
 void golden_unknown_cmd() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("foobar").run();
+  const auto run = zib_command(home).arg("foobar").run();
   if (!run) fail("failed to run zib.sh foobar: " + detailed(run.error()));
   bless_exit_code("unknown_cmd", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("unknown_cmd"), "exit code mismatch for unknown_cmd");
@@ -587,7 +462,7 @@ void golden_unknown_cmd() {
 
 void golden_stop_nonexistent() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("stop").arg("nosuchid").run();
+  const auto run = zib_command(home).arg("stop").arg("nosuchid").run();
   if (!run) fail("failed to run zib.sh stop nosuchid: " + detailed(run.error()));
   bless_exit_code("stop_nonexistent", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("stop_nonexistent"),
@@ -600,7 +475,7 @@ void golden_stop_nonexistent() {
 
 void golden_cleanup_session_empty() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("cleanup-session").run();
+  const auto run = zib_command(home).arg("cleanup-session").run();
   if (!run) fail("failed to run zib.sh cleanup-session: " + detailed(run.error()));
   bless_exit_code("cleanup_session_empty", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("cleanup_session_empty"),
@@ -609,7 +484,7 @@ void golden_cleanup_session_empty() {
 
 void golden_session_resume_empty() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("session-resume").run();
+  const auto run = zib_command(home).arg("session-resume").run();
   if (!run) fail("failed to run zib.sh session-resume: " + detailed(run.error()));
   bless_exit_code("session_resume_empty", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("session_resume_empty"),
@@ -618,7 +493,7 @@ void golden_session_resume_empty() {
 
 void golden_setup() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("setup").arg("testid").run();
+  const auto run = zib_command(home).arg("setup").arg("testid").run();
   if (!run) fail("failed to run zib.sh setup testid: " + detailed(run.error()));
   bless_exit_code("setup", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("setup"), "exit code mismatch for setup");
@@ -634,20 +509,20 @@ void golden_setup() {
 
 void golden_deliver() {
   const IsolatedHome home = make_isolated_home();
-  const auto setup = zib_command(home.path()).arg("setup").arg("recvr").run();
+  const auto setup = zib_command(home).arg("setup").arg("recvr").run();
   if (!setup) fail("setup recvr failed: " + detailed(setup.error()));
-  const auto run = delivery_shell(home.path(), "hello world", "recvr", "senderid").run();
+  const auto run = delivery_shell(home, "hello world", "recvr", "senderid").run();
   if (!run) fail("deliver failed: " + detailed(run.error()));
   bless_exit_code("deliver", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("deliver"), "exit code mismatch for deliver");
   const std::string err = run->stderr_text();
   if (!contains(err, "SENT:recvr")) fail("deliver stderr should contain 'SENT:recvr', got: " + err);
-  (void)zib_command(home.path()).arg("stop").arg("recvr").run();
+  (void)zib_command(home).arg("stop").arg("recvr").run();
 }
 
 void golden_deliver_no_target() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = delivery_shell(home.path(), "msg", "nosuchid", "fromid").run();
+  const auto run = delivery_shell(home, "msg", "nosuchid", "fromid").run();
   if (!run) fail("deliver_no_target failed: " + detailed(run.error()));
   bless_exit_code("deliver_no_target", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("deliver_no_target"),
@@ -660,7 +535,7 @@ void golden_deliver_no_target() {
 
 void golden_stop_all() {
   const IsolatedHome home = make_isolated_home();
-  const auto run = zib_command(home.path()).arg("stop").arg("--all").run();
+  const auto run = zib_command(home).arg("stop").arg("--all").run();
   if (!run) fail("failed to run zib.sh stop --all: " + detailed(run.error()));
   bless_exit_code("stop_all", run->exit_code);
   check_eq(run->exit_code, expected_exit_code("stop_all"), "exit code mismatch for stop_all");

@@ -11,6 +11,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
+#include "platform/process.hpp"
 #include "runner/execution/test_entry.hpp"
 
 namespace gz::golden {
@@ -33,14 +34,17 @@ std::string slash_text(const std::filesystem::path& path);
 std::string settings_json(std::string_view tool);
 
 /// A fresh folder in the system's temporary folder, removed with everything in it when it goes.
-/// Every process that a run with this home's environment started, and left behind, is stopped
-/// first. With GOLDEN_KEEP_HOME the folder stays (`always`, or `failed` when the home goes while
-/// its test fails) and its path is written to standard error, the test's captured output.
+/// The groups of the commands made for it (see ZibCommand) are stopped first: nothing that the
+/// test started outlives it, nor holds files in it. With GOLDEN_KEEP_HOME the folder stays
+/// (`always`, or `failed` when the home goes while its test fails) and its path is written to
+/// standard error, the test's captured output.
 class IsolatedHome {
  public:
   explicit IsolatedHome(std::filesystem::path path);
   IsolatedHome(IsolatedHome&& other) noexcept
-      : path_(std::exchange(other.path_, {})), failures_when_made_(other.failures_when_made_) {}
+      : path_(std::exchange(other.path_, {})),
+        failures_when_made_(other.failures_when_made_),
+        left_running_(std::move(other.left_running_)) {}
   IsolatedHome& operator=(IsolatedHome&&) = delete;
   IsolatedHome(const IsolatedHome&) = delete;
   IsolatedHome& operator=(const IsolatedHome&) = delete;
@@ -48,10 +52,15 @@ class IsolatedHome {
 
   const std::filesystem::path& path() const { return path_; }
 
+  /// Keeps what a command made for this home left running (a receiver that a later command of
+  /// the same test talks to) until the home goes. Const: what runs in a home is not its value.
+  void keep(platform::ProcessGroup group) const;
+
  private:
   std::filesystem::path path_;
   // Failures in flight when the home was made: more when it goes means its test is failing.
   int failures_when_made_;
+  mutable std::vector<platform::ProcessGroup> left_running_;
 };
 
 /// Makes a home with its settings file, or gives the error that prevented it.
@@ -75,7 +84,12 @@ struct CapturedRun {
 /// A child to start once, with an empty standard input and both outputs captured.
 class ZibCommand {
  public:
+  /// A command whose child's group is stopped when its run ends.
   explicit ZibCommand(std::filesystem::path program) : program_(std::move(program)) {}
+  /// A command made for `home`, which keeps its child's group until the home goes. The home must
+  /// outlive the command's runs; the environment is set apart from this (home_environment).
+  ZibCommand(std::filesystem::path program, const IsolatedHome& home)
+      : program_(std::move(program)), home_(&home) {}
 
   ZibCommand& arg(std::string argument);
   ZibCommand& env(std::string name, std::string value);
@@ -84,8 +98,8 @@ class ZibCommand {
   /// ended within that time is stopped together with every process it started, the output that
   /// arrived is written to standard error (the test's captured output), and the error says that
   /// the command ran out of time. The child runs in a group of its own (a POSIX process group, a
-  /// Windows job); what is left of that group is stopped when the home that the child's HOME names
-  /// goes, or at the end of the run when HOME names no live home.
+  /// Windows job); what is left of that group is stopped when the command's home goes, or at the
+  /// end of the run for a command made without a home.
   Result<CapturedRun, Error> run() const;
   /// The command as messages show it: the program, then each argument, an argument that is empty
   /// or holds white space or a double quote in double quotes.
@@ -93,12 +107,13 @@ class ZibCommand {
 
  private:
   std::filesystem::path program_;
+  const IsolatedHome* home_ = nullptr;
   std::vector<std::string> args_;
   Environment env_;
 };
 
-/// The tool (zib_binary, read once) with the home environment of `home`.
-ZibCommand zib_command(const std::filesystem::path& home);
+/// The tool (zib_binary, read once) with the home environment of `home`, made for `home`.
+ZibCommand zib_command(const IsolatedHome& home);
 
 enum class ParseIntError { Empty, InvalidDigit, TooLarge, TooSmall };
 /// Trimmed signed 32-bit decimal: optional sign, then digits only.

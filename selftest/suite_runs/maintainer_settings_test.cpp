@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -305,7 +306,8 @@ TEST_F(MaintainerSettingsTest, BlessingIntoAReadOnlyFolderWritesNothing) {
   const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
   fs::permissions(golden_dir(), fs::perms::owner_all);
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.out.find("Permission denied (os error 13, kind permission denied)"), std::string::npos)
+  EXPECT_NE(run.out.find("Permission denied (os error 13, kind permission denied)"),
+            std::string::npos)
       << run.out;
   EXPECT_EQ(exit_code_file("stop_all"), "17\n");
   std::size_t files = 0;
@@ -320,22 +322,22 @@ TEST_F(MaintainerSettingsTest, InterruptStopsTheToolsAndEndsTheSuiteByTheSignal)
   record_ids();
   set("FAKE_ZIB_SLEEP", "forever");
   set("FAKE_ZIB_IGNORE_TERM", "1");
-  platform::ChildSpec spec{GOLDEN_ZIB_SCRATCH, {"golden_setup", "--exact"}, {}};
-  auto child = platform::spawn(spec);
-  ASSERT_TRUE(child) << detailed(child.error());
-  child->input.close();
-  std::thread out([&] { (void)platform::read_to_end(child->output); });
-  std::thread err([&] { (void)platform::read_to_end(child->error); });
-  const std::int64_t suite = child->process.system_id();
+  std::optional<Result<platform::FinishedChild, platform::ChildError> > suite_run;
+  std::thread suite_thread([&] {
+    suite_run = platform::run_child({GOLDEN_ZIB_SCRATCH, {"golden_setup", "--exact"}, {}});
+  });
   const std::int64_t tool = selftest::wait_for_id(tool_id_file());
   ASSERT_GT(tool, 0);
-  selftest::send_interrupt(suite);
-  EXPECT_EQ(selftest::ending_signal(suite), SIGINT);
+  // The suite started the tool: its parent.
+  const std::int64_t suite = selftest::parent_id(tool);
+  EXPECT_GT(suite, 0);
+  if (suite > 0) selftest::send_interrupt(suite);
   EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
   EXPECT_FALSE(selftest::group_alive(tool));
-  if (selftest::process_alive(tool)) selftest::kill_process(tool);  // so that the readers end
-  out.join();
-  err.join();
+  if (selftest::process_alive(tool)) selftest::kill_process(tool);  // so that the run ends
+  suite_thread.join();
+  ASSERT_TRUE(suite_run && *suite_run) << detailed(suite_run->error().error);
+  EXPECT_EQ((*suite_run)->signal, SIGINT);
   // An interrupted program ends without its clean-up: the home of the test stays.
   EXPECT_EQ(homes_left(), 1);
   for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());

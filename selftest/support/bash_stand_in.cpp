@@ -3,8 +3,6 @@
 // PROGRAM starts with "TEXT\n" on its standard input; its output streams and its exit code pass
 // through. For test machines without a bash, wine among them.
 #include <string>
-#include <thread>
-#include <utility>
 
 #include "platform/process.hpp"
 #include "platform/system.hpp"
@@ -32,33 +30,21 @@ int main(int argc, char** argv) {
   const auto pipeline = gz::selftest::parse_echo_pipeline(arguments[2]);
   if (!pipeline) return refuse("unexpected script: " + arguments[2]);
 
-  auto child = gz::platform::spawn({pipeline->program, pipeline->args, {}});
-  if (!child) {
+  gz::platform::ChildSpec spec{pipeline->program, pipeline->args, {}};
+  spec.input = pipeline->text + "\n";
+  auto run = gz::platform::run_child(spec);
+  if (!run && run.error().kind == gz::platform::ChildFailure::NotStarted) {
     (void)gz::platform::write_standard(
         StandardStream::Error,
-        "bash: " + pipeline->program + ": " + gz::describe(child.error()) + "\n");
+        "bash: " + pipeline->program + ": " + gz::describe(run.error().error) + "\n");
     return kCommandNotFound;
   }
-  std::string out;
-  std::string err;
-  std::thread out_reader([&] {
-    if (auto bytes = gz::platform::read_to_end(child->output)) out = std::move(*bytes);
-  });
-  std::thread err_reader([&] {
-    if (auto bytes = gz::platform::read_to_end(child->error)) err = std::move(*bytes);
-  });
-  // A child that exits without reading leaves the pipe without a reader: like echo, ignore that.
-  (void)gz::platform::write_all(child->input, pipeline->text + "\n");
-  child->input.close();
-  const auto status = child->process.wait();
-  out_reader.join();
-  err_reader.join();
-  (void)gz::platform::write_standard(StandardStream::Output, out);
-  (void)gz::platform::write_standard(StandardStream::Error, err);
-  if (!status) {
+  if (!run) {
     (void)gz::platform::write_standard(StandardStream::Error,
-                                       "bash stand-in: " + gz::detailed(status.error()) + "\n");
+                                       "bash stand-in: " + gz::detailed(run.error().error) + "\n");
     return 1;
   }
-  return *status;
+  (void)gz::platform::write_standard(StandardStream::Output, run->out);
+  (void)gz::platform::write_standard(StandardStream::Error, run->err);
+  return run->exit_code;
 }

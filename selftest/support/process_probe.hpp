@@ -41,15 +41,15 @@ inline std::int64_t wait_for_id(const std::filesystem::path& file,
 }
 
 #ifndef _WIN32
-// The state letter and the process group of a Linux process from /proc; none when it is gone.
-inline bool proc_stat(std::int64_t pid, char& state, std::int64_t& group) {
+// The state letter, the parent and the process group of a Linux process from /proc; none when it
+// is gone.
+inline bool proc_stat(std::int64_t pid, char& state, std::int64_t& parent, std::int64_t& group) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
   if (!std::getline(in, text)) return false;
   // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return false;
-  std::int64_t parent = 0;
   std::istringstream rest(text.substr(close + 1));
   return static_cast<bool>(rest >> state >> parent >> group);
 }
@@ -66,9 +66,10 @@ inline bool process_alive(std::int64_t id) {
   return running;
 #else
   char state = 0;
+  std::int64_t parent = 0;
   std::int64_t group = 0;
   if (std::filesystem::exists("/proc/self/stat")) {
-    return proc_stat(id, state, group) && state != 'Z' && state != 'X';
+    return proc_stat(id, state, parent, group) && state != 'Z' && state != 'X';
   }
   return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 #endif
@@ -85,9 +86,10 @@ inline bool group_alive(std::int64_t group) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     char state = 0;
+    std::int64_t parent = 0;
     std::int64_t member_of = 0;
-    if (proc_stat(std::stoll(name), state, member_of) && member_of == group && state != 'Z' &&
-        state != 'X') {
+    if (proc_stat(std::stoll(name), state, parent, member_of) && member_of == group &&
+        state != 'Z' && state != 'X') {
       return true;
     }
   }
@@ -119,18 +121,17 @@ inline void kill_process(std::int64_t id) {
 }
 
 #ifndef _WIN32
+/// The id of the process that started the process `id`; -1 when it is gone.
+inline std::int64_t parent_id(std::int64_t id) {
+  char state = 0;
+  std::int64_t parent = -1;
+  std::int64_t group = 0;
+  return proc_stat(id, state, parent, group) ? parent : -1;
+}
+
 /// Sends SIGINT to the process `id`, as Ctrl-C in a terminal would.
 inline void send_interrupt(std::int64_t id) {
   ::kill(static_cast<pid_t>(id), SIGINT);
-}
-
-/// Waits for this process's child `id` to end; gives the signal that ended it, 0 when it exited.
-inline int ending_signal(std::int64_t id) {
-  int status = 0;
-  while (::waitpid(static_cast<pid_t>(id), &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 #endif
 

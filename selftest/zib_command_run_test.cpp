@@ -1,4 +1,4 @@
-// Tests of child processes: platform::spawn and the way ZibCommand runs a child to its end.
+// Tests of the way ZibCommand runs a child to its end, through platform::run_child.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +20,7 @@ namespace {
 
 using golden::CapturedRun;
 using golden::ZibCommand;
-using ProcessTest = selftest::FakeSuiteTest;
+using ZibCommandRunTest = selftest::FakeSuiteTest;
 using selftest::echoed;
 
 std::filesystem::path fake_zib() {
@@ -33,7 +33,7 @@ CapturedRun run_ok(const ZibCommand& command) {
   return run ? *run : CapturedRun{};
 }
 
-TEST_F(ProcessTest, ExitCodesAreReportedAsGiven) {
+TEST_F(ZibCommandRunTest, ExitCodesAreReportedAsGiven) {
   for (const int code : {0, 1, 3, 101, 255}) {
     SCOPED_TRACE(code);
     set("FAKE_ZIB_EXIT", std::to_string(code));
@@ -43,7 +43,7 @@ TEST_F(ProcessTest, ExitCodesAreReportedAsGiven) {
 
 // POSIX: killed by a signal, no code, -1. Windows: the full 32-bit code, negative as a signed
 // number.
-TEST_F(ProcessTest, CrashedChildHasTheSystemsCrashCode) {
+TEST_F(ZibCommandRunTest, CrashedChildHasTheSystemsCrashCode) {
   set("FAKE_ZIB_STDOUT", "before");
   set("FAKE_ZIB_CRASH", "1");
   const CapturedRun run = run_ok(ZibCommand(fake_zib()));
@@ -51,7 +51,7 @@ TEST_F(ProcessTest, CrashedChildHasTheSystemsCrashCode) {
   EXPECT_EQ(run.stdout_bytes, "before");
 }
 
-TEST_F(ProcessTest, OutputIsCapturedAsRawBytes) {
+TEST_F(ZibCommandRunTest, OutputIsCapturedAsRawBytes) {
   set("FAKE_ZIB_STDOUT", R"(out\xff\xfe\r\n\x00end)");
   set("FAKE_ZIB_STDERR", R"(err\r\n)");
   const CapturedRun run = run_ok(ZibCommand(fake_zib()));
@@ -59,19 +59,19 @@ TEST_F(ProcessTest, OutputIsCapturedAsRawBytes) {
   EXPECT_EQ(run.stderr_bytes, "err\r\n");
 }
 
-TEST_F(ProcessTest, StderrTextReplacesInvalidSequences) {
+TEST_F(ZibCommandRunTest, StderrTextReplacesInvalidSequences) {
   set("FAKE_ZIB_STDERR", R"(READY:\xff\xc3(\xe2\x82 ok\n)");
   const CapturedRun run = run_ok(ZibCommand(fake_zib()));
   EXPECT_EQ(run.stderr_bytes, "READY:\xFF\xC3(\xE2\x82 ok\n");
   EXPECT_EQ(run.stderr_text(), "READY:\uFFFD\uFFFD(\uFFFD ok\n");
 }
 
-TEST_F(ProcessTest, ChildReadingStandardInputSeesEndAtOnce) {
+TEST_F(ZibCommandRunTest, ChildReadingStandardInputSeesEndAtOnce) {
   set("FAKE_ZIB_READ_STDIN", "1");
   EXPECT_EQ(run_ok(ZibCommand(fake_zib())).stdout_bytes, "stdin=0:\n");
 }
 
-TEST_F(ProcessTest, FloodOnBothStreamsAtOnceKeepsEveryByte) {
+TEST_F(ZibCommandRunTest, FloodOnBothStreamsAtOnceKeepsEveryByte) {
   constexpr std::size_t kBytes = 64U << 20U;
   set("FAKE_ZIB_FLOOD", std::to_string(kBytes));
   const CapturedRun run = run_ok(ZibCommand(fake_zib()));
@@ -96,7 +96,7 @@ bool is_flood_pattern(const std::string& bytes) {
 }
 
 // Sizes around the points where a capture buffer changes how it grows (8 MiB on POSIX).
-TEST_F(ProcessTest, CapturesOfEverySizeKeepEveryByteInOrder) {
+TEST_F(ZibCommandRunTest, CapturesOfEverySizeKeepEveryByteInOrder) {
   constexpr std::size_t kMiB = std::size_t{1} << 20U;
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, 8 * kMiB - 1, 8 * kMiB,
                                  8 * kMiB + 1, 16 * kMiB + 1, 20 * kMiB + 12345}) {
@@ -110,7 +110,7 @@ TEST_F(ProcessTest, CapturesOfEverySizeKeepEveryByteInOrder) {
   }
 }
 
-TEST_F(ProcessTest, QuarterGibibyteOnEachStreamIsCapturedWhole) {
+TEST_F(ZibCommandRunTest, QuarterGibibyteOnEachStreamIsCapturedWhole) {
   if (platform::running_under_wine()) GTEST_SKIP() << "512 MiB through wine's pipes takes too long";
   constexpr std::size_t kBytes = 256U << 20U;
   set("FAKE_ZIB_FLOOD", std::to_string(kBytes));
@@ -124,7 +124,7 @@ TEST_F(ProcessTest, QuarterGibibyteOnEachStreamIsCapturedWhole) {
 
 // The child exits at once, but a process it started keeps both output pipes open for a second:
 // the run waits until that process has closed them too, and keeps what it wrote late.
-TEST_F(ProcessTest, GrandchildHoldingThePipesIsWaitedForAndCaptured) {
+TEST_F(ZibCommandRunTest, GrandchildHoldingThePipesIsWaitedForAndCaptured) {
   if constexpr (selftest::kWindows) GTEST_SKIP() << "needs a POSIX shell to leave a process behind";
   const auto started = std::chrono::steady_clock::now();
   const CapturedRun run = run_ok(ZibCommand("bash").arg("-c").arg(
@@ -136,7 +136,7 @@ TEST_F(ProcessTest, GrandchildHoldingThePipesIsWaitedForAndCaptured) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
 }
 
-TEST_F(ProcessTest, ArgumentsArriveOneByOneAndUnchanged) {
+TEST_F(ZibCommandRunTest, ArgumentsArriveOneByOneAndUnchanged) {
   set("FAKE_ZIB_ECHO_ENV", "1");
   const std::vector<std::string> args = {"deliver",         "",     "two words",
                                          "it's \"quoted\"", "a\\b", "*"};
@@ -147,13 +147,13 @@ TEST_F(ProcessTest, ArgumentsArriveOneByOneAndUnchanged) {
   EXPECT_EQ(echoed(run_ok(command).stdout_bytes, "arg="), expected);
 }
 
-TEST_F(ProcessTest, ChildRunsInTheCurrentFolder) {
+TEST_F(ZibCommandRunTest, ChildRunsInTheCurrentFolder) {
   set("FAKE_ZIB_ECHO_ENV", "1");
   const auto cwd = echoed(run_ok(ZibCommand(fake_zib())).stdout_bytes, "cwd=");
   EXPECT_EQ(cwd, std::vector<std::string>{std::filesystem::current_path().string()});
 }
 
-TEST_F(ProcessTest, EnvironmentIsTheParentsWithOverridesInOrder) {
+TEST_F(ZibCommandRunTest, EnvironmentIsTheParentsWithOverridesInOrder) {
   set("FAKE_ZIB_ECHO_ENV", "1");
   set("GOLDEN_INHERITED", "from parent");
   set("GOLDEN_REPLACED", "old");
@@ -178,7 +178,7 @@ TEST_F(ProcessTest, EnvironmentIsTheParentsWithOverridesInOrder) {
   EXPECT_NE(std::find(env.begin(), env.end(), "FAKE_ZIB_ECHO_ENV=1"), env.end());
 }
 
-TEST_F(ProcessTest, BareNameIsLookedUpOnPath) {
+TEST_F(ZibCommandRunTest, BareNameIsLookedUpOnPath) {
   const auto bin = scratch() / "bin";
   std::filesystem::create_directories(bin);
   std::filesystem::copy_file(
@@ -188,7 +188,7 @@ TEST_F(ProcessTest, BareNameIsLookedUpOnPath) {
   EXPECT_EQ(run_ok(ZibCommand("golden-fake-tool")).stdout_bytes, "found");
 }
 
-TEST_F(ProcessTest, BareNameNotOnPathIsProgramNotFound) {
+TEST_F(ZibCommandRunTest, BareNameNotOnPathIsProgramNotFound) {
   const auto empty = scratch() / "empty";
   std::filesystem::create_directories(empty);
   set("PATH", empty.string());
@@ -199,35 +199,30 @@ TEST_F(ProcessTest, BareNameNotOnPathIsProgramNotFound) {
             R"(at path "bash": program not found (os error 2, kind not found))");
 }
 
-TEST_F(ProcessTest, MissingPathIsTheSystemsError) {
+TEST_F(ZibCommandRunTest, MissingPathIsTheSystemsError) {
   const auto missing = scratch() / "no" / "zib";
   const auto run = ZibCommand(missing).run();
   ASSERT_FALSE(run);
-  EXPECT_EQ(detailed(run.error()), "at path \"" + missing.string() +
-                                       "\": " + selftest::missing_folder_text() + " (os error " +
-                                       std::to_string(selftest::kMissingFolderCode) +
-                                       ", kind not found)");
+  EXPECT_EQ(detailed(run.error()),
+            "at path \"" + missing.string() + "\": " + selftest::missing_folder_text() +
+                " (os error " + std::to_string(selftest::kMissingFolderCode) + ", kind not found)");
 }
 
-TEST_F(ProcessTest, EmptyProgramCannotBeStarted) {
+TEST_F(ZibCommandRunTest, EmptyProgramCannotBeStarted) {
   const auto run = ZibCommand("").run();
   ASSERT_FALSE(run);
   EXPECT_EQ(detailed(run.error()), "program not found (os error 2, kind not found)");
 }
 
-TEST_F(ProcessTest, SpawnGivesThePipesOfAStartedChild) {
+TEST_F(ZibCommandRunTest, RunChildGivesTheInputAndTakesBothOutputs) {
   set("FAKE_ZIB_READ_STDIN", "1");
-  auto child = platform::spawn({fake_zib().string(), {}, {{"FAKE_ZIB_STDERR", "e"}}});
-  ASSERT_TRUE(child);
-  ASSERT_TRUE(platform::write_all(child->input, "typed"));
-  child->input.close();
-  const auto out = platform::read_to_end(child->output);
-  const auto err = platform::read_to_end(child->error);
-  const auto status = child->process.wait();
-  ASSERT_TRUE(out && err && status);
-  EXPECT_EQ(*out, "stdin=5:typed\n");
-  EXPECT_EQ(*err, "e");
-  EXPECT_EQ(*status, 0);
+  platform::ChildSpec spec{fake_zib().string(), {}, {{"FAKE_ZIB_STDERR", "e"}}};
+  spec.input = "typed";
+  const auto run = platform::run_child(spec);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->out, "stdin=5:typed\n");
+  EXPECT_EQ(run->err, "e");
+  EXPECT_EQ(run->exit_code, 0);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// Tests of child processes: arguments, exit codes, standard streams, environment, program search.
+// Tests of platform::run_child: arguments, exit codes, standard streams, environment, program
+// search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,38 +23,26 @@ struct Finished {
   std::string err;
 };
 
-// Runs a child to its end with no input, both outputs read at once.
-Finished run_child(const ChildSpec& spec) {
-  auto child = spawn(spec);
-  if (!child) {
-    ADD_FAILURE() << "cannot start " << spec.program << ": " << detailed(child.error());
+// Runs a child to its end; a child that cannot be run fails the test.
+Finished run_to_end(const ChildSpec& spec) {
+  auto run = run_child(spec);
+  if (!run) {
+    ADD_FAILURE() << "cannot run " << spec.program << ": " << detailed(run.error().error);
     return {};
   }
-  Finished finished;
-  std::thread out_reader([&] { finished.out = read_to_end(child->output).value(); });
-  std::thread err_reader([&] { finished.err = read_to_end(child->error).value(); });
-  child->input.close();
-  const auto status = child->process.wait();
-  out_reader.join();
-  err_reader.join();
-  if (!status) {
-    ADD_FAILURE() << "cannot wait for " << spec.program << ": " << detailed(status.error());
-    return finished;
-  }
-  finished.exit_code = *status;
-  return finished;
+  return {run->exit_code, std::move(run->out), std::move(run->err)};
 }
 
 Finished run_probe(std::vector<std::string> args,
                    std::vector<std::pair<std::string, std::string>> env = {}) {
-  return run_child({child_probe_path(), std::move(args), std::move(env)});
+  return run_to_end({child_probe_path(), std::move(args), std::move(env)});
 }
 
 bool is_windows() {
   return executable_suffix() == ".exe";
 }
 
-TEST(PlatformProcessTest, EveryArgumentArrivesUnchanged) {
+TEST(RunChildTest, EveryArgumentArrivesUnchanged) {
   const std::vector<std::string> args = {
       "",
       "two words",
@@ -84,7 +72,7 @@ TEST(PlatformProcessTest, EveryArgumentArrivesUnchanged) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(PlatformProcessTest, MainsOwnArgumentsAreUtf8) {
+TEST(RunChildTest, MainsOwnArgumentsAreUtf8) {
   const std::vector<std::string> args = {"grüße ☃ 𝄞", "two words", ""};
   std::vector<std::string> probe_args = {"narrow-args"};
   probe_args.insert(probe_args.end(), args.begin(), args.end());
@@ -96,7 +84,7 @@ TEST(PlatformProcessTest, MainsOwnArgumentsAreUtf8) {
   EXPECT_EQ(run_probe(probe_args).out, expected);
 }
 
-TEST(PlatformProcessTest, ExitCodesArriveInFull) {
+TEST(RunChildTest, ExitCodesArriveInFull) {
   std::vector<std::pair<std::string, std::int32_t>> cases = {
       {"0", 0}, {"1", 1}, {"2", 2}, {"101", 101}, {"255", 255}};
   if (is_windows()) {
@@ -112,12 +100,12 @@ TEST(PlatformProcessTest, ExitCodesArriveInFull) {
   }
 }
 
-TEST(PlatformProcessTest, StandardInputEndsAtOnce) {
+TEST(RunChildTest, StandardInputEndsAtOnce) {
   const auto run = run_probe({"stdin"});
   EXPECT_EQ(run.out, "read 0 bytes");
 }
 
-TEST(PlatformProcessTest, BothStreamsCarryFourMegabytesAtOnce) {
+TEST(RunChildTest, BothStreamsCarryFourMegabytesAtOnce) {
   constexpr std::size_t kSize = 4 * 1024 * 1024;
   const auto run = run_probe({"flood", std::to_string(kSize)});
   EXPECT_EQ(run.exit_code, 0);
@@ -125,7 +113,7 @@ TEST(PlatformProcessTest, BothStreamsCarryFourMegabytesAtOnce) {
   EXPECT_EQ(run.err, std::string(kSize, 'e'));
 }
 
-TEST(PlatformProcessTest, EnvironmentOverridesSitOnTopOfTheParents) {
+TEST(RunChildTest, EnvironmentOverridesSitOnTopOfTheParents) {
   const auto path = env_text("PATH");
   ASSERT_TRUE(path.has_value());
   const auto run = run_probe(
@@ -144,33 +132,43 @@ TEST(PlatformProcessTest, EnvironmentOverridesSitOnTopOfTheParents) {
                 "GZ_PROBE_NEVER_SET unset\n");
 }
 
-TEST(PlatformProcessTest, OverrideReplacesAnInheritedVariable) {
+TEST(RunChildTest, OverrideReplacesAnInheritedVariable) {
   const auto run = run_probe({"env", "PATH"}, {{"PATH", "replaced"}});
   EXPECT_EQ(run.out, "PATH=replaced\n");
 }
 
-TEST(PlatformProcessTest, StreamsOnPipesAreNoTerminals) {
+TEST(RunChildTest, StreamsOnPipesAreNoTerminals) {
   EXPECT_EQ(run_probe({"terminal"}).out, "stdout no, stderr no");
 }
 
-TEST(PlatformProcessTest, UnknownBareNameIsProgramNotFound) {
-  const auto child = spawn({"golden-no-such-program", {}, {}});
-  ASSERT_FALSE(child.has_value());
-  EXPECT_EQ(child.error().description, "program not found");
-  EXPECT_EQ(describe(child.error()), "program not found");
+TEST(RunChildTest, UnknownBareNameIsProgramNotFound) {
+  const auto run = run_child({"golden-no-such-program", {}, {}});
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().kind, ChildFailure::NotStarted);
+  EXPECT_EQ(run.error().error.description, "program not found");
+  EXPECT_EQ(describe(run.error().error), "program not found");
 }
 
-TEST(PlatformProcessTest, MissingPathFailsToStart) {
+TEST(RunChildTest, MissingPathFailsToStart) {
   auto missing = current_executable_path().parent_path() / "no-such-folder" / "no-such-program";
   missing += executable_suffix();
-  const auto child = spawn({path_text(missing), {}, {}});
-  ASSERT_FALSE(child.has_value());
-  EXPECT_TRUE(child.error().code);
+  const auto run = run_child({path_text(missing), {}, {}});
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().kind, ChildFailure::NotStarted);
+  EXPECT_TRUE(run.error().error.code);
 }
 
-TEST(PlatformProcessTest, BareNameIsFoundInTheExecutablesOwnFolder) {
+TEST(RunChildTest, InputBytesArriveAndThenTheEnd) {
+  ChildSpec spec{child_probe_path(), {"stdin"}, {}};
+  spec.input = "it's here\n";
+  const auto run = run_to_end(spec);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, "read 10 bytes");
+}
+
+TEST(RunChildTest, BareNameIsFoundInTheExecutablesOwnFolder) {
   if (!is_windows()) GTEST_SKIP() << "POSIX searches PATH only";
-  const auto run = run_child({"golden_child_probe", {"args", "found"}, {}});
+  const auto run = run_to_end({"golden_child_probe", {"args", "found"}, {}});
   EXPECT_EQ(run.out, std::string("found") + '\0');
 }
 
@@ -179,7 +177,7 @@ TEST(RealShellTest, BashFromTheSearchRunsAPipeline) {
   if (running_under_wine()) GTEST_SKIP() << "needs a real bash; wine has none";
   std::string probe = child_probe_path();
   std::replace(probe.begin(), probe.end(), '\\', '/');
-  const auto run = run_child({"bash", {"-c", "echo 'it'\\''s here' | '" + probe + "' stdin"}, {}});
+  const auto run = run_to_end({"bash", {"-c", "echo 'it'\\''s here' | '" + probe + "' stdin"}, {}});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "read 10 bytes");
 }
