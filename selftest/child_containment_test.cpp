@@ -149,7 +149,7 @@ TEST_F(ChildContainmentTest, ProcessInASessionOfItsOwnIsOutOfReach) {
   set("FAKE_ZIB_SPAWN", "escaped");
   set("FAKE_ZIB_STDOUT", "from the tool");
   const LimitedRun limited = run_noting(ZibCommand(default_zib_binary()));
-  // The run still ends: the readers of pipes that the escaped process holds are left behind.
+  // The run still ends: the pipes that the escaped process holds are given up after a while.
   ASSERT_FALSE(limited.run);
   EXPECT_EQ(limited.run.error().code, std::errc::timed_out);
   EXPECT_NE(limited.note.find("from the tool"), std::string::npos) << limited.note;
