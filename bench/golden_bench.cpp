@@ -28,6 +28,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -443,7 +444,13 @@ pid_t run_floor_child(const FloorChild& child) {
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   std::vector<std::string> env_strings;
-  for (char** entry = environ; *entry != nullptr; ++entry) env_strings.emplace_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('=') + 1);
+    const bool overridden = std::any_of(child.env.begin(), child.env.end(),
+                                        [&](const std::string& e) { return e.starts_with(name); });
+    if (!overridden) env_strings.emplace_back(text);
+  }
   env_strings.insert(env_strings.end(), child.env.begin(), child.env.end());
   std::vector<char*> envp;
   for (std::string& entry : env_strings) envp.push_back(entry.data());
