@@ -52,7 +52,7 @@ struct Sizes {
   std::size_t tests = 10000;
   int child_starts = 200;
   std::uint64_t flood_bytes = std::uint64_t{256} << 20U;
-  int golden_runs = 5;
+  int golden_runs = 15;
 };
 
 double median(std::vector<double> values) {
@@ -358,7 +358,9 @@ struct GoldenRun {
   std::uint64_t own_peak_kib = 0;
 };
 
-GoldenRun golden_run() {
+// With `sample_memory`, golden_zib's peak is sampled while it runs; that costs the run time of
+// its own, so the wall time is taken from runs without it.
+GoldenRun golden_run(bool sample_memory) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -368,7 +370,7 @@ GoldenRun golden_run() {
   const pid_t pid = spawn_plain({gz::bench::kGoldenZibProgram}, &actions);
   posix_spawn_file_actions_destroy(&actions);
   const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
-  for (;;) {
+  while (sample_memory) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == pid) {
@@ -534,10 +536,9 @@ void whole_golden_run(const Sizes& sizes) {
   std::vector<double> floors;
   std::uint64_t own_peak = 0;
   for (int round = 0; round < sizes.golden_runs; ++round) {
-    const GoldenRun run = golden_run();
-    walls.push_back(run.seconds);
-    own_peak = std::max(own_peak, run.own_peak_kib);
+    walls.push_back(golden_run(false).seconds);
     floors.push_back(golden_floor(threads));
+    own_peak = std::max(own_peak, golden_run(true).own_peak_kib);
   }
   const double wall = median(walls) * 1e3;
   const double floor = median(floors) * 1e3;
