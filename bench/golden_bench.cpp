@@ -38,7 +38,7 @@
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/test_worker.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 extern char** environ;
 

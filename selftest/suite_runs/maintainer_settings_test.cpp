@@ -20,7 +20,7 @@
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 namespace gz::golden {
 namespace {

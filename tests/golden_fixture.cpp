@@ -1,0 +1,308 @@
+// The golden suite's fixture: paths, homes, the tool's runs and the golden files.
+#include "tests/golden_fixture.hpp"
+
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "common/decimal_number.hpp"
+#include "common/json_escape.hpp"
+#include "common/quoting.hpp"
+#include "common/utf8.hpp"
+#include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "runner/execution/failure.hpp"
+#include "runner/execution/seconds_text.hpp"
+#include "suite_root.hpp"
+#include "tests/golden_bless.hpp"
+#include "tests/suite_settings.hpp"
+
+namespace gz::golden {
+namespace {
+
+// The text in front of an error's detailed form when a fixture step gives an error.
+constexpr std::string_view kUnexpectedError = "unexpected error result";
+
+std::string read_failure_text(const std::filesystem::path& path, const Error& error) {
+  return "Failed to read " + platform::path_text(path) + ": " + describe(error) + " (os error " +
+         std::to_string(error.code.value()) + ")";
+}
+
+std::string unexpected(const Error& error) {
+  return std::string(kUnexpectedError) + ": " + detailed(error);
+}
+
+std::string with_line_end(std::string text) {
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return text;
+}
+
+void bless(const std::filesystem::path& path, std::string_view content, GoldenForm form,
+           std::source_location where) {
+  const auto on = blessing();
+  if (!on || !*on) return;
+  if (auto blessed = bless_file(path, content, form); !blessed) {
+    fail("failed to bless " + platform::path_text(path) + ": " + detailed(blessed.error()), where);
+  }
+}
+
+std::filesystem::path golden_file(std::string_view golden_name, std::string_view extension) {
+  return golden_dir() / (std::string(golden_name) + std::string(extension));
+}
+
+}  // namespace
+
+std::filesystem::path suite_root() {
+  return platform::path_from_text(generated::kSuiteRoot);
+}
+
+std::filesystem::path golden_dir() {
+  return suite_root() / "tests/golden/zib";
+}
+
+std::filesystem::path default_zib_binary() {
+  auto path = suite_root() / "target" / "debug" / "zib";
+  path += platform::executable_suffix();
+  return path;
+}
+
+std::filesystem::path zib_binary() {
+  if (const auto value = platform::env_text("ZIB_BINARY")) return platform::path_from_text(*value);
+  return default_zib_binary();
+}
+
+std::string slash_text(const std::filesystem::path& path) {
+  std::string text = platform::path_text(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+std::string settings_json(std::string_view tool) {
+  const std::string p = escape_json(tool, JsonEscapes::Numeric);
+  return R"({"env":{"ZIB":")" + p + R"(","LIVE":")" + p + R"( live"},"hooks":{}})";
+}
+
+IsolatedHome::IsolatedHome(std::filesystem::path path)
+    : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {}
+
+IsolatedHome::~IsolatedHome() {
+  // Before the folder goes: nothing that the test started may outlive it, nor hold files in it.
+  for (platform::ProcessGroup& group : left_running_) group.stop();
+  if (path_.empty()) return;
+  const auto keep = keep_home();
+  const bool failing = std::uncaught_exceptions() > failures_when_made_;
+  if (keep && (*keep == KeepHome::Always || (*keep == KeepHome::Failed && failing))) {
+    std::cerr << "kept home folder: "
+              << platform::path_text(std::filesystem::path(path_).make_preferred()) << '\n';
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void IsolatedHome::keep(platform::ProcessGroup group) const {
+  if (!group.empty()) left_running_.push_back(std::move(group));
+}
+
+Result<IsolatedHome, Error> try_make_isolated_home() {
+  // Whether the folder exists shows when the home is created in it, with the home's path.
+  std::error_code ec;
+  std::filesystem::path base = platform::temporary_folder();
+  if (!base.is_absolute()) {
+    base = std::filesystem::current_path(ec) / base;
+    if (ec) return Err{Error{ec, {}, platform::path_text(base)}};
+  }
+
+  auto home = platform::create_private_directory_in(base, ".tmp");
+  if (!home) return Err{home.error()};
+  IsolatedHome isolated(*home);  // from here on the folder goes whatever fails next
+
+  const auto claude = isolated.path() / ".claude";
+  std::filesystem::create_directories(claude, ec);
+  if (ec) return Err{Error{ec, {}, platform::path_text(claude)}};
+
+  const auto settings = claude / "settings.json";
+  const std::string content = settings_json(slash_text(default_zib_binary()));
+  if (auto written = platform::write_file(settings, content); !written) {
+    return Err{written.error()};
+  }
+  return isolated;
+}
+
+IsolatedHome make_isolated_home(std::source_location where) {
+  auto home = try_make_isolated_home();
+  if (!home) fail(unexpected(home.error()), where);
+  return std::move(home).value();
+}
+
+Environment home_environment(const std::filesystem::path& home, const std::filesystem::path& tool) {
+  const std::string tool_text = slash_text(tool);
+  return {
+      {"HOME", platform::path_text(home)},
+      {"USERPROFILE", platform::path_text(home)},
+      {"QMR_HOME", platform::path_text(home / ".qmr")},
+      {"ZIB", tool_text},
+      {"LIVE", tool_text + " live"},
+  };
+}
+
+std::string CapturedRun::stderr_text() const {
+  return decode_lossy(stderr_bytes);
+}
+
+bool CapturedRun::stderr_contains(std::string_view marker) const {
+  return stderr_text().find(marker) != std::string::npos;
+}
+
+ZibCommand& ZibCommand::arg(std::string argument) {
+  args_.push_back(std::move(argument));
+  return *this;
+}
+
+ZibCommand& ZibCommand::env(std::string name, std::string value) {
+  env_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+std::string ZibCommand::text() const {
+  std::string text = platform::path_text(program_);
+  for (const std::string& argument : args_) {
+    text += ' ';
+    text += display_argument(argument);
+  }
+  return text;
+}
+
+Result<CapturedRun, Error> ZibCommand::run() const {
+  const auto limit = zib_timeout();
+  if (!limit) {
+    return Err{Error{std::make_error_code(std::errc::invalid_argument), limit.error(), {}}};
+  }
+  platform::ChildSpec spec{platform::path_text(program_), args_, env_};
+  spec.contained = true;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (*limit) deadline = std::chrono::steady_clock::now() + **limit;
+  auto run = platform::run_child(spec, deadline);
+  if (!run) {
+    const platform::ChildError& failure = run.error();
+    if (failure.kind != platform::ChildFailure::TimedOut) return Err{failure.error};
+    const std::string what = "`" + text() + "` ran out of time after " + seconds_exact(**limit) +
+                             " s (" + kTimeoutVariable +
+                             ") and was stopped with every process it started";
+    std::cerr << what << "\n--- its standard output so far ---\n"
+              << with_line_end(failure.out) << "--- its standard error so far ---\n"
+              << with_line_end(failure.err);
+    return Err{Error{std::make_error_code(std::errc::timed_out), what, {}}};
+  }
+  // What the child left running stays until its home goes; without a home, it goes now.
+  if (home_ != nullptr) home_->keep(std::move(run->group));
+  return CapturedRun{run->exit_code, std::move(run->out), std::move(run->err)};
+}
+
+CapturedRun ZibCommand::run_or_fail(std::string_view what, std::source_location where) const {
+  auto captured = run();
+  if (!captured) fail(std::string(what) + ": " + detailed(captured.error()), where);
+  return std::move(captured).value();
+}
+
+ZibCommand zib_command(const IsolatedHome& home) {
+  const auto tool = zib_binary();
+  ZibCommand command(tool, home);
+  for (auto& [name, value] : home_environment(home.path(), tool)) command.env(name, value);
+  return command;
+}
+
+std::string_view describe(ParseIntError error) {
+  switch (error) {
+    case ParseIntError::Empty:
+      return number_error_text(NumberError::Empty);
+    case ParseIntError::InvalidDigit:
+      return number_error_text(NumberError::InvalidDigit);
+    case ParseIntError::TooLarge:
+      return number_error_text(NumberError::TooLarge);
+    case ParseIntError::TooSmall:
+      return "number too small to fit in target type";
+  }
+  return "unknown parse error";
+}
+
+Result<std::int32_t, ParseIntError> parse_exit_code(std::string_view text) {
+  text = trim_white_space(text);
+  if (text.empty()) return Err{ParseIntError::Empty};
+  const bool negative = text.front() == '-';
+  if (negative || text.front() == '+') text.remove_prefix(1);
+  // One sign only: the digits must follow at once.
+  if (text.empty() || text.front() == '+') return Err{ParseIntError::InvalidDigit};
+  const std::uint64_t magnitude_limit = negative ? 2147483648U : 2147483647U;
+  const auto magnitude = parse_decimal(text, magnitude_limit);
+  if (!magnitude) {
+    if (magnitude.error() == NumberError::InvalidDigit) return Err{ParseIntError::InvalidDigit};
+    return Err{negative ? ParseIntError::TooSmall : ParseIntError::TooLarge};
+  }
+  const auto value = static_cast<std::int64_t>(*magnitude);
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+ZibCommand delivery_shell(const IsolatedHome& home, std::string_view message,
+                          std::string_view receiver, std::string_view sender) {
+  const auto tool = default_zib_binary();
+  const std::string script = "echo '" + std::string(message) + "' | " +
+                             shell_quoted(slash_text(tool)) + " deliver " + std::string(receiver) +
+                             " " + std::string(sender);
+  ZibCommand command("bash", home);
+  command.arg("-c").arg(script);
+  for (auto& [name, value] : home_environment(home.path(), tool)) command.env(name, value);
+  return command;
+}
+
+std::int32_t expected_exit_code(std::string_view golden_name, std::source_location where) {
+  const auto path = golden_file(golden_name, ".exitcode");
+  const auto bytes = platform::read_file(path);
+  if (!bytes) fail(read_failure_text(path, bytes.error()), where);
+  if (!is_valid_utf8(*bytes)) {
+    fail("Failed to read " + platform::path_text(path) + ": stream did not contain valid UTF-8",
+         where);
+  }
+  const auto code = parse_exit_code(*bytes);
+  if (!code) {
+    fail(std::string(kUnexpectedError) +
+             ": invalid exit code: " + std::string(describe(code.error())),
+         where);
+  }
+  return *code;
+}
+
+std::string expected_stdout(std::string_view golden_name, std::source_location where) {
+  const auto path = golden_file(golden_name, ".stdout");
+  auto bytes = platform::read_file(path);
+  if (!bytes) fail(read_failure_text(path, bytes.error()), where);
+  return std::move(bytes).value();
+}
+
+void bless_exit_code(std::string_view golden_name, std::int32_t code, std::source_location where) {
+  bless(golden_file(golden_name, ".exitcode"), std::to_string(code) + "\n", GoldenForm::Number,
+        where);
+}
+
+void bless_stdout(std::string_view golden_name, std::string_view bytes,
+                  std::source_location where) {
+  bless(golden_file(golden_name, ".stdout"), bytes, GoldenForm::Bytes, where);
+}
+
+void check_exit_code(std::string_view golden_name, const CapturedRun& run,
+                     std::source_location where) {
+  bless_exit_code(golden_name, run.exit_code, where);
+  check_eq(run.exit_code, expected_exit_code(golden_name, where),
+           "exit code mismatch for " + std::string(golden_name), where);
+}
+
+void check_stdout(std::string_view golden_name, const CapturedRun& run,
+                  std::source_location where) {
+  bless_stdout(golden_name, run.stdout_bytes, where);
+  check_eq_bytes(run.stdout_bytes, expected_stdout(golden_name, where), {}, where);
+}
+
+}  // namespace gz::golden
