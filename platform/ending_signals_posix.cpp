@@ -56,6 +56,17 @@ void forward_ending_signals() {
   });
 }
 
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal_number : kForwardedSignals) sigaddset(&held, signal_number);
+  pthread_sigmask(SIG_BLOCK, &held, &saved_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
 void remember_group(pid_t group) {
   for (auto& slot : live_groups) {
     pid_t free = 0;

@@ -3,6 +3,7 @@
 // child runner keep it current.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace gz::platform {
@@ -14,6 +15,19 @@ void forward_ending_signals();
 
 /// Adds a group that a signal must reach; a group that finds no free slot is not reached.
 void remember_group(pid_t group);
+
+/// Holds the forwarded signals back from the calling thread while it lives, so that a group
+/// started meanwhile is remembered before the handler can look for it.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 /// Removes a group, before its leader is reaped: from then on its number may name another group.
 void forget_group(pid_t group);

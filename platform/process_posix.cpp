@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -125,6 +126,9 @@ Result<Started, Error> start(const ChildSpec& spec) {
   auto envp = pointers(env_strings);
 
   const bool bare_name = spec.program.find('/') == std::string::npos;
+  // An ending signal that comes before the new group is remembered would miss it: it waits.
+  std::optional<EndingSignalsHeld> held;
+  if (spec.contained) held.emplace();
   pid_t pid = 0;
   const int rc = bare_name ? ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions,
                                             &setup.attributes, argv.data(), envp.data())
