@@ -4,10 +4,10 @@
 #include <chrono>
 #include <string>
 
+#include "runner/console/plain_sink.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
 #include "runner/report/make_report.hpp"
-#include "runner/report/plain_sink.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terse_report.hpp"
 #include "selftest/support/recording_sink.hpp"

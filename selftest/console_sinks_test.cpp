@@ -9,10 +9,10 @@
 #include "common/error.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
-#include "runner/report/console_attribute_sink.hpp"
+#include "runner/console/console_attribute_sink.hpp"
+#include "runner/console/open_console_sink.hpp"
+#include "runner/console/terminfo_sink.hpp"
 #include "runner/report/console_writer.hpp"
-#include "runner/report/open_console_sink.hpp"
-#include "runner/report/terminfo_sink.hpp"
 #include "selftest/support/compiled_terminfo.hpp"
 
 namespace gz {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "runner/execution/capture.hpp"
-#include "runner/execution/failure.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/execution/test_worker.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

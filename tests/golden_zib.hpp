@@ -11,7 +11,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "runner/execution/test_entry.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz::golden {
 

@@ -2,7 +2,7 @@
 #include "tests/suite_settings.hpp"
 
 #include "platform/system.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz::golden {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/system.hpp"
 #include "runner/execution/failure_payload.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 

@@ -11,9 +11,9 @@
 
 #include "platform/thread.hpp"
 #include "runner/execution/result_queue.hpp"
-#include "runner/execution/run_events.hpp"
-#include "runner/execution/test_entry.hpp"
 #include "runner/options/run_options.hpp"
+#include "runner/vocabulary/run_events.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
 

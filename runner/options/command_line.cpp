@@ -7,10 +7,10 @@
 
 #include "common/utf8.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/options/decimal_number.hpp"
 #include "runner/options/help_text.hpp"
 #include "runner/options/option_parser.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

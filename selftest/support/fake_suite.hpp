@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/system.hpp"
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 #include "selftest/bash_stand_in_folder.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"

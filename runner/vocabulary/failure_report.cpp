@@ -1,5 +1,5 @@
 // Failure reports: formatted into one buffer and written in one piece so nothing splits them.
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The colour decision of the console reports.
-#include "runner/report/console_sink.hpp"
+#include "runner/console/console_sink.hpp"
 
 #include "platform/system.hpp"
 

@@ -1,5 +1,5 @@
 // TerminfoSink.
-#include "runner/report/terminfo_sink.hpp"
+#include "runner/console/terminfo_sink.hpp"
 
 #include <system_error>
 

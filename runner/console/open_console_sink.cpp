@@ -1,5 +1,5 @@
 // Finding the terminal's description and making the console sink.
-#include "runner/report/open_console_sink.hpp"
+#include "runner/console/open_console_sink.hpp"
 
 #include <cstdio>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "common/utf8.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
-#include "runner/report/terminfo_sink.hpp"
+#include "runner/console/terminfo_sink.hpp"
 
 namespace gz {
 namespace {

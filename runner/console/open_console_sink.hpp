@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/report/console_attribute_sink.hpp"
-#include "runner/report/console_sink.hpp"
-#include "runner/report/standard_output.hpp"
-#include "runner/report/term_description.hpp"
+#include "runner/console/console_attribute_sink.hpp"
+#include "runner/console/console_sink.hpp"
+#include "runner/console/standard_output.hpp"
+#include "runner/console/term_description.hpp"
 
 namespace gz {
 

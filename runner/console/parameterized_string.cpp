@@ -1,5 +1,5 @@
 // The interpreter of parameterised strings: a stack machine over the %-codes of the string.
-#include "runner/report/parameterized_string.hpp"
+#include "runner/console/parameterized_string.hpp"
 
 #include <cstddef>
 #include <limits>

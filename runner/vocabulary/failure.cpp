@@ -1,7 +1,7 @@
 // The suite's checks and how a failed one ends its test.
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 

@@ -1,5 +1,5 @@
 // Standard output as a ByteOutput.
-#include "runner/report/standard_output.hpp"
+#include "runner/console/standard_output.hpp"
 
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"

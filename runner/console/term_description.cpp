@@ -1,10 +1,10 @@
 // Reading compiled terminfo descriptions.
-#include "runner/report/term_description.hpp"
+#include "runner/console/term_description.hpp"
 
 #include <cstddef>
 #include <optional>
 
-#include "runner/report/terminfo_capabilities.hpp"
+#include "runner/console/terminfo_capabilities.hpp"
 
 namespace gz {
 namespace {

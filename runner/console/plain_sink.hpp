@@ -1,7 +1,7 @@
 // PlainSink: standard output as it is, with no way to colour it.
 #pragma once
 
-#include "runner/report/console_sink.hpp"
+#include "runner/console/console_sink.hpp"
 
 namespace gz {
 

@@ -1,5 +1,5 @@
 // The tally's update rule: which list and which count each outcome lands in.
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

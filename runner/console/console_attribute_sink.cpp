@@ -1,5 +1,5 @@
 // ConsoleAttributeSink.
-#include "runner/report/console_attribute_sink.hpp"
+#include "runner/console/console_attribute_sink.hpp"
 
 #include <array>
 

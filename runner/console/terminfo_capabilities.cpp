@@ -1,6 +1,6 @@
 // The standard capability names by position. The names beginning with "OT" are the obsolete
 // termcap capabilities that the format keeps at the end of each list.
-#include "runner/report/terminfo_capabilities.hpp"
+#include "runner/console/terminfo_capabilities.hpp"
 
 namespace gz {
 

@@ -1,5 +1,5 @@
 // PlainSink: standard output without colours.
-#include "runner/report/plain_sink.hpp"
+#include "runner/console/plain_sink.hpp"
 
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "runner/report/console_sink.hpp"
-#include "runner/report/parameterized_string.hpp"
-#include "runner/report/standard_output.hpp"
-#include "runner/report/term_description.hpp"
+#include "runner/console/console_sink.hpp"
+#include "runner/console/parameterized_string.hpp"
+#include "runner/console/standard_output.hpp"
+#include "runner/console/term_description.hpp"
 
 namespace gz {
 
