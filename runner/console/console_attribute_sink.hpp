@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "runner/console/byte_output.hpp"
 #include "runner/console/console_sink.hpp"
-#include "runner/console/standard_output.hpp"
 
 namespace gz {
 

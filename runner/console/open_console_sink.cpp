@@ -7,6 +7,7 @@
 #include "common/utf8.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
+#include "runner/console/standard_output.hpp"
 #include "runner/console/terminfo_sink.hpp"
 
 namespace gz {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/console/byte_output.hpp"
 #include "runner/console/console_attribute_sink.hpp"
 #include "runner/console/console_sink.hpp"
-#include "runner/console/standard_output.hpp"
 #include "runner/console/term_description.hpp"
 
 namespace gz {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "runner/console/byte_output.hpp"
 #include "runner/console/console_sink.hpp"
 #include "runner/console/parameterized_string.hpp"
-#include "runner/console/standard_output.hpp"
 #include "runner/console/term_description.hpp"
 
 namespace gz {

@@ -52,10 +52,6 @@ TestOutcome classify(const TestEntry& entry, const TestEnding& ending,
                      const std::optional<TimeOptions>& time_options,
                      std::optional<Duration> duration);
 
-/// `text` between double quotes, with backslash escapes for quotes, backslashes and control
-/// characters ("a\"b\n" for a"b and a line feed).
-std::string quoted_text(std::string_view text);
-
 /// Starts threads for start_test: platform::start_thread, or a stand-in.
 using ThreadStarter = std::function<Result<platform::Thread, platform::ThreadStartError>(
     const std::string& name, std::size_t stack_bytes, std::function<void()> body)>;

@@ -1,10 +1,9 @@
-// Tests of the colour decision, the plain sink and the choice of the run's report.
+// Tests of the choice of the run's report, by format, with its colour and settings.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "runner/console/plain_sink.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
 #include "runner/report/make_report.hpp"
@@ -15,51 +14,6 @@
 
 namespace gz {
 namespace {
-
-TEST(UseColor, FollowsTheColorModeAndForAutoTheCaptureAndTheTerminal) {
-  const struct {
-    ColorMode mode;
-    bool no_capture;
-    bool terminal;
-    bool expected;
-  } cases[] = {
-      {ColorMode::Always, false, false, true}, {ColorMode::Always, true, false, true},
-      {ColorMode::Never, false, true, false},  {ColorMode::Auto, false, true, true},
-      {ColorMode::Auto, true, true, false},    {ColorMode::Auto, false, false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + std::to_string(c.no_capture) +
-                 " " + std::to_string(c.terminal));
-    EXPECT_EQ(use_color(c.mode, c.no_capture, c.terminal), c.expected);
-  }
-}
-
-TEST(UseColor, ExplicitModesNeedNoTerminal) {
-  RunOptions options;
-  options.color = ColorMode::Always;
-  EXPECT_TRUE(use_color(options));
-  options.color = ColorMode::Never;
-  EXPECT_FALSE(use_color(options));
-  options.color = ColorMode::Auto;
-  options.no_capture = true;
-  EXPECT_FALSE(use_color(options));
-}
-
-TEST(PlainSink, NeverColoursAndHasNothingToFlush) {
-  PlainSink sink;
-  const auto set = sink.set_foreground(kRed);
-  ASSERT_TRUE(set.has_value());
-  EXPECT_FALSE(*set);
-  const auto reset = sink.reset_color();
-  ASSERT_TRUE(reset.has_value());
-  EXPECT_FALSE(*reset);
-  EXPECT_TRUE(sink.flush().has_value());
-  EXPECT_TRUE(sink.write_all("").has_value());
-}
-
-TEST(OpenConsoleSink, AlwaysGivesASink) {
-  EXPECT_NE(open_console_sink(), nullptr);
-}
 
 TEST(MakeReport, ChoosesTheConsoleReportByFormat) {
   testing::RecordingSink sink;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.hpp"
+#include "platform/windows_command_line.hpp"
 
 namespace gz::platform {
 namespace {

@@ -1,5 +1,5 @@
 // Quoting and splitting of command lines by the Microsoft C runtime's rules.
-#include "platform/command_line.hpp"
+#include "platform/windows_command_line.hpp"
 
 #include <cstddef>
 
