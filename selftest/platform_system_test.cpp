@@ -1,8 +1,10 @@
 // Tests of the small system services: folders, files, paths, environment and randomness.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -50,6 +52,35 @@ TEST_F(TempFolderTest, MissingParentIsAnotherError) {
   const auto ec = create_private_directory(folder_ / "child");
   EXPECT_TRUE(ec);
   EXPECT_NE(ec, std::errc::file_exists);
+}
+
+TEST_F(TempFolderTest, FolderOfARandomNameIsMadeUnderItsPrefix) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  std::set<std::string> names;
+  for (int i = 0; i < 100; ++i) {
+    const auto made = create_private_directory_in(folder_, ".tmp");
+    ASSERT_TRUE(made) << detailed(made.error());
+    EXPECT_EQ(made->parent_path(), folder_);
+    EXPECT_TRUE(fs::is_directory(*made));
+    const std::string name = made->filename().string();
+    ASSERT_EQ(name.size(), 10U) << name;
+    EXPECT_EQ(name.substr(0, 4), ".tmp");
+    for (const char c : name.substr(4)) {
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
+    }
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 100U);
+}
+
+TEST_F(TempFolderTest, RandomFolderInAMissingParentNamesTheFolderItTriedToMake) {
+  const auto made = create_private_directory_in(folder_ / "missing", "p-");
+  ASSERT_FALSE(made);
+  EXPECT_NE(made.error().code, std::errc::file_exists);
+  EXPECT_EQ(made.error().description, "");
+  const std::string start = path_text(folder_ / "missing" / "p-");
+  ASSERT_EQ(made.error().path.size(), start.size() + 6) << made.error().path;
+  EXPECT_EQ(made.error().path.substr(0, start.size()), start);
 }
 
 TEST_F(TempFolderTest, ReadFileGivesTheBytesUnchanged) {

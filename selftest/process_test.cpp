@@ -13,7 +13,7 @@
 #include "platform/system.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 namespace gz {
 namespace {

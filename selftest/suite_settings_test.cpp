@@ -49,14 +49,6 @@ TEST(TimeoutText, EverythingElseIsRefused) {
   }
 }
 
-TEST(TimeoutText, SecondsShowWithoutTrailingZeros) {
-  EXPECT_EQ(seconds_text(std::chrono::milliseconds(200)), "0.2");
-  EXPECT_EQ(seconds_text(std::chrono::seconds(5)), "5");
-  EXPECT_EQ(seconds_text(std::chrono::milliseconds(1500)), "1.5");
-  EXPECT_EQ(seconds_text(nanoseconds(1)), "0.000000001");
-  EXPECT_EQ(seconds_text(nanoseconds(1'000'000'001)), "1.000000001");
-}
-
 TEST_F(SuiteSettingsTest, UnsetVariablesMeanNoLimitNoKeepingNoBlessing) {
   ASSERT_TRUE(zib_timeout());
   EXPECT_EQ(*zib_timeout(), std::nullopt);

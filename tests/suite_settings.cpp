@@ -1,6 +1,7 @@
 // The maintainers' settings of the golden suite, read from the environment.
 #include "tests/suite_settings.hpp"
 
+#include "common/decimal_number.hpp"
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
@@ -32,9 +33,10 @@ std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text) {
   if (!all_digits(whole) || !all_digits(fraction)) return std::nullopt;
 
   std::int64_t seconds = 0;
-  for (const char c : whole) {
-    seconds = seconds * 10 + (c - '0');
-    if (seconds > kLongestTimeoutSeconds) return std::nullopt;
+  if (!whole.empty()) {
+    const auto number = parse_decimal(whole, kLongestTimeoutSeconds);
+    if (!number) return std::nullopt;
+    seconds = static_cast<std::int64_t>(*number);
   }
   std::int64_t nanos = 0;
   bool beyond_nanos = false;
@@ -48,16 +50,6 @@ std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text) {
   if (total == 0 && !beyond_nanos) return std::nullopt;
   if (total == 0) total = 1;  // positive, though below a nanosecond
   return std::chrono::nanoseconds(total);
-}
-
-std::string seconds_text(std::chrono::nanoseconds duration) {
-  const std::int64_t count = duration.count();
-  std::string text = std::to_string(count / kNanosPerSecond);
-  std::string fraction = std::to_string(count % kNanosPerSecond);
-  fraction.insert(0, kFractionDigits - fraction.size(), '0');
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += "." + fraction;
-  return text;
 }
 
 Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout() {

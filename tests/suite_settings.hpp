@@ -25,9 +25,6 @@ inline constexpr std::int64_t kLongestTimeoutSeconds = 1'000'000'000;
 /// one. None for anything else (no sign, exponent, white space, "inf" or "nan").
 std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text);
 
-/// A duration in seconds as the time-limit messages show it: "0.2", "5", "1.000000001".
-std::string seconds_text(std::chrono::nanoseconds duration);
-
 /// The time limit of each child the fixture runs: none without the variable; the error message
 /// when the variable holds anything but a positive number of seconds.
 Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout();

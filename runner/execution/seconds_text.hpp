@@ -12,6 +12,11 @@ namespace gz {
 /// zero. Rounding is done on the whole nanoseconds, so no binary fraction shifts a tie.
 std::string seconds_fixed(Duration duration, int decimals);
 
+/// `duration` in seconds with as many decimals as its nanoseconds need and no more, and without a
+/// point when whole: 200 ms gives "0.2", 5 s "5", 1 s and 1 ns "1.000000001". Negative durations
+/// count as zero.
+std::string seconds_exact(Duration duration);
+
 /// `duration` as the double whole seconds + nanoseconds / 1e9, written with the fewest digits
 /// that read back as the same double, without exponent and without a point when whole: 3 s gives
 /// "3", 250 us gives "0.00025". Negative durations count as zero.

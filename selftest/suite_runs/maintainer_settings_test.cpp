@@ -19,7 +19,7 @@
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 namespace gz::golden {
 namespace {
@@ -305,7 +305,8 @@ TEST_F(MaintainerSettingsTest, BlessingIntoAReadOnlyFolderWritesNothing) {
   const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
   fs::permissions(golden_dir(), fs::perms::owner_all);
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.out.find("Permission denied (os error 13, kind permission denied)"), std::string::npos)
+  EXPECT_NE(run.out.find("Permission denied (os error 13, kind permission denied)"),
+            std::string::npos)
       << run.out;
   EXPECT_EQ(exit_code_file("stop_all"), "17\n");
   std::size_t files = 0;

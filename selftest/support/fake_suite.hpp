@@ -20,6 +20,7 @@
 #include "selftest/bash_stand_in_folder.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
+#include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
 

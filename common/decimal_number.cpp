@@ -1,5 +1,5 @@
 // Reading whole decimal numbers with the reasons that error messages give.
-#include "runner/options/decimal_number.hpp"
+#include "common/decimal_number.hpp"
 
 namespace gz {
 
