@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "selftest/fault_programs.hpp"
+#include "selftest/support/scoped_env.hpp"
 
 extern char** environ;
 
@@ -440,6 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 64 KiB of each and keeps no more, so the run's memory stays bounded by what its capture holds.
 TEST_F(FaultTest, TranscriptOfAHugeOutputIsCutAndKeepsNoCopy) {
   constexpr long kFlood = 200L * 1024 * 1024;
+  const selftest::ScopedEnv unset("GOLDEN_TRANSCRIPT", std::nullopt);  // the first run goes without
   Environment env = private_temp();
   env.insert(env.end(), {{"ZIB_BINARY", selftest::kFakeZibProgram},
                          {"FAKE_ZIB_FLOOD", std::to_string(kFlood)},

@@ -328,7 +328,7 @@ std::string fixed(std::string text) {
 
 TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsReport) {
   set("FAKE_ZIB_EXIT_SETUP", "9");
-  set("FAKE_ZIB_STDERR_SETUP", R"(\x1b[31mUsage: nope\x1b[0m\r\nbad \xff byte\x00 end)");
+  set("FAKE_ZIB_STDERR_SETUP", R"(\x1b[31mUsage: nope\x1b[0m\r\nbad \xff byte\x00 cr\ronly end)");
   set("FAKE_ZIB_EXIT_DELIVER", "3");
   set("FAKE_ZIB_STDOUT_DELIVER", R"(caf\xc3\xa9\tand a back\\slash\n)");
   const SuiteRun run = run_suite({"--exact", "golden_deliver"}, {{"GOLDEN_TRANSCRIPT", "1"}});
@@ -351,9 +351,9 @@ TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsRepo
       "\n"
       "exit code: 9\n"
       "stdout: empty\n"
-      "stderr: 37 bytes\n"
+      "stderr: 45 bytes\n"
       "| \\x1b[31mUsage: nope\\x1b[0m\\r\n"
-      "| bad \\xff byte\\x00 end\n"
+      "| bad \\xff byte\\x00 cr\\ronly end\n"
       "(no line break at the end)\n"
       "==== child 2: bash -c 'echo '\\''hello world'\\'' | '\\''" +
       slash_text(default_zib_binary()) +
