@@ -1,6 +1,7 @@
 // Tests of the transcript's blocks and of when a transcript records and writes them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "runner/execution/failure.hpp"
@@ -93,6 +94,27 @@ TEST_F(TranscriptScopeTest, RecordsOnlyWithTheVariableAndWritesOnlyOnFailure) {
                                                                                       "thread '"))
       << failing.report;
   EXPECT_FALSE(transcript_recording());
+}
+
+TEST_F(TranscriptScopeTest, AnExceptionOtherThanAFailureStillShowsTheRuns) {
+  set(kTranscriptVariable, "1");
+  testing::internal::CaptureStderr();
+  try {
+    const ScopedTranscript transcript;
+    record_transcript_run(finished("out\n", ""));
+    throw std::runtime_error("disk gone");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), transcript_block(1, finished("out\n", "")));
+  // A failure's report wrote the blocks already: they are not written twice.
+  const auto failing = selftest::run_capturing([] {
+    const ScopedTranscript transcript;
+    record_transcript_run(finished("out\n", ""));
+    fail("it failed");
+  });
+  const std::size_t block = failing.report.find("==== child 1:");
+  ASSERT_NE(block, std::string::npos) << failing.report;
+  EXPECT_EQ(failing.report.find("==== child 1:", block + 1), std::string::npos) << failing.report;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The transcript of a test's tool runs, written before its failure report.
 #include "tests/run_transcript.hpp"
 
+#include <exception>
 #include <iostream>
 #include <type_traits>
 #include <utility>
@@ -69,12 +70,21 @@ ScopedTranscript::ScopedTranscript() {
   if (!on_) return;
   previous_ = std::exchange(t_transcript, this);
   previous_preface_ = set_failure_report_preface(this);
+  exceptions_when_made_ = std::uncaught_exceptions();
 }
 
 ScopedTranscript::~ScopedTranscript() {
   if (!on_) return;
   set_failure_report_preface(previous_preface_);
   t_transcript = previous_;
+  // Anything but a failed check ends the test by an exception that the runner reports once it has
+  // left the test: what ran goes before that report too.
+  if (std::uncaught_exceptions() > exceptions_when_made_) {
+    try {
+      write_before_report();
+    } catch (...) {  // a transcript that cannot be written gives way to the report
+    }
+  }
 }
 
 void ScopedTranscript::write_before_report() {

@@ -36,7 +36,7 @@ std::string transcript_start(std::string_view bytes);
 
 /// Records the runs of the calling thread while it lives, when GOLDEN_TRANSCRIPT is `1`; writes
 /// the blocks not yet written, then any notes, to standard error (the test's captured output)
-/// just before each failure report of the thread.
+/// just before each failure report of the thread, and when an exception ends its life.
 class ScopedTranscript final : public FailureReportPreface {
  public:
   ScopedTranscript();
@@ -51,6 +51,7 @@ class ScopedTranscript final : public FailureReportPreface {
   friend void add_transcript_note(std::string note);
 
   bool on_ = false;
+  int exceptions_when_made_ = 0;
   FailureReportPreface* previous_preface_ = nullptr;
   ScopedTranscript* previous_ = nullptr;
   std::vector<TranscriptRun> runs_;
