@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/diagnostics.hpp"
@@ -21,6 +22,8 @@ thread_local std::string_view t_thread_label = "<unnamed>";
 static_assert(std::is_trivially_destructible_v<decltype(t_thread_label)>);
 thread_local std::optional<SourcePosition> t_test_position;
 static_assert(std::is_trivially_destructible_v<decltype(t_test_position)>);
+thread_local FailureReportPreface* t_preface = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(t_preface)>);
 std::atomic<bool> g_note_written{false};
 
 // Written in pieces of at most this size, the first piece in one write when it fits, so that
@@ -106,7 +109,12 @@ void write_failure_report(std::string_view message, const std::source_location& 
   write_failure_report(message, SourcePosition{where.file_name(), where.line(), where.column()});
 }
 
+FailureReportPreface* set_failure_report_preface(FailureReportPreface* preface) {
+  return std::exchange(t_preface, preface);
+}
+
 void write_failure_report(std::string_view message, const SourcePosition& where) {
+  if (t_preface != nullptr) t_preface->write_before_report();
   const bool with_backtrace = backtraces_on();
   const bool with_note = !with_backtrace && !g_note_written.exchange(true);
   const std::string text =

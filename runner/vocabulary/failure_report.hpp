@@ -61,6 +61,23 @@ void write_failure_report(std::string_view message, const SourcePosition& where)
 void set_current_test_position(std::optional<SourcePosition> position);
 std::optional<SourcePosition> current_test_position();
 
+/// What a test's own code writes into its output just before each failure report of its thread,
+/// so that the report ends what the test wrote (the runs of a tool, say).
+class FailureReportPreface {
+ public:
+  virtual void write_before_report() = 0;
+
+ protected:
+  FailureReportPreface() = default;
+  FailureReportPreface(const FailureReportPreface&) = default;
+  FailureReportPreface& operator=(const FailureReportPreface&) = default;
+  ~FailureReportPreface() = default;
+};
+
+/// Sets the calling thread's preface (none with nullptr) and gives the one it replaces. The thread
+/// keeps only the pointer: its owner sets the previous one back before the preface goes.
+FailureReportPreface* set_failure_report_preface(FailureReportPreface* preface);
+
 /// Whether the backtrace variable asks for call stacks in failure reports (set, and not "0").
 bool backtraces_on();
 

@@ -94,8 +94,8 @@ class FakeSuiteTest : public testing::Test {
       if (name.starts_with("FAKE_ZIB_")) set(name, std::nullopt);
     }
     set("ZIB_BINARY", std::nullopt);
-    for (const char* name :
-         {golden::kTimeoutVariable, golden::kKeepHomeVariable, golden::kBlessVariable}) {
+    for (const char* name : {golden::kTimeoutVariable, golden::kKeepHomeVariable,
+                             golden::kBlessVariable, golden::kTranscriptVariable}) {
       set(name, std::nullopt);
     }
     set_temp_folder(temp().string());
