@@ -13,13 +13,13 @@
 #include <string_view>
 
 #include "platform/chunked_capture.hpp"
-#include "platform/command_line.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
 #include "platform/system.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
+#include "platform/windows_command_line.hpp"
 
 namespace gz::platform {
 namespace {

@@ -3,11 +3,11 @@
 #include <array>
 #include <limits>
 
-#include "platform/command_line.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
+#include "platform/windows_command_line.hpp"
 
 namespace gz::platform {
 namespace {

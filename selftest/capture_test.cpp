@@ -7,14 +7,14 @@
 
 #include "platform/process.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {
 
 TEST(Capture, SlotDecidesWhereEachThreadsPrintingGoes) {
   install_capture_streams();
-  const auto buffer = std::make_shared<CaptureBuffer>();
+  const auto buffer = std::make_shared<CapturedOutput>();
   ::testing::internal::CaptureStdout();
   {
     const ScopedCaptureSlot capture(buffer);
@@ -29,8 +29,8 @@ TEST(Capture, SlotDecidesWhereEachThreadsPrintingGoes) {
 
 TEST(Capture, NestedSlotsGiveBackTheOuterOne) {
   install_capture_streams();
-  const auto outer = std::make_shared<CaptureBuffer>();
-  const auto inner = std::make_shared<CaptureBuffer>();
+  const auto outer = std::make_shared<CapturedOutput>();
+  const auto inner = std::make_shared<CapturedOutput>();
   {
     const ScopedCaptureSlot outer_capture(outer);
     std::cout << "outer ";
@@ -50,7 +50,7 @@ TEST(Capture, NestedSlotsGiveBackTheOuterOne) {
 TEST(Capture, CapturedThreadsInheritTheirStartersSlot) {
   install_capture_guard();
   ASSERT_TRUE(capture_inheritance_on());
-  const auto buffer = std::make_shared<CaptureBuffer>();
+  const auto buffer = std::make_shared<CapturedOutput>();
   {
     const ScopedCaptureSlot capture(buffer);
     CapturedThread thread([] {

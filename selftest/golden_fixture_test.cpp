@@ -11,7 +11,7 @@
 #include "common/error.hpp"
 #include "common/utf8.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"

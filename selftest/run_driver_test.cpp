@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/failure.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/gate.hpp"
 #include "selftest/support/recording_formatter.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 #include "selftest/support/scoped_env.hpp"
 
 namespace gz {

@@ -8,14 +8,16 @@
 
 #include "common/decimal_number.hpp"
 #include "common/json_escape.hpp"
+#include "common/line_diff.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/failure.hpp"
 #include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/failure.hpp"
 #include "suite_root.hpp"
 #include "tests/golden_bless.hpp"
+#include "tests/run_transcript.hpp"
 #include "tests/suite_settings.hpp"
 
 namespace gz::golden {
@@ -45,6 +47,24 @@ void bless(const std::filesystem::path& path, std::string_view content, GoldenFo
   if (auto blessed = bless_file(path, content, form); !blessed) {
     fail("failed to bless " + platform::path_text(path) + ": " + detailed(blessed.error()), where);
   }
+}
+
+// The line diff of a golden file's bytes against a run's standard output, over at most as many
+// bytes of each as a transcript block shows.
+std::string stdout_diff(std::string_view golden_name, std::string_view expected,
+                        std::string_view actual) {
+  const std::string file = std::string(golden_name) + ".stdout";
+  std::string text = "==== stdout against " + file + "\n";
+  const bool cut =
+      expected.size() > kTranscriptOutputLimit || actual.size() > kTranscriptOutputLimit;
+  text +=
+      unified_diff(expected.substr(0, kTranscriptOutputLimit),
+                   actual.substr(0, kTranscriptOutputLimit), "expected: " + file, "actual: stdout");
+  if (cut) {
+    text += "(the diff compares the first " + std::to_string(kTranscriptOutputLimit) +
+            " bytes of each)\n";
+  }
+  return text;
 }
 
 std::filesystem::path golden_file(std::string_view golden_name, std::string_view extension) {
@@ -177,6 +197,43 @@ std::string ZibCommand::text() const {
 }
 
 Result<CapturedRun, Error> ZibCommand::run() const {
+  auto result = run_to_end();
+  if (transcript_recording()) record(result);
+  return result;
+}
+
+std::string ZibCommand::shell_text() const {
+  std::string text = shell_word(platform::path_text(program_));
+  for (const std::string& argument : args_) {
+    text += ' ';
+    text += shell_word(argument);
+  }
+  return text;
+}
+
+void ZibCommand::record(const Result<CapturedRun, Error>& result) const {
+  TranscriptRun run;
+  run.command = shell_text();
+  for (const auto& [name, value] : env_) {
+    if (name == "HOME") run.home = value;
+  }
+  if (result) {
+    run.ending = "exit code: " + std::to_string(result->exit_code);
+    run.has_outputs = true;
+    run.stdout_start = transcript_start(result->stdout_bytes);
+    run.stderr_start = transcript_start(result->stderr_bytes);
+    run.stdout_size = result->stdout_bytes.size();
+    run.stderr_size = result->stderr_bytes.size();
+  } else if (result.error().code == std::errc::timed_out) {
+    run.ending = "ran out of time: " + detailed(result.error()) +
+                 "\n(its output so far is shown above, where it was stopped)";
+  } else {
+    run.ending = "could not start: " + detailed(result.error());
+  }
+  record_transcript_run(std::move(run));
+}
+
+Result<CapturedRun, Error> ZibCommand::run_to_end() const {
   const auto limit = zib_timeout();
   if (!limit) {
     return Err{Error{std::make_error_code(std::errc::invalid_argument), limit.error(), {}}};
@@ -302,7 +359,11 @@ void check_exit_code(std::string_view golden_name, const CapturedRun& run,
 void check_stdout(std::string_view golden_name, const CapturedRun& run,
                   std::source_location where) {
   bless_stdout(golden_name, run.stdout_bytes, where);
-  check_eq_bytes(run.stdout_bytes, expected_stdout(golden_name, where), {}, where);
+  const std::string expected = expected_stdout(golden_name, where);
+  if (run.stdout_bytes != expected && transcript_recording()) {
+    add_transcript_note(stdout_diff(golden_name, expected, run.stdout_bytes));
+  }
+  check_eq_bytes(run.stdout_bytes, expected, {}, where);
 }
 
 }  // namespace gz::golden

@@ -105,6 +105,7 @@ class ZibCommand {
   /// the command ran out of time. The child runs in a group of its own (a POSIX process group, a
   /// Windows job); what is left of that group is stopped when the command's home goes, or at the
   /// end of the run for a command made without a home.
+  /// With GOLDEN_TRANSCRIPT=1, inside a golden case, the run is recorded in the case's transcript.
   Result<CapturedRun, Error> run() const;
   /// Runs the child as `run` does, or fails the test at `where` with `what`, a colon and the
   /// error's detailed form.
@@ -113,8 +114,13 @@ class ZibCommand {
   /// The command as messages show it: the program, then each argument, an argument that is empty
   /// or holds white space or a double quote in double quotes.
   std::string text() const;
+  /// The command as a POSIX shell reads it back: the program and each argument as one word.
+  std::string shell_text() const;
 
  private:
+  Result<CapturedRun, Error> run_to_end() const;
+  void record(const Result<CapturedRun, Error>& result) const;
+
   std::filesystem::path program_;
   const IsolatedHome* home_ = nullptr;
   std::vector<std::string> args_;
@@ -156,7 +162,8 @@ void bless_stdout(std::string_view golden_name, std::string_view bytes,
 void check_exit_code(std::string_view golden_name, const CapturedRun& run,
                      std::source_location where = std::source_location::current());
 /// Blesses the run's standard output into `<golden name>.stdout`, then fails the test at `where`
-/// when it differs from those bytes, both shown as byte lists.
+/// when it differs from those bytes, both shown as byte lists; with a transcript, a line diff of
+/// the golden bytes against the run's follows its blocks.
 void check_stdout(std::string_view golden_name, const CapturedRun& run,
                   std::source_location where = std::source_location::current());
 

@@ -3,9 +3,10 @@
 
 #include <filesystem>
 
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_positions.hpp"
+#include "tests/run_transcript.hpp"
 
 namespace gz::golden {
 namespace {
@@ -106,7 +107,9 @@ void golden_deliver_no_target() {
 
 // ---- The table. ----
 
-consteval TestEntry golden_entry(std::string_view name, void (*function)()) {
+// Each case runs with a transcript of its tool runs.
+template <void (*Case)()>
+consteval TestEntry golden_entry(std::string_view name) {
   const TestPosition position = test_position(name);
   TestEntry entry;
   entry.name = name;
@@ -116,20 +119,20 @@ consteval TestEntry golden_entry(std::string_view name, void (*function)()) {
   entry.end_line = position.line;
   entry.end_column = position.column + static_cast<std::uint32_t>(name.size());
   entry.origin = TestOrigin::Integration;
-  entry.function = function;
+  entry.function = with_transcript<Case>;
   return entry;
 }
 
 constexpr TestEntry kGoldenTests[] = {
-    golden_entry("golden_cleanup_session_empty", golden_cleanup_session_empty),
-    golden_entry("golden_deliver", golden_deliver),
-    golden_entry("golden_deliver_no_target", golden_deliver_no_target),
-    golden_entry("golden_list_empty", golden_list_empty),
-    golden_entry("golden_session_resume_empty", golden_session_resume_empty),
-    golden_entry("golden_setup", golden_setup),
-    golden_entry("golden_stop_all", golden_stop_all),
-    golden_entry("golden_stop_nonexistent", golden_stop_nonexistent),
-    golden_entry("golden_unknown_cmd", golden_unknown_cmd),
+    golden_entry<golden_cleanup_session_empty>("golden_cleanup_session_empty"),
+    golden_entry<golden_deliver>("golden_deliver"),
+    golden_entry<golden_deliver_no_target>("golden_deliver_no_target"),
+    golden_entry<golden_list_empty>("golden_list_empty"),
+    golden_entry<golden_session_resume_empty>("golden_session_resume_empty"),
+    golden_entry<golden_setup>("golden_setup"),
+    golden_entry<golden_stop_all>("golden_stop_all"),
+    golden_entry<golden_stop_nonexistent>("golden_stop_nonexistent"),
+    golden_entry<golden_unknown_cmd>("golden_unknown_cmd"),
 };
 
 }  // namespace

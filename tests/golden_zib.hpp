@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "runner/execution/test_entry.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz::golden {
 

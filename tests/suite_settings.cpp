@@ -3,7 +3,7 @@
 
 #include "common/decimal_number.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz::golden {
 namespace {
@@ -20,6 +20,14 @@ bool all_digits(std::string_view text) {
 
 std::string bad_value(const char* variable, const std::string& value, std::string_view wanted) {
   return std::string(variable) + " is `" + value + "`, should be " + std::string(wanted) + ".";
+}
+
+// A setting that only `1` turns on: off when unset, refused with `wanted` for any other value.
+Result<bool, std::string> on_only_with_one(const char* variable, std::string_view wanted) {
+  const auto value = platform::env_text(variable);
+  if (!value) return false;
+  if (*value == "1") return true;
+  return Err{bad_value(variable, *value, wanted)};
 }
 
 }  // namespace
@@ -73,17 +81,20 @@ Result<KeepHome, std::string> keep_home() {
 }
 
 Result<bool, std::string> blessing() {
-  const auto value = platform::env_text(kBlessVariable);
-  if (!value) return false;
-  if (*value == "1") return true;
-  return Err{bad_value(kBlessVariable, *value,
-                       "`1` to write what the tool does into the golden files (or unset)")};
+  return on_only_with_one(kBlessVariable,
+                          "`1` to write what the tool does into the golden files (or unset)");
+}
+
+Result<bool, std::string> transcript() {
+  return on_only_with_one(kTranscriptVariable,
+                          "`1` to show every tool run of a failed test (or unset)");
 }
 
 std::optional<std::string> settings_error() {
   if (const auto limit = zib_timeout(); !limit) return limit.error();
   if (const auto keep = keep_home(); !keep) return keep.error();
   if (const auto bless = blessing(); !bless) return bless.error();
+  if (const auto shown = transcript(); !shown) return shown.error();
   return std::nullopt;
 }
 

@@ -9,7 +9,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

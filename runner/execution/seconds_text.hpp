@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

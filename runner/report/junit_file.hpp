@@ -8,7 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "runner/report/console_sink.hpp"
+#include "runner/console/console_sink.hpp"
 
 namespace gz {
 

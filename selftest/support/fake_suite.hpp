@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/system.hpp"
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 #include "selftest/bash_stand_in_folder.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
@@ -94,8 +94,8 @@ class FakeSuiteTest : public testing::Test {
       if (name.starts_with("FAKE_ZIB_")) set(name, std::nullopt);
     }
     set("ZIB_BINARY", std::nullopt);
-    for (const char* name :
-         {golden::kTimeoutVariable, golden::kKeepHomeVariable, golden::kBlessVariable}) {
+    for (const char* name : {golden::kTimeoutVariable, golden::kKeepHomeVariable,
+                             golden::kBlessVariable, golden::kTranscriptVariable}) {
       set(name, std::nullopt);
     }
     set_temp_folder(temp().string());
