@@ -14,6 +14,7 @@
 #include "common/utf8.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "platform/thread.hpp"
 #include "runner/execution/failure.hpp"
 #include "runner/options/decimal_number.hpp"
@@ -339,8 +340,8 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
   std::filesystem::path home;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kMaxHomeAttempts) {
-      return Err{Error{std::make_error_code(std::errc::file_exists),
-                       "too many temporary files exist", platform::path_text(base)}};
+      return Err{platform::error_of_kind(std::errc::file_exists, "too many temporary files exist",
+                                         platform::path_text(base))};
     }
     if (attempt == 3) names.reseed();
     home = base / names.folder_name();
@@ -351,8 +352,7 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
   IsolatedHome isolated(home);  // from here on the folder goes whatever fails next
 
   const auto claude = home / ".claude";
-  std::filesystem::create_directories(claude, ec);
-  if (ec) return Err{Error{ec, {}, platform::path_text(claude)}};
+  if (auto made = platform::create_folders(claude); !made) return Err{made.error()};
 
   const auto settings = claude / "settings.json";
   const std::string content = settings_json(slash_text(default_zib_binary()));
@@ -414,7 +414,7 @@ std::string ZibCommand::text() const {
 Result<CapturedRun, Error> ZibCommand::run() const {
   const auto limit = zib_timeout();
   if (!limit) {
-    return Err{Error{std::make_error_code(std::errc::invalid_argument), limit.error(), {}}};
+    return Err{platform::error_of_kind(std::errc::invalid_argument, limit.error())};
   }
   platform::ChildSpec spec{platform::path_text(program_), args_, env_};
   spec.contained = true;
@@ -449,7 +449,7 @@ Result<CapturedRun, Error> ZibCommand::run() const {
                 << with_line_end(out_ended ? out.finish() : out.so_far())
                 << "--- its standard error so far ---\n"
                 << with_line_end(err_ended ? err.finish() : err.so_far());
-      return Err{Error{std::make_error_code(std::errc::timed_out), what, {}}};
+      return Err{platform::error_of_kind(std::errc::timed_out, what)};
     }
     exit_code = **status;
   }
