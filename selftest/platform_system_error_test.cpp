@@ -32,7 +32,8 @@ const std::vector<SystemErrorRow> kWindowsRows = {
     {145, "directory not empty", nullptr},  // ERROR_DIR_NOT_EMPTY
     {183, "already exists", nullptr},       // ERROR_ALREADY_EXISTS
     {232, "broken pipe", nullptr},          // ERROR_NO_DATA: the pipe's reader has gone
-    {258, "timed out", nullptr},            // WAIT_TIMEOUT
+    {1460, "timed out", nullptr},           // ERROR_TIMEOUT
+    {121, "timed out", nullptr},            // ERROR_SEM_TIMEOUT
     {267, "not a directory", nullptr},      // ERROR_DIRECTORY
     {1, "other", nullptr},                  // ERROR_INVALID_FUNCTION
     {6, "other", nullptr},                  // ERROR_INVALID_HANDLE
@@ -96,7 +97,7 @@ struct KindRow {
 
 TEST(SystemErrorTest, AnErrorOfAKindTakesTheSystemsNumberForIt) {
   const KindRow rows[] = {
-      {std::errc::timed_out, 258, ETIMEDOUT, "timed out"},             // WAIT_TIMEOUT
+      {std::errc::timed_out, 1460, ETIMEDOUT, "timed out"},            // ERROR_TIMEOUT
       {std::errc::file_exists, 183, EEXIST, "already exists"},         // ERROR_ALREADY_EXISTS
       {std::errc::invalid_argument, 87, EINVAL, "invalid input"},      // ERROR_INVALID_PARAMETER
       {std::errc::illegal_byte_sequence, 13, EILSEQ, "invalid data"},  // ERROR_INVALID_DATA

@@ -141,24 +141,31 @@ TEST_F(TempFolderTest, NewOutputFileNeverTouchesWhatIsThere) {
   EXPECT_EQ(made.error().path, path_text(planted));
   EXPECT_EQ(read_file(planted).value(), "someone else's");
 
-  // A link planted at the name is not followed, whether its target exists or not.
+  auto fresh = OutputFile::create(folder_ / "fresh", OutputFile::Creation::New);
+  ASSERT_TRUE(fresh.has_value()) << detailed(fresh.error());
+  ASSERT_TRUE(fresh->write_all("mine").has_value());
+  ASSERT_TRUE(fresh->close().has_value());
+  EXPECT_EQ(read_file(folder_ / "fresh").value(), "mine");
+}
+
+TEST_F(TempFolderTest, NewOutputFileDoesNotFollowALinkPlantedAtItsName) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto planted = folder_ / "planted";
+  ASSERT_TRUE(write_file(planted, "someone else's").has_value());
+  // Whether the link's target exists or not.
   for (const char* target_name : {"planted", "not there"}) {
     SCOPED_TRACE(target_name);
     const auto link = folder_ / "link";
     std::error_code linked;
     fs::create_symlink(folder_ / target_name, link, linked);
     if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
-    EXPECT_FALSE(OutputFile::create(link, OutputFile::Creation::New).has_value());
+    const auto made = OutputFile::create(link, OutputFile::Creation::New);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error().code, std::errc::file_exists);
     EXPECT_FALSE(fs::exists(folder_ / "not there"));
     fs::remove(link);
   }
   EXPECT_EQ(read_file(planted).value(), "someone else's");
-
-  auto fresh = OutputFile::create(folder_ / "fresh", OutputFile::Creation::New);
-  ASSERT_TRUE(fresh.has_value()) << detailed(fresh.error());
-  ASSERT_TRUE(fresh->write_all("mine").has_value());
-  ASSERT_TRUE(fresh->close().has_value());
-  EXPECT_EQ(read_file(folder_ / "fresh").value(), "mine");
 }
 
 TEST_F(TempFolderTest, OutputFileErrorsAreTheSystemsAndNameThePath) {
