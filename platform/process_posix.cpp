@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/process.hpp"
+#include "platform/system_error.hpp"
 
 extern char** environ;
 
