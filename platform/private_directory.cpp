@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 
 namespace gz::platform {
 namespace {
@@ -36,8 +37,8 @@ Result<std::filesystem::path, Error> create_private_directory_in(
     if (!ec) return path;
     if (ec != std::errc::file_exists) return Err{Error{ec, {}, path_text(path)}};
   }
-  return Err{Error{std::make_error_code(std::errc::file_exists), "too many temporary files exist",
-                   path_text(parent)}};
+  return Err{
+      error_of_kind(std::errc::file_exists, "too many temporary files exist", path_text(parent))};
 }
 
 }  // namespace gz::platform

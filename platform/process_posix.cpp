@@ -21,6 +21,7 @@
 #include "platform/ending_signals_posix.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
+#include "platform/system_error.hpp"
 
 extern char** environ;
 
@@ -340,7 +341,7 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     (void)pipes.pump(Clock::now() + kReadAfterStop);
     if (!spec.contained) reap(pid);
     return Err{ChildError{ChildFailure::TimedOut,
-                          Error{std::make_error_code(std::errc::timed_out), {}, {}}, pipes.take(0),
+                          error_of_kind(std::errc::timed_out, "ran out of time"), pipes.take(0),
                           pipes.take(1)}};
   }
   FinishedChild finished{(*ending)->exit_code, (*ending)->signal, pipes.take(0), pipes.take(1),

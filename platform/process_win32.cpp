@@ -17,6 +17,7 @@
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
 #include "platform/windows_command_line.hpp"
@@ -448,7 +449,7 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     out.finish(kReadAfterStopMs);
     err.finish(kReadAfterStopMs);
     return Err{ChildError{ChildFailure::TimedOut,
-                          Error{std::make_error_code(std::errc::timed_out), {}, {}}, out.take(),
+                          error_of_kind(std::errc::timed_out, "ran out of time"), out.take(),
                           err.take()}};
   }
   out.finish(INFINITE);

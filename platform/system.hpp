@@ -31,6 +31,10 @@ std::filesystem::path temporary_folder();
 /// std::errc::file_exists.
 std::error_code create_private_directory(const std::filesystem::path& path);
 
+/// Creates the folder `path` and every missing folder above it; a folder already there is fine.
+/// Gives the system's error, naming the folder that could not be made.
+Result<Unit, Error> create_folders(const std::filesystem::path& path);
+
 /// Eight bytes from the system's random source; none when it is unavailable.
 std::optional<std::uint64_t> os_random_u64();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/system_error.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/test_worker.hpp"
 #include "runner/vocabulary/failure.hpp"
@@ -402,12 +403,12 @@ TEST(TestWorker, MeasuresTimeOnlyWithTimeOptions) {
 
 Result<platform::Thread, platform::ThreadStartError> refuse_for_now(const std::string&, std::size_t,
                                                                     std::function<void()>) {
-  return Err{platform::ThreadStartError{true, system_error(11)}};
+  return Err{platform::ThreadStartError{true, platform::system_error(11)}};
 }
 
 Result<platform::Thread, platform::ThreadStartError> refuse(const std::string&, std::size_t,
                                                             std::function<void()>) {
-  return Err{platform::ThreadStartError{false, system_error(1)}};
+  return Err{platform::ThreadStartError{false, platform::system_error(1)}};
 }
 
 TEST(TestWorker, ShortOfThreadsRunsTheTestOnTheCallingThread) {

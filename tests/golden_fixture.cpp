@@ -13,6 +13,7 @@
 #include "common/utf8.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "runner/execution/seconds_text.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "suite_root.hpp"
@@ -141,8 +142,7 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
   IsolatedHome isolated(*home);  // from here on the folder goes whatever fails next
 
   const auto claude = isolated.path() / ".claude";
-  std::filesystem::create_directories(claude, ec);
-  if (ec) return Err{Error{ec, {}, platform::path_text(claude)}};
+  if (auto made = platform::create_folders(claude); !made) return Err{made.error()};
 
   const auto settings = claude / "settings.json";
   const std::string content = settings_json(slash_text(default_zib_binary()));
@@ -236,7 +236,7 @@ void ZibCommand::record(const Result<CapturedRun, Error>& result) const {
 Result<CapturedRun, Error> ZibCommand::run_to_end() const {
   const auto limit = zib_timeout();
   if (!limit) {
-    return Err{Error{std::make_error_code(std::errc::invalid_argument), limit.error(), {}}};
+    return Err{platform::error_of_kind(std::errc::invalid_argument, limit.error())};
   }
   platform::ChildSpec spec{platform::path_text(program_), args_, env_};
   spec.contained = true;
@@ -252,7 +252,7 @@ Result<CapturedRun, Error> ZibCommand::run_to_end() const {
     std::cerr << what << "\n--- its standard output so far ---\n"
               << with_line_end(failure.out) << "--- its standard error so far ---\n"
               << with_line_end(failure.err);
-    return Err{Error{std::make_error_code(std::errc::timed_out), what, {}}};
+    return Err{platform::error_of_kind(std::errc::timed_out, what)};
   }
   // What the child left running stays until its home goes; without a home, it goes now.
   if (home_ != nullptr) home_->keep(std::move(run->group));

@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+#include "platform/system_error.hpp"
+
 namespace gz {
 namespace {
 
@@ -88,9 +90,8 @@ Result<Unit, Error> TerminfoSink::write_capability(std::string_view capability,
                                                    std::span<const TermValue> parameters) {
   auto expanded = expand_parameterized(capability, parameters, static_variables_);
   if (!expanded) {
-    return Err{Error{std::make_error_code(std::errc::illegal_byte_sequence),
-                     "invalid data: terminal capability: " + expanded.error(),
-                     {}}};
+    return Err{platform::error_of_kind(std::errc::illegal_byte_sequence,
+                                       "invalid data: terminal capability: " + expanded.error())};
   }
   return output_.write_all(without_delays(*expanded));
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,8 +18,9 @@ class FileSink;
 /// document. Removed again when the run ends without committing it.
 class JunitFile {
  public:
-  /// Makes the temporary file beside `target`. Fails with the system's error, naming `target`,
-  /// when the folder cannot take a new file or `target` is a folder.
+  /// Makes the temporary file beside `target`, under a name that nothing may have yet. Fails with
+  /// the system's error, naming `target`, when the folder cannot take a new file or `target` is a
+  /// folder.
   static Result<std::unique_ptr<JunitFile>, Error> create(const std::filesystem::path& target);
 
   JunitFile(const JunitFile&) = delete;
