@@ -84,6 +84,10 @@ struct Child {
 /// Windows needs no such step: a job ends when the program's last handle to it closes.
 Result<Child, Error> spawn(const ChildSpec& spec);
 
+/// Whether `group` is the POSIX process group of a contained child that a Process still holds.
+/// Async-signal-safe. Always false on Windows, which keeps its children in jobs.
+bool is_held_group(std::int64_t group);
+
 /// Reads until end of input; gives the bytes read, or the error that stopped the reading.
 Result<std::string, Error> read_to_end(const OwnedHandle& pipe);
 

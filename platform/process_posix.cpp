@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/descendants.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -84,6 +85,8 @@ constexpr int kForwardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 extern "C" void forward_and_end(int signal_number) {
   const int saved_errno = errno;
+  // Those that left their groups first: the groups' end wakes the threads that wait for them.
+  (void)stop_descendants_in_handler();
   for (const auto& slot : live_groups) {
     if (const pid_t group = slot.load(); group > 0) ::kill(-group, signal_number);
   }
@@ -318,6 +321,13 @@ void Process::stop_all() {
 
 std::int64_t Process::system_id() const {
   return id_;
+}
+
+bool is_held_group(std::int64_t group) {
+  for (const auto& slot : live_groups) {
+    if (group > 0 && slot.load() == group) return true;
+  }
+  return false;
 }
 
 Result<Child, Error> spawn(const ChildSpec& spec) {

@@ -277,6 +277,10 @@ std::int64_t Process::system_id() const {
   return static_cast<std::int64_t>(::GetProcessId(as_handle(id_)));
 }
 
+bool is_held_group(std::int64_t /*group*/) {
+  return false;
+}
+
 Result<Child, Error> spawn(const ChildSpec& spec) {
   auto application = application_path(spec.program);
   if (!application) return Err{application.error()};
