@@ -277,6 +277,13 @@ void put_argument(TextOut& out, const char* arg, std::size_t size) {
   }
 }
 
+bool named(pid_t pid) {
+  for (std::size_t i = 0; i < ledger.named; ++i) {
+    if (ledger.names[i].id == pid) return true;
+  }
+  return false;
+}
+
 // Notes the command line of a frozen process: its arguments, or [name] when it has none (a
 // process that is ending).
 void name_process(pid_t pid, const ProcStat& info) {
@@ -330,7 +337,8 @@ std::size_t freeze() {
       }
       if (ended(info.state)) continue;
       ::kill(pid, SIGSTOP);
-      if (ledger.stopped.add(pid)) {
+      // One that a cycle before could not reap (stuck in the system) is not counted twice.
+      if (ledger.stopped.add(pid) && !named(pid)) {
         name_process(pid, info);
         ++frozen;
       }
@@ -434,7 +442,9 @@ std::size_t stop(bool wait) {
   const int saved_errno = errno;
   ledger.named = 0;
   std::size_t count = 0;
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
+  // Without waiting, what was killed may still be seen: one cycle, as freezing already looks until
+  // nothing new turns up.
+  for (int cycle = 0; cycle < (wait ? kCycles : 1); ++cycle) {
     // A number once reaped may name another process by now: each cycle keeps only its own.
     ledger.stopped.clear();
     const std::size_t frozen = freeze();

@@ -13,6 +13,7 @@
 #include "runner/execution/failure.hpp"
 #include "runner/execution/failure_report.hpp"
 #include "runner/execution/test_worker.hpp"
+#include "selftest/support/scoped_env.hpp"
 
 namespace gz {
 namespace {
@@ -243,6 +244,7 @@ void prints_then_fails() {
 }
 
 TEST(TestWorker, FailureReportEndsTheCapturedOutput) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   const CompletedTest result = run_one(make_entry("worker_fails", prints_then_fails));
   EXPECT_EQ(result.outcome, TestOutcome::failed());
   EXPECT_TRUE(is_output_with_report(result.output, "before\n", "worker_fails", g_fail_where,
@@ -250,6 +252,7 @@ TEST(TestWorker, FailureReportEndsTheCapturedOutput) {
 }
 
 TEST(TestWorker, WithoutCaptureTheFailureReportGoesToStandardError) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   RunOptions options;
   options.no_capture = true;
   ::testing::internal::CaptureStdout();
@@ -264,6 +267,7 @@ TEST(TestWorker, WithoutCaptureTheFailureReportGoesToStandardError) {
 }
 
 TEST(TestWorker, OnlyTheFirstFailureOfTheProcessCarriesTheNote) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A fresh process, so that no earlier failure has written the note.
   EXPECT_EXIT(
@@ -333,6 +337,7 @@ struct ThrowCase {
 };
 
 TEST(TestWorker, OtherThrownValuesFailWithAReportNamingThem) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   const ThrowCase cases[] = {
       {"int", throws_an_int, PanicExpectation::not_expected(), TestOutcome::failed(),
        "test threw a non-exception value of type `int`"},
