@@ -198,7 +198,9 @@ bool make_inheritable(const OwnedHandle& handle) {
                                 HANDLE_FLAG_INHERIT) != 0;
 }
 
-// A job whose processes end when its last handle closes, however this program ends.
+// A job whose processes end when its last handle closes, however this program ends. It allows no
+// breakaway (no JOB_OBJECT_LIMIT_BREAKAWAY_OK or _SILENT_BREAKAWAY_OK): whatever a child starts,
+// even with CREATE_BREAKAWAY_FROM_JOB, stays in it.
 Result<OwnedHandle, Error> make_job() {
   const HANDLE created = ::CreateJobObjectW(nullptr, nullptr);
   if (created == nullptr) return Err{last_error()};
