@@ -23,7 +23,8 @@ std::size_t stop_descendants();
 /// The same for the handler of the forwarded signals, before the groups are stopped (so that no
 /// waiting thread wakes while it runs): async-signal-safe (no allocation, no lock), and it waits
 /// for nothing. What has not ended by the time it returns is reaped by whoever adopts it when the
-/// program ends. A call while another is under way does nothing and gives 0.
+/// program ends. A call while another is under way kills what that one has frozen so far, and
+/// gives 0.
 std::size_t stop_descendants_in_handler();
 
 }  // namespace gz::platform

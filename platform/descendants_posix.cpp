@@ -438,7 +438,12 @@ void report(std::size_t count) {
 }
 
 std::size_t stop(bool wait) {
-  if (busy.exchange(true)) return 0;
+  if (busy.exchange(true)) {
+    // A handler that interrupted a stop under way: what that one froze would stay frozen forever
+    // once the program has ended.
+    for (std::size_t i = 0; i < ledger.stopped.size(); ++i) ::kill(ledger.stopped[i], SIGKILL);
+    return 0;
+  }
   const int saved_errno = errno;
   ledger.named = 0;
   std::size_t count = 0;
