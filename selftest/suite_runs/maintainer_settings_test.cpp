@@ -385,30 +385,31 @@ TEST_F(MaintainerSettingsTest, DaemonsOutOfTheirGroupsEndWithTheRunAndAreNamed) 
     ASSERT_GT(daemon, 0);
     const std::vector<std::int64_t> forked = read_ids(children);
     if constexpr (selftest::kWindows) {
-      // Its job held it: gone with the job, nothing to report.
+      // Its job held it, although it asked to leave: gone with the job, nothing to report.
       EXPECT_TRUE(selftest::ends_within(daemon, kEndPatience));
       EXPECT_EQ(run.err, "");
+      if (selftest::process_alive(daemon)) selftest::kill_process(daemon);
       continue;
     }
     // Stopped and reaped before the suite ended: gone at once.
     EXPECT_FALSE(selftest::process_alive(daemon));
     for (const std::int64_t child : forked) EXPECT_FALSE(selftest::process_alive(child)) << child;
+    // Only when it is still there: with the group that its children share.
+    if (selftest::process_alive(daemon)) selftest::kill_with_group(daemon);
     const std::string named =
         "  pid " + std::to_string(daemon) + ": " + daemon_command("stop --all") + "\n";
-    if (forked.empty()) {
+    if (std::string_view(c.forks) == "0") {
       EXPECT_EQ(run.err, "stopped 1 process that outlived its tool:\n" + named);
-    } else {
-      // The children the daemon starts while it is being stopped are stopped too.
-      const std::regex head("^stopped ([0-9]+) processes that outlived their tools:\n");
-      std::smatch count;
-      ASSERT_TRUE(std::regex_search(run.err, count, head)) << run.err;
+      continue;
+    }
+    // The children the daemon starts while it is being stopped are stopped too.
+    const std::regex head("^stopped ([0-9]+) processes that outlived their tools:\n");
+    std::smatch count;
+    EXPECT_TRUE(std::regex_search(run.err, count, head)) << run.err;
+    if (!count.empty()) {
       EXPECT_GE(std::stoul(count[1]), forked.size() + 1) << run.err;
-      EXPECT_NE(run.err.find("\n" + named), std::string::npos) << run.err;
     }
-    for (const std::int64_t id : forked) {
-      if (selftest::process_alive(id)) selftest::kill_process(id);
-    }
-    if (selftest::process_alive(daemon)) selftest::kill_process(daemon);
+    EXPECT_NE(run.err.find("\n" + named), std::string::npos) << run.err;
   }
 }
 
