@@ -35,7 +35,7 @@
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/test_worker.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 extern char** environ;
 
@@ -360,17 +360,6 @@ double golden_children_seconds() {
   auto timed = [&total](const golden::ZibCommand& command) {
     total += seconds_of([&] { (void)run_fixture(command); });
   };
-  auto delivery = [](const std::filesystem::path& home, const std::string& script) {
-    golden::ZibCommand command("bash");
-    command.arg("-c").arg(script);
-    const auto tool = golden::default_zib_binary();
-    for (auto& [name, value] : golden::home_environment(home, tool)) command.env(name, value);
-    return command;
-  };
-  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
-  std::string tool = "'";
-  tool += golden::slash_text(golden::default_zib_binary());
-  tool += '\'';
   const std::vector<std::vector<std::string>> direct = {
       {"list"},           {"foobar"},          {"stop", "nosuchid"}, {"cleanup-session"},
       {"session-resume"}, {"setup", "testid"}, {"stop", "--all"}};
@@ -385,13 +374,13 @@ double golden_children_seconds() {
     auto home = golden::try_make_isolated_home();
     if (!home) throw std::runtime_error("no home: " + gz::detailed(home.error()));
     timed(golden::zib_command(home->path()).arg("setup").arg("recvr"));
-    timed(delivery(home->path(), "echo 'hello world' | " + tool + " deliver recvr senderid"));
+    timed(golden::delivery_shell(home->path(), "hello world", "recvr", "senderid"));
     timed(golden::zib_command(home->path()).arg("stop").arg("recvr"));
   }
   {
     auto home = golden::try_make_isolated_home();
     if (!home) throw std::runtime_error("no home: " + gz::detailed(home.error()));
-    timed(delivery(home->path(), "echo 'msg' | " + tool + " deliver nosuchid fromid"));
+    timed(golden::delivery_shell(home->path(), "msg", "nosuchid", "fromid"));
   }
   return total;
 }

@@ -7,7 +7,7 @@ namespace gz {
 namespace {
 
 // The kinds a reader acts on, by the portable condition of the code; the system's own codes
-// (errno values, Windows error numbers) reach these through default_error_condition.
+// (errno values, Windows error numbers) reach these through their category's conditions.
 constexpr std::pair<std::errc, const char*> kKindWords[] = {
     {std::errc::no_such_file_or_directory, "not found"},
     {std::errc::permission_denied, "permission denied"},
@@ -35,10 +35,6 @@ constexpr std::pair<std::errc, const char*> kKindWords[] = {
 };
 
 }  // namespace
-
-Error system_error(int code, std::string path) {
-  return Error{std::error_code(code, std::system_category()), {}, std::move(path)};
-}
 
 std::string describe(const Error& error) {
   return error.description.empty() ? error.code.message() : error.description;

@@ -1,4 +1,5 @@
-// Error: a system error code with the description and path that say what failed.
+// Error: an error code with the description and path that say what failed. The system's own
+// errors are made by the platform layer (platform/system_error.hpp), which words them.
 #pragma once
 
 #include <string>
@@ -16,9 +17,6 @@ struct Error {
 
   friend bool operator==(const Error&, const Error&) = default;
 };
-
-/// An Error for the error number `code` of the operating system, about `path`.
-Error system_error(int code, std::string path = {});
 
 /// The description alone: `description` when set, else the system's message for `code`.
 std::string describe(const Error& error);

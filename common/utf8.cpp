@@ -1,4 +1,5 @@
-// Lossy UTF-8 decoding following the "maximal subpart" rule of the Unicode standard.
+// Lossy UTF-8 decoding following the "maximal subpart" rule of the Unicode standard, and
+// trimming white space.
 #include "common/utf8.hpp"
 
 #include <cstddef>
@@ -47,6 +48,23 @@ std::size_t sequence_length(std::string_view s, std::size_t at, std::size_t& inv
   return need + 1;
 }
 
+// The code point of the well-formed sequence of `length` bytes at `at`.
+char32_t code_point(std::string_view s, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[at + i]));
+  };
+  constexpr char32_t kLeadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = byte(0) & kLeadBits[length - 1];
+  for (std::size_t k = 1; k < length; ++k) value = (value << 6U) | (byte(k) & 0x3FU);
+  return value;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -76,6 +94,25 @@ std::string decode_lossy(std::string_view bytes) {
     }
   }
   return text;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool seen_text = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t invalid = 0;
+    const std::size_t n = sequence_length(text, at, invalid);
+    const std::size_t length = n == 0 ? invalid : n;
+    if (n == 0 || !is_white_space(code_point(text, at, n))) {
+      if (!seen_text) begin = at;
+      seen_text = true;
+      end = at + length;
+    }
+    at += length;
+  }
+  return seen_text ? text.substr(begin, end - begin) : std::string_view{};
 }
 
 }  // namespace gz

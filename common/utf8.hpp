@@ -1,4 +1,4 @@
-// UTF-8 checks and the lossy decoding that shows arbitrary bytes as text.
+// UTF-8 checks, the lossy decoding that shows arbitrary bytes as text, and trimming.
 #pragma once
 
 #include <string>
@@ -11,5 +11,9 @@ bool is_valid_utf8(std::string_view bytes);
 
 /// `bytes` as UTF-8 text in which every maximal invalid subsequence became one U+FFFD.
 std::string decode_lossy(std::string_view bytes);
+
+/// `text` without the code points of the Unicode White_Space property at either end. Bytes that
+/// are not valid UTF-8 count as text, never as white space.
+std::string_view trim_white_space(std::string_view text);
 
 }  // namespace gz

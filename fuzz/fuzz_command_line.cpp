@@ -7,9 +7,9 @@
 #include <optional>
 #include <sstream>
 
+#include "common/decimal_number.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "runner/options/command_line.hpp"
-#include "runner/options/decimal_number.hpp"
 #include "runner/options/help_text.hpp"
 #include "selftest/support/scoped_env.hpp"
 

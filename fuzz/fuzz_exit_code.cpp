@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 namespace {
 

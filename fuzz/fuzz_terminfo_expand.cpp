@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
-#include "runner/report/parameterized_string.hpp"
+#include "runner/console/parameterized_string.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.hpp"
-#include "runner/report/term_description.hpp"
+#include "runner/console/term_description.hpp"
 
 namespace {
 

@@ -21,6 +21,7 @@
 
 #include "platform/descendants.hpp"
 #include "platform/process.hpp"
+#include "platform/system_error.hpp"
 
 extern char** environ;
 

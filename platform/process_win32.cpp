@@ -9,12 +9,13 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/command_line.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
+#include "platform/windows_command_line.hpp"
 
 namespace gz::platform {
 namespace {

@@ -31,8 +31,19 @@ std::filesystem::path temporary_folder();
 /// std::errc::file_exists.
 std::error_code create_private_directory(const std::filesystem::path& path);
 
+/// Creates the folder `path` and every missing folder above it; a folder already there is fine.
+/// Gives the system's error, naming the folder that could not be made.
+Result<Unit, Error> create_folders(const std::filesystem::path& path);
+
 /// Eight bytes from the system's random source; none when it is unavailable.
 std::optional<std::uint64_t> os_random_u64();
+
+/// Creates a new folder in `parent` that only its owner may enter, named `prefix` and six letters
+/// or digits drawn from the system's random source, and gives its path. A name that exists is
+/// drawn again; after 65536 draws the error is file_exists with "too many temporary files exist"
+/// about `parent`. Any other failure gives the system's error about the folder it tried to make.
+Result<std::filesystem::path, Error> create_private_directory_in(
+    const std::filesystem::path& parent, std::string_view prefix);
 
 /// The number of logical processors, or 0 when the system does not tell.
 unsigned logical_processor_count();

@@ -11,6 +11,7 @@
 
 #include "common/utf8.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 
 namespace gz::platform {
 
@@ -39,7 +40,22 @@ std::filesystem::path temporary_folder() {
 
 std::error_code create_private_directory(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0700) == 0) return {};
-  return std::error_code(errno, std::system_category());
+  return system_error(errno).code;
+}
+
+Result<Unit, Error> create_folders(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return Unit{};
+  int code = errno;
+  if (code == ENOENT && path.has_relative_path() && path.parent_path() != path) {
+    if (auto parent = create_folders(path.parent_path()); !parent) return parent;
+    if (::mkdir(path.c_str(), 0777) == 0) return Unit{};
+    code = errno;
+  }
+  struct stat status {};
+  if (code == EEXIST && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return Unit{};
+  }
+  return Err{system_error(code, path_text(path))};
 }
 
 std::optional<std::uint64_t> os_random_u64() {

@@ -3,11 +3,12 @@
 #include <array>
 #include <limits>
 
-#include "platform/command_line.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
+#include "platform/windows_command_line.hpp"
 
 namespace gz::platform {
 namespace {
@@ -72,11 +73,24 @@ std::error_code create_private_directory(const std::filesystem::path& path) {
   // Without a security descriptor the folder takes the permissions of its parent; inside the
   // user's own temporary folder that admits the owner (and administrators) only.
   if (::CreateDirectoryW(path.c_str(), nullptr) != 0) return {};
-  const DWORD code = ::GetLastError();
-  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
-    return std::make_error_code(std::errc::file_exists);
+  return system_error(static_cast<int>(::GetLastError())).code;
+}
+
+Result<Unit, Error> create_folders(const std::filesystem::path& path) {
+  if (::CreateDirectoryW(path.c_str(), nullptr) != 0) return Unit{};
+  DWORD code = ::GetLastError();
+  if (code == ERROR_PATH_NOT_FOUND && path.has_relative_path() && path.parent_path() != path) {
+    if (auto parent = create_folders(path.parent_path()); !parent) return parent;
+    if (::CreateDirectoryW(path.c_str(), nullptr) != 0) return Unit{};
+    code = ::GetLastError();
   }
-  return std::error_code(static_cast<int>(code), std::system_category());
+  if (code == ERROR_ALREADY_EXISTS) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Unit{};
+    }
+  }
+  return Err{system_error(static_cast<int>(code), path_text(path))};
 }
 
 std::optional<std::uint64_t> os_random_u64() {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/system_error.hpp"
 #include "platform/thread.hpp"
 
 namespace gz::platform {

@@ -1,6 +1,7 @@
 // Threads on Windows: CreateThread with a reserved stack size, named with SetThreadDescription.
 #include <memory>
 
+#include "platform/system_error.hpp"
 #include "platform/thread.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"

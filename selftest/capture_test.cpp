@@ -7,7 +7,7 @@
 
 #include "platform/process.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/scoped_env.hpp"
 
 namespace gz {
@@ -15,7 +15,7 @@ namespace {
 
 TEST(Capture, SlotDecidesWhereEachThreadsPrintingGoes) {
   install_capture_streams();
-  const auto buffer = std::make_shared<CaptureBuffer>();
+  const auto buffer = std::make_shared<CapturedOutput>();
   ::testing::internal::CaptureStdout();
   {
     const ScopedCaptureSlot capture(buffer);
@@ -30,8 +30,8 @@ TEST(Capture, SlotDecidesWhereEachThreadsPrintingGoes) {
 
 TEST(Capture, NestedSlotsGiveBackTheOuterOne) {
   install_capture_streams();
-  const auto outer = std::make_shared<CaptureBuffer>();
-  const auto inner = std::make_shared<CaptureBuffer>();
+  const auto outer = std::make_shared<CapturedOutput>();
+  const auto inner = std::make_shared<CapturedOutput>();
   {
     const ScopedCaptureSlot outer_capture(outer);
     std::cout << "outer ";
@@ -51,7 +51,7 @@ TEST(Capture, NestedSlotsGiveBackTheOuterOne) {
 TEST(Capture, CapturedThreadsInheritTheirStartersSlot) {
   install_capture_guard();
   ASSERT_TRUE(capture_inheritance_on());
-  const auto buffer = std::make_shared<CaptureBuffer>();
+  const auto buffer = std::make_shared<CapturedOutput>();
   {
     const ScopedCaptureSlot capture(buffer);
     CapturedThread thread([] {

@@ -12,7 +12,7 @@
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 #include "tests/suite_settings.hpp"
 
 namespace gz::golden {

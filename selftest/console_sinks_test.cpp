@@ -1,4 +1,5 @@
-// Tests of the two colouring sinks and of choosing between them by the environment.
+// Tests of the console sinks (plain, console attributes, terminfo) and of choosing between them
+// by the environment.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,10 +10,11 @@
 #include "common/error.hpp"
 #include "platform/console.hpp"
 #include "platform/system.hpp"
-#include "runner/report/console_attribute_sink.hpp"
+#include "runner/console/console_attribute_sink.hpp"
+#include "runner/console/open_console_sink.hpp"
+#include "runner/console/plain_sink.hpp"
+#include "runner/console/terminfo_sink.hpp"
 #include "runner/report/console_writer.hpp"
-#include "runner/report/open_console_sink.hpp"
-#include "runner/report/terminfo_sink.hpp"
 #include "selftest/support/compiled_terminfo.hpp"
 
 namespace gz {
@@ -50,6 +52,22 @@ class RecordingConsole final : public ByteOutput, public ConsoleAttributes {
   std::string bytes_;
   std::string log_;
 };
+
+TEST(PlainSink, NeverColoursAndHasNothingToFlush) {
+  PlainSink sink;
+  const auto set = sink.set_foreground(kRed);
+  ASSERT_TRUE(set.has_value());
+  EXPECT_FALSE(*set);
+  const auto reset = sink.reset_color();
+  ASSERT_TRUE(reset.has_value());
+  EXPECT_FALSE(*reset);
+  EXPECT_TRUE(sink.flush().has_value());
+  EXPECT_TRUE(sink.write_all("").has_value());
+}
+
+TEST(OpenConsoleSink, AlwaysGivesASink) {
+  EXPECT_NE(open_console_sink(), nullptr);
+}
 
 TEST(ConsoleAttributeSink, WhiteOnBlueIsTheDefaultAndComesBackAfterARedWord) {
   RecordingConsole console(0x17);
@@ -391,36 +409,6 @@ TEST_F(SinkChoiceTest, TheFolderList) {
   EXPECT_EQ(list(), (std::vector<std::string>{native("/mine"), native("/usr/share/terminfo"),
                                               native("/a"), native("/usr/share/terminfo"),
                                               native("/b"), native("/usr/share/terminfo")}));
-}
-
-TEST(UseColor, NoColorTurnsOffOnlyAutomaticColour) {
-  EXPECT_FALSE(use_color(ColorMode::Auto, false, true, true));
-  EXPECT_TRUE(use_color(ColorMode::Auto, false, true, false));
-  EXPECT_TRUE(use_color(ColorMode::Always, false, false, true));
-  EXPECT_FALSE(use_color(ColorMode::Never, false, true, false));
-}
-
-TEST(MsysPseudoTerminal, IsToldByThePipesName) {
-  const struct {
-    std::u16string name;
-    bool terminal;
-  } cases[] = {
-      {u"\\msys-1888ae32e00d56aa-pty0-from-master", true},
-      {u"\\Device\\NamedPipe\\cygwin-e022582115c10879-pty3-to-master", true},
-      {u"msys-1888ae32e00d56aa-pty0-to-master", true},
-      {u"\\msys-1888ae32e00d56aa-pipe-0x1", false},
-      {u"\\MSYS-1888ae32e00d56aa-pty0-from-master", false},
-      {u"\\msys-1888ae32e00d56aa-pty0\\other-pipe", false},
-      {u"\\x-msys-1-pty0", false},
-      {u"", false},
-      {u"\\" + std::u16string(250, u'a') + u"msys-1-pty", false},
-      {u"\\msys-1-pty" + std::u16string(249, u'a'), true},
-      {u"\\msys-1-pty" + std::u16string(250, u'a'), false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name.size());
-    EXPECT_EQ(platform::is_msys_pty_pipe_name(c.name), c.terminal);
-  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/error.hpp"
+#include "platform/system_error.hpp"
 
 namespace gz {
 namespace {
@@ -35,7 +36,7 @@ TEST(ErrorKind, TheSystemsOwnCodeHasTheKindOfItsCondition) {
   // The system's code for a missing file, whatever its number on this system.
   std::error_code system_missing;
   for (int value = 1; value < 200 && !system_missing; ++value) {
-    const std::error_code candidate(value, std::system_category());
+    const std::error_code candidate(value, platform::system_error_category());
     if (candidate == std::errc::no_such_file_or_directory) system_missing = candidate;
   }
   ASSERT_TRUE(system_missing);

@@ -13,11 +13,12 @@
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
+#include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 
 namespace gz::golden {
@@ -174,7 +175,7 @@ const FailureCase kFailures[] = {
       {"FAKE_ZIB_STDERR_SETUP", ""},
       {"FAKE_ZIB_MAKE_READY_SETUP", ""}},
      kMismatch + "setup\n  left: 0\n right: 16",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_setup",
      {{"FAKE_ZIB_STDERR_SETUP", ""}, {"FAKE_ZIB_STDOUT_SETUP", "READY:testid"}},
      "setup stderr should contain 'READY:testid', got: ",
@@ -195,26 +196,26 @@ const FailureCase kFailures[] = {
     {"golden_setup",
      {{"FAKE_ZIB_CRASH_SETUP", "1"}},
      kMismatch + "setup\n  left: " + std::to_string(selftest::kCrashExitCode) + "\n right: 16",
-     "check_eq("},
+     "check_exit_code("},
     // Standard output is compared before standard error is looked at.
     {"golden_list_empty",
      {{"FAKE_ZIB_STDOUT_LIST", R"(zib-a\nzib-b\n)"}, {"FAKE_ZIB_STDERR_LIST", ""}},
      "assertion `left == right` failed\n"
      "  left: [122, 105, 98, 45, 97, 10, 122, 105, 98, 45, 98, 10]\n"
      " right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]",
-     "check_eq_bytes("},
+     "check_stdout("},
     {"golden_list_empty",
      {{"FAKE_ZIB_STDOUT_LIST", ""}},
      "assertion `left == right` failed\n"
      "  left: []\n"
      " right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]",
-     "check_eq_bytes("},
+     "check_stdout("},
     {"golden_list_empty",
      {{"FAKE_ZIB_STDOUT_LIST", R"(zib-a\r\nzib-b\n\n)"}},
      "assertion `left == right` failed\n"
      "  left: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10, 10]\n"
      " right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]",
-     "check_eq_bytes("},
+     "check_stdout("},
     {"golden_list_empty",
      {{"FAKE_ZIB_STDERR_LIST", R"(no zibs.\n)"}},
      "list_empty stderr should contain 'No zibs.', got: no zibs.\n",
@@ -222,7 +223,7 @@ const FailureCase kFailures[] = {
     {"golden_list_empty",
      {{"FAKE_ZIB_EXIT_LIST", "0"}},
      kMismatch + "list_empty\n  left: 0\n right: 14",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_unknown_cmd",
      {{"FAKE_ZIB_STDERR_FOOBAR", R"(Usage: zib <command>\n)"}},
      "unknown_cmd stderr should mention 'foobar', got: Usage: zib <command>\n",
@@ -234,7 +235,7 @@ const FailureCase kFailures[] = {
     {"golden_unknown_cmd",
      {{"FAKE_ZIB_EXIT_FOOBAR", "2"}},
      kMismatch + "unknown_cmd\n  left: 2\n right: 19",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_stop_nonexistent",
      {{"FAKE_ZIB_STDERR_STOP", R"(STOPPED:nosuchi\n)"}},
      "stop_nonexistent stderr should contain 'STOPPED:nosuchid', got: STOPPED:nosuchi\n",
@@ -242,23 +243,23 @@ const FailureCase kFailures[] = {
     {"golden_stop_nonexistent",
      {{"FAKE_ZIB_EXIT_STOP", "1"}},
      kMismatch + "stop_nonexistent\n  left: 1\n right: 18",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_cleanup_session_empty",
      {{"FAKE_ZIB_EXIT_CLEANUP_SESSION", "0"}},
      kMismatch + "cleanup_session_empty\n  left: 0\n right: 11",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_session_resume_empty",
      {{"FAKE_ZIB_EXIT_SESSION_RESUME", "255"}},
      kMismatch + "session_resume_empty\n  left: 255\n right: 15",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_stop_all",
      {{"FAKE_ZIB_EXIT_STOP", "1"}},
      kMismatch + "stop_all\n  left: 1\n right: 17",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_deliver",
      {{"FAKE_ZIB_EXIT_DELIVER", "3"}, {"FAKE_ZIB_STDERR_DELIVER", ""}},
      kMismatch + "deliver\n  left: 3\n right: 12",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_deliver",
      {{"FAKE_ZIB_STDERR_DELIVER", R"(SENT:other\nsent:recvr\n)"}},
      "deliver stderr should contain 'SENT:recvr', got: SENT:other\nsent:recvr\n",
@@ -266,7 +267,7 @@ const FailureCase kFailures[] = {
     {"golden_deliver_no_target",
      {{"FAKE_ZIB_EXIT_DELIVER", "0"}},
      kMismatch + "deliver_no_target\n  left: 0\n right: 13",
-     "check_eq("},
+     "check_exit_code("},
     {"golden_deliver_no_target",
      {{"FAKE_ZIB_STDERR_DELIVER", ""}},
      "deliver_no_target stderr should contain 'NO_PERCH:nosuchid', got: ",

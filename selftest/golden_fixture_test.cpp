@@ -4,17 +4,18 @@
 
 #include <filesystem>
 #include <set>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "common/error.hpp"
 #include "common/utf8.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 namespace gz::golden {
 namespace {
@@ -179,9 +180,10 @@ TEST_F(FixtureTest, RelativeTemporaryFolderIsTakenFromTheCurrentFolder) {
 
 TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
   // Only inside the run: capturing its report needs a temporary file of its own.
+  const auto caller = std::source_location::current();
   const auto result = run_capturing([&] {
     set_temp_folder((scratch() / "missing").string());
-    (void)make_isolated_home();
+    (void)make_isolated_home(caller);
   });
   EXPECT_FALSE(result.passed);
   // The creation of the home itself fails, and its error names the folder it tried to make,
@@ -193,7 +195,9 @@ TEST_F(FixtureTest, HomeThatCannotBeMadeFailsTheTest) {
   ASSERT_EQ(result.message.size(), before.size() + 6 + after.size()) << result.message;
   EXPECT_EQ(result.message.substr(0, before.size()), before);
   EXPECT_EQ(result.message.substr(before.size() + 6), after);
-  EXPECT_EQ(result.file, "tests/golden_zib.cpp");
+  // The failure names its caller's position.
+  EXPECT_EQ(result.file, "selftest/golden_fixture_test.cpp");
+  EXPECT_EQ(result.line, caller.line());
 }
 
 TEST_F(FixtureTest, HomeEnvironmentIsFiveVariablesInOrder) {
@@ -351,10 +355,12 @@ TEST(ExpectedExitCode, ContentThatDoesNotParseFailsWithItsKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     const GoldenFile file(".exitcode", c.content);
-    const auto result = run_capturing([&] { (void)expected_exit_code(file.name()); });
+    const auto caller = std::source_location::current();
+    const auto result = run_capturing([&] { (void)expected_exit_code(file.name(), caller); });
     EXPECT_FALSE(result.passed);
     EXPECT_EQ(result.message, c.message);
-    EXPECT_EQ(result.file, "tests/golden_zib.cpp");
+    EXPECT_EQ(result.file, "selftest/golden_fixture_test.cpp");
+    EXPECT_EQ(result.line, caller.line());
   }
 }
 
@@ -368,14 +374,18 @@ TEST(ExpectedExitCode, TextThatIsNotUtf8FailsToRead) {
 
 TEST(ExpectedExitCode, MissingFileFailsWithTheSystemsError) {
   const fs::path path = golden_dir() / "no_such_golden_file.exitcode";
-  const auto result = run_capturing([] { (void)expected_exit_code("no_such_golden_file"); });
+  const auto caller = std::source_location::current();
+  const auto result =
+      run_capturing([&] { (void)expected_exit_code("no_such_golden_file", caller); });
   EXPECT_FALSE(result.passed);
   EXPECT_EQ(result.message, "Failed to read " + path.string() + ": " +
                                 selftest::missing_file_text() + " (os error 2)");
-  EXPECT_EQ(result.file, "tests/golden_zib.cpp");
-  EXPECT_NE(result.report.find("panicked at " + display_source_file("tests/golden_zib.cpp") + ":" +
-                               std::to_string(result.line) + ":"),
-            std::string::npos)
+  EXPECT_EQ(result.file, "selftest/golden_fixture_test.cpp");
+  EXPECT_EQ(result.line, caller.line());
+  EXPECT_NE(
+      result.report.find("panicked at " + display_source_file("selftest/golden_fixture_test.cpp") +
+                         ":" + std::to_string(caller.line()) + ":"),
+      std::string::npos)
       << result.report;
 }
 

@@ -178,50 +178,6 @@ TEST(JsonReport, EachLineIsOneWrite) {
   EXPECT_EQ(sink.text(), "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 1 }\n");
 }
 
-struct EscapeCase {
-  std::string text;
-  std::string expected;
-};
-
-TEST(EscapeJson, ByteTable) {
-  const EscapeCase cases[] = {
-      {"\"", R"(\")"},
-      {"\\", R"(\\)"},
-      {"\b", R"(\b)"},
-      {"\t", R"(\t)"},
-      {"\n", R"(\n)"},
-      {"\f", R"(\f)"},
-      {"\r", R"(\r)"},
-      {std::string(1, '\0'), R"(\u0000)"},
-      {"\x01", R"(\u0001)"},
-      {"\x0B", R"(\u000b)"},
-      {"\x0E", R"(\u000e)"},
-      {"\x1B", R"(\u001b)"},
-      {"\x1F", R"(\u001f)"},
-      {"\x7F", R"(\u007f)"},
-      {" ", " "},
-      {"/", "/"},
-      {"~", "~"},
-      {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},
-      // Bytes are copied as they are: repairing invalid text is not escaping's task.
-      {"\xFF\xC3", "\xFF\xC3"},
-      {"a\"b\\c\td", R"(a\"b\\c\td)"},
-      {"", ""},
-  };
-  for (const EscapeCase& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(escape_json(c.text), c.expected);
-  }
-}
-
-TEST(EscapeJson, EveryControlByteHasAnEscape) {
-  for (int byte = 0; byte < 0x20; ++byte) {
-    const std::string escaped = escape_json(std::string(1, static_cast<char>(byte)));
-    EXPECT_EQ(escaped.front(), '\\') << byte;
-    EXPECT_LE(escaped.size(), 6U) << byte;
-  }
-}
-
 TEST(JsonText, InvalidUtf8BecomesTheReplacementCharacterBeforeEscaping) {
   EXPECT_EQ(json_text("a\xFF\"b\xC3"), "a\xEF\xBF\xBD\\\"b\xEF\xBF\xBD");
   EXPECT_EQ(json_text("\xE2\x9C\x93\n"), "\xE2\x9C\x93\\n");

@@ -8,8 +8,8 @@
 
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/report/listing.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/test_entries.hpp"
 #include "tests/golden_zib.hpp"

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "selftest/fault_programs.hpp"
+#include "selftest/support/scoped_env.hpp"
 #include "selftest/support/suite_variables.hpp"
 
 extern char** environ;
@@ -56,6 +58,7 @@ struct Ending {
   int signal = 0;
   std::string out;
   std::string err;
+  long peak_resident_kib = 0;  // the program's own peak resident size
 };
 
 class Fd {
@@ -179,8 +182,10 @@ Ending run_program(const std::string& program, const std::vector<std::string>& a
     }
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  ending.peak_resident_kib = usage.ru_maxrss;
   ending.exited = WIFEXITED(status);
   ending.status = ending.exited ? WEXITSTATUS(status) : -1;
   ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -435,6 +440,39 @@ INSTANTIATE_TEST_SUITE_P(
                     LitterCase{"NoCapture", {"--test-threads", "2", "--no-capture"}},
                     LitterCase{"FailFast", {"-Z", "unstable-options", "--fail-fast"}}),
     [](const testing::TestParamInfo<LitterCase>& param) { return param.param.name; });
+
+// A tool that writes 200 MiB to each stream, then fails: the transcript of its run shows the first
+// 64 KiB of each and keeps no more, so the run's memory stays bounded by what its capture holds.
+TEST_F(FaultTest, TranscriptOfAHugeOutputIsCutAndKeepsNoCopy) {
+  constexpr long kFlood = 200L * 1024 * 1024;
+  const selftest::ScopedEnv unset("GOLDEN_TRANSCRIPT", std::nullopt);  // the first run goes without
+  Environment env = private_temp();
+  env.insert(env.end(), {{"ZIB_BINARY", selftest::kFakeZibProgram},
+                         {"FAKE_ZIB_FLOOD", std::to_string(kFlood)},
+                         {"FAKE_ZIB_EXIT", "1"}});
+  const std::vector<std::string> args = {"--exact", "golden_setup"};
+  const Ending plain = run_program(selftest::kGoldenZibProgram, args, env, Output::Pipe);
+  env.emplace_back("GOLDEN_TRANSCRIPT", "1");
+  const Ending shown = run_program(selftest::kGoldenZibProgram, args, env, Output::Pipe);
+  for (const Ending* ending : {&plain, &shown}) {
+    ASSERT_FALSE(ending->timed_out);
+    ASSERT_TRUE(ending->exited) << "ended by signal " << ending->signal;
+    EXPECT_EQ(ending->status, 101);
+  }
+  EXPECT_EQ(plain.out.find("==== child"), std::string::npos);
+  const std::string sizes = std::to_string(kFlood) + " bytes, the first 65536 shown\n";
+  EXPECT_NE(shown.out.find("\nstdout: " + sizes), std::string::npos) << shown.out.substr(0, 400);
+  EXPECT_NE(shown.out.find("\nstderr: " + sizes), std::string::npos);
+  EXPECT_EQ(occurrences(shown.out, "(cut after 65536 of " + std::to_string(kFlood) + " bytes)\n"),
+            2U);
+  // Two blocks of 64 KiB, each byte shown in at most four characters, and the report around them.
+  EXPECT_LT(shown.out.size(), 2U * 4 * 65536 + 16384);
+  // The capture holds 400 MiB (its peak varies by tens of MiB with the timing of its buffers'
+  // growth); a transcript that kept a copy of the outputs would hold 400 MiB more.
+  const long captured_kib = 2 * kFlood / 1024;
+  EXPECT_LT(shown.peak_resident_kib, captured_kib * 3 / 2 + 64 * 1024)
+      << "without: " << plain.peak_resident_kib << " KiB, with: " << shown.peak_resident_kib;
+}
 
 }  // namespace
 }  // namespace gz

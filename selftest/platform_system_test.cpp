@@ -1,12 +1,16 @@
 // Tests of the small system services: folders, files, paths, environment and randomness.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 
+#include "platform/output_file.hpp"
 #include "platform/system.hpp"
+#include "selftest/support/target_system.hpp"
 
 namespace gz::platform {
 namespace {
@@ -52,6 +56,35 @@ TEST_F(TempFolderTest, MissingParentIsAnotherError) {
   EXPECT_NE(ec, std::errc::file_exists);
 }
 
+TEST_F(TempFolderTest, FolderOfARandomNameIsMadeUnderItsPrefix) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  std::set<std::string> names;
+  for (int i = 0; i < 100; ++i) {
+    const auto made = create_private_directory_in(folder_, ".tmp");
+    ASSERT_TRUE(made) << detailed(made.error());
+    EXPECT_EQ(made->parent_path(), folder_);
+    EXPECT_TRUE(fs::is_directory(*made));
+    const std::string name = made->filename().string();
+    ASSERT_EQ(name.size(), 10U) << name;
+    EXPECT_EQ(name.substr(0, 4), ".tmp");
+    for (const char c : name.substr(4)) {
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
+    }
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 100U);
+}
+
+TEST_F(TempFolderTest, RandomFolderInAMissingParentNamesTheFolderItTriedToMake) {
+  const auto made = create_private_directory_in(folder_ / "missing", "p-");
+  ASSERT_FALSE(made);
+  EXPECT_NE(made.error().code, std::errc::file_exists);
+  EXPECT_EQ(made.error().description, "");
+  const std::string start = path_text(folder_ / "missing" / "p-");
+  ASSERT_EQ(made.error().path.size(), start.size() + 6) << made.error().path;
+  EXPECT_EQ(made.error().path.substr(0, start.size()), start);
+}
+
 TEST_F(TempFolderTest, ReadFileGivesTheBytesUnchanged) {
   ASSERT_FALSE(create_private_directory(folder_));
   const std::string bytes = std::string("a\r\nb\n\0c\xff", 8);
@@ -93,6 +126,108 @@ TEST_F(TempFolderTest, WriteFileNamesThePathItCannotCreate) {
   // ENOENT, or ERROR_PATH_NOT_FOUND for the missing folder.
   EXPECT_TRUE(written.error().code.value() == 2 || written.error().code.value() == 3)
       << written.error().code.value();
+}
+
+TEST_F(TempFolderTest, CreateFoldersMakesEveryMissingLevelAndAcceptsAnExistingFolder) {
+  const auto deep = folder_ / "a" / path_from_text("b ☃") / "c";
+  ASSERT_TRUE(create_folders(deep).has_value());
+  EXPECT_TRUE(fs::is_directory(deep));
+  const auto again = create_folders(deep);
+  EXPECT_TRUE(again.has_value()) << detailed(again.error());
+}
+
+TEST_F(TempFolderTest, CreateFoldersRefusesAFileInTheWay) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto file = folder_ / "file";
+  ASSERT_TRUE(write_file(file, "x").has_value());
+  const auto made = create_folders(file);
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error().path, path_text(file));
+  EXPECT_EQ(made.error().code, std::errc::file_exists);
+  EXPECT_EQ(read_file(file).value(), "x");
+}
+
+TEST_F(TempFolderTest, OutputFileCreatesOrEmptiesAndWritesStraightThrough) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto path = folder_ / "out.log";
+  ASSERT_TRUE(write_file(path, "an earlier, longer content\n").has_value());
+  auto file = OutputFile::create(path, OutputFile::Creation::CreateOrEmpty);
+  ASSERT_TRUE(file.has_value()) << detailed(file.error());
+  EXPECT_EQ(read_file(path).value(), "");
+  ASSERT_TRUE(file->write_all("line 1\n").has_value());
+  // Still open: nothing waits in a buffer.
+  EXPECT_EQ(read_file(path).value(), "line 1\n");
+  ASSERT_TRUE(file->write_all(std::string("\0\xff\n", 3)).has_value());
+  ASSERT_TRUE(file->close().has_value());
+  EXPECT_EQ(read_file(path).value(), std::string("line 1\n\0\xff\n", 10));
+}
+
+TEST_F(TempFolderTest, NewOutputFileNeverTouchesWhatIsThere) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto planted = folder_ / "planted";
+  ASSERT_TRUE(write_file(planted, "someone else's").has_value());
+  const auto made = OutputFile::create(planted, OutputFile::Creation::New);
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error().code, std::errc::file_exists);
+  EXPECT_EQ(made.error().path, path_text(planted));
+  EXPECT_EQ(read_file(planted).value(), "someone else's");
+
+  auto fresh = OutputFile::create(folder_ / "fresh", OutputFile::Creation::New);
+  ASSERT_TRUE(fresh.has_value()) << detailed(fresh.error());
+  ASSERT_TRUE(fresh->write_all("mine").has_value());
+  ASSERT_TRUE(fresh->close().has_value());
+  EXPECT_EQ(read_file(folder_ / "fresh").value(), "mine");
+}
+
+TEST_F(TempFolderTest, NewOutputFileDoesNotFollowALinkPlantedAtItsName) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto planted = folder_ / "planted";
+  ASSERT_TRUE(write_file(planted, "someone else's").has_value());
+  // Whether the link's target exists or not.
+  for (const char* target_name : {"planted", "not there"}) {
+    SCOPED_TRACE(target_name);
+    const auto link = folder_ / "link";
+    std::error_code linked;
+    fs::create_symlink(folder_ / target_name, link, linked);
+    if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
+    const auto made = OutputFile::create(link, OutputFile::Creation::New);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error().code, std::errc::file_exists);
+    EXPECT_FALSE(fs::exists(folder_ / "not there"));
+    fs::remove(link);
+  }
+  EXPECT_EQ(read_file(planted).value(), "someone else's");
+}
+
+TEST_F(TempFolderTest, OutputFileErrorsAreTheSystemsAndNameThePath) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  for (const auto creation : {OutputFile::Creation::CreateOrEmpty, OutputFile::Creation::New}) {
+    const auto missing = folder_ / "missing" / "out.log";
+    const auto in_missing = OutputFile::create(missing, creation);
+    ASSERT_FALSE(in_missing.has_value());
+    EXPECT_EQ(detailed(in_missing.error()),
+              "at path \"" + path_text(missing) + "\": " + selftest::missing_folder_text() +
+                  " (os error " + std::to_string(selftest::kMissingFolderCode) +
+                  ", kind not found)");
+  }
+  const auto on_folder = OutputFile::create(folder_, OutputFile::Creation::CreateOrEmpty);
+  ASSERT_FALSE(on_folder.has_value());
+  EXPECT_EQ(detailed(on_folder.error()),
+            "at path \"" + path_text(folder_) + "\": " + selftest::folder_as_file_text() +
+                " (os error " + std::to_string(selftest::kFolderAsFileCode) + ", kind " +
+                selftest::kFolderAsFileKind + ")");
+}
+
+TEST_F(TempFolderTest, RefuseFolderGivesTheErrorOfCreatingAFileThere) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto refused = refuse_folder(folder_);
+  ASSERT_FALSE(refused.has_value());
+  const auto created = OutputFile::create(folder_, OutputFile::Creation::CreateOrEmpty);
+  ASSERT_FALSE(created.has_value());
+  EXPECT_EQ(refused.error(), created.error());
+  EXPECT_TRUE(refuse_folder(folder_ / "missing").has_value());
+  ASSERT_TRUE(write_file(folder_ / "file", "").has_value());
+  EXPECT_TRUE(refuse_folder(folder_ / "file").has_value());
 }
 
 TEST(PathTextTest, TextRoundTripsThroughPaths) {

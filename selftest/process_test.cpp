@@ -11,9 +11,10 @@
 #include "common/error.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 namespace gz {
 namespace {
@@ -194,7 +195,7 @@ TEST_F(ProcessTest, BareNameNotOnPathIsProgramNotFound) {
   set("PATH", empty.string());
   const auto run = ZibCommand("bash").arg("-c").arg("true").run();
   ASSERT_FALSE(run);
-  EXPECT_EQ(run.error().code, std::error_code(ENOENT, std::system_category()));
+  EXPECT_EQ(run.error().code, platform::system_error(2).code);  // ENOENT, ERROR_FILE_NOT_FOUND
   EXPECT_EQ(detailed(run.error()),
             R"(at path "bash": program not found (os error 2, kind not found))");
 }

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/failure.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "platform/system_error.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/gate.hpp"
 #include "selftest/support/recording_formatter.hpp"
 
@@ -296,12 +297,12 @@ TEST(RunDriver, OutputErrorEndsTheRunAtOnce) {
     SCOPED_TRACE(count);
     RecordingFormatter formatter;
     formatter.on_event = [](const std::string& event) -> Written {
-      if (event.starts_with("test_result")) return Err{system_error(32)};
+      if (event.starts_with("test_result")) return Err{platform::system_error(32)};
       return Unit{};
     };
     const auto passed = run(table, formatter, threads(count));
     ASSERT_FALSE(passed.has_value());
-    EXPECT_EQ(passed.error(), system_error(32));
+    EXPECT_EQ(passed.error(), platform::system_error(32));
     EXPECT_TRUE(formatter.events.back().starts_with("test_result"));
     EXPECT_EQ(std::count_if(formatter.events.begin(), formatter.events.end(),
                             [](const std::string& e) { return e.starts_with("test_result"); }),
@@ -354,14 +355,14 @@ TEST(RunDriver, TimedReportErrorEndsTheRun) {
   RecordingFormatter report;
   RecordingFormatter timed;
   timed.on_event = [](const std::string& event) -> Written {
-    if (event.starts_with("test_result")) return Err{system_error(28)};
+    if (event.starts_with("test_result")) return Err{platform::system_error(28)};
     return Unit{};
   };
   RunSettings settings = threads(1);
   settings.timed_report = &timed;
   const auto passed = run(table, report, settings);
   ASSERT_FALSE(passed.has_value());
-  EXPECT_EQ(passed.error(), system_error(28));
+  EXPECT_EQ(passed.error(), platform::system_error(28));
   EXPECT_EQ(report.events, (Events{"run_start 2 seed=none", "test_start a", "test_result a ok"}));
 }
 

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 #include "selftest/support/scoped_env.hpp"
+#include "selftest/support/target_system.hpp"
 
 namespace gz {
 namespace {
@@ -144,6 +146,47 @@ TEST_F(RunEntryTest, UnwritableJunitFileStopsTheRunBeforeAnyTest) {
     EXPECT_EQ(ran.status, 101);
     EXPECT_EQ(ran.out, "");
     EXPECT_TRUE(ran.err.starts_with("error: io error when listing tests: ")) << ran.err;
+    EXPECT_EQ(g_runs, 0);
+  }
+  EXPECT_TRUE(files().empty());
+}
+
+struct UnwritableFileCase {
+  const char* name;
+  bool junit;    // GOLDEN_TEST_JUNIT_PATH, else --logfile
+  bool listing;  // --list, else a run
+  bool folder;   // the path names a folder, else a file in a missing folder
+};
+
+TEST_F(RunEntryTest, AFileThatCannotBeMadeStopsWithTheSystemsWholeError) {
+  const UnwritableFileCase cases[] = {
+      {"log file in a missing folder, run", false, false, false},
+      {"log file on a folder, run", false, false, true},
+      {"log file in a missing folder, listing", false, true, false},
+      {"log file on a folder, listing", false, true, true},
+      {"JUnit file in a missing folder", true, false, false},
+      {"JUnit file on a folder", true, false, true},
+  };
+  for (const UnwritableFileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = c.folder ? folder_ : folder_ / "missing" / "out.txt";
+    RunOptions options = one_thread(ReportFormat::Pretty);
+    options.list = c.listing;
+    if (!c.junit) options.logfile = platform::path_text(path);
+    const ScopedEnv junit_path("GOLDEN_TEST_JUNIT_PATH",
+                               c.junit ? std::optional(platform::path_text(path)) : std::nullopt);
+    g_runs = 0;
+    const Ran ran = run_capturing(options);
+    const std::string system_words = c.folder ? selftest::folder_as_file_text() + " (os error " +
+                                                    std::to_string(selftest::kFolderAsFileCode) +
+                                                    ", kind " + selftest::kFolderAsFileKind + ")"
+                                              : selftest::missing_folder_text() + " (os error " +
+                                                    std::to_string(selftest::kMissingFolderCode) +
+                                                    ", kind not found)";
+    EXPECT_EQ(ran.err, "error: io error when listing tests: at path \"" +
+                           platform::path_text(path) + "\": " + system_words + "\n");
+    EXPECT_EQ(ran.status, 101);
+    EXPECT_EQ(ran.out, "");
     EXPECT_EQ(g_runs, 0);
   }
   EXPECT_TRUE(files().empty());

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 #include "selftest/support/test_entries.hpp"
 
 namespace gz {

@@ -87,5 +87,17 @@ TEST(SecondsText, ShortestDecimalOfFiguresThatAreAlreadyDoubles) {
   EXPECT_EQ(shortest_decimal(std::numeric_limits<double>::max()).size(), 309U);
 }
 
+TEST(SecondsExact, ShowsEveryNanosecondAndNoTrailingZero) {
+  EXPECT_EQ(seconds_exact(milliseconds(200)), "0.2");
+  EXPECT_EQ(seconds_exact(std::chrono::seconds(5)), "5");
+  EXPECT_EQ(seconds_exact(milliseconds(1500)), "1.5");
+  EXPECT_EQ(seconds_exact(nanoseconds(1)), "0.000000001");
+  EXPECT_EQ(seconds_exact(nanoseconds(1'000'000'001)), "1.000000001");
+  EXPECT_EQ(seconds_exact(std::chrono::seconds(10)), "10");
+  EXPECT_EQ(seconds_exact(nanoseconds(0)), "0");
+  EXPECT_EQ(seconds_exact(nanoseconds(-5)), "0");
+  EXPECT_EQ(seconds_exact(nanoseconds(1'000'000'000'000'000'001)), "1000000000.000000001");
+}
+
 }  // namespace
 }  // namespace gz

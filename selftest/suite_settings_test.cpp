@@ -49,14 +49,6 @@ TEST(TimeoutText, EverythingElseIsRefused) {
   }
 }
 
-TEST(TimeoutText, SecondsShowWithoutTrailingZeros) {
-  EXPECT_EQ(seconds_text(std::chrono::milliseconds(200)), "0.2");
-  EXPECT_EQ(seconds_text(std::chrono::seconds(5)), "5");
-  EXPECT_EQ(seconds_text(std::chrono::milliseconds(1500)), "1.5");
-  EXPECT_EQ(seconds_text(nanoseconds(1)), "0.000000001");
-  EXPECT_EQ(seconds_text(nanoseconds(1'000'000'001)), "1.000000001");
-}
-
 TEST_F(SuiteSettingsTest, UnsetVariablesMeanNoLimitNoKeepingNoBlessing) {
   ASSERT_TRUE(zib_timeout());
   EXPECT_EQ(*zib_timeout(), std::nullopt);
@@ -64,6 +56,8 @@ TEST_F(SuiteSettingsTest, UnsetVariablesMeanNoLimitNoKeepingNoBlessing) {
   EXPECT_EQ(*keep_home(), KeepHome::Never);
   ASSERT_TRUE(blessing());
   EXPECT_FALSE(*blessing());
+  ASSERT_TRUE(transcript());
+  EXPECT_FALSE(*transcript());
   EXPECT_EQ(settings_error(), std::nullopt);
 }
 
@@ -71,9 +65,11 @@ TEST_F(SuiteSettingsTest, GoodValuesAreTaken) {
   set(kTimeoutVariable, "0.25");
   set(kKeepHomeVariable, "failed");
   set(kBlessVariable, "1");
+  set(kTranscriptVariable, "1");
   EXPECT_EQ(**zib_timeout(), std::chrono::milliseconds(250));
   EXPECT_EQ(*keep_home(), KeepHome::Failed);
   EXPECT_TRUE(*blessing());
+  EXPECT_TRUE(*transcript());
   set(kKeepHomeVariable, "always");
   EXPECT_EQ(*keep_home(), KeepHome::Always);
   EXPECT_EQ(settings_error(), std::nullopt);
@@ -99,6 +95,12 @@ TEST_F(SuiteSettingsTest, BadValuesGiveAMessageNamingTheVariable) {
   }
   for (const std::string value : {"0", "yes", "true", "", " 1", "1 ", "01"}) {
     cases.push_back({kBlessVariable, value, "GOLDEN_BLESS is `" + value + bless_wanted});
+  }
+  const std::string transcript_wanted =
+      "`, should be `1` to show every tool run of a failed test (or unset).";
+  for (const std::string value : {"0", "yes", "true", "", " 1", "on"}) {
+    cases.push_back(
+        {kTranscriptVariable, value, "GOLDEN_TRANSCRIPT is `" + value + transcript_wanted});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/system.hpp"
-#include "runner/report/parameterized_string.hpp"
-#include "runner/report/term_description.hpp"
+#include "runner/console/parameterized_string.hpp"
+#include "runner/console/term_description.hpp"
 #include "selftest/support/compiled_terminfo.hpp"
 
 namespace gz {

@@ -9,10 +9,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/system_error.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/execution/failure.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/execution/test_worker.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/scoped_env.hpp"
 
 namespace gz {
@@ -141,21 +142,6 @@ TEST(Classify, CriticalTimeFailsOnlyPassesAndOnlyWithEnsureTime) {
   EXPECT_EQ(classify(unknown, returned, ensure, at_critical), TestOutcome::passed());
   EXPECT_EQ(classify(unknown, returned, ensure, std::optional<Duration>(std::chrono::seconds(120))),
             TestOutcome::time_limit_exceeded());
-}
-
-TEST(QuotedText, EscapesQuotesBackslashesAndControls) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"plain", R"("plain")"},
-      {"a\"b\\c", R"("a\"b\\c")"},
-      {"l1\nl2\r\t", R"("l1\nl2\r\t")"},
-      {std::string_view("\0\x1b\x7f", 3), R"("\0\u{1b}\u{7f}")"},
-      {"\xc2\x85 caf\xc3\xa9 it's", "\"\\u{85} caf\xc3\xa9 it's\""},
-      {"", R"("")"},
-  };
-  for (const auto& [text, quoted] : cases) {
-    SCOPED_TRACE(quoted);
-    EXPECT_EQ(quoted_text(text), quoted);
-  }
 }
 
 TEST(OutcomeAfterWorkerEnded, OnlyAPassTurnsIntoAFailure) {
@@ -422,12 +408,12 @@ TEST(TestWorker, MeasuresTimeOnlyWithTimeOptions) {
 
 Result<platform::Thread, platform::ThreadStartError> refuse_for_now(const std::string&, std::size_t,
                                                                     std::function<void()>) {
-  return Err{platform::ThreadStartError{true, system_error(11)}};
+  return Err{platform::ThreadStartError{true, platform::system_error(11)}};
 }
 
 Result<platform::Thread, platform::ThreadStartError> refuse(const std::string&, std::size_t,
                                                             std::function<void()>) {
-  return Err{platform::ThreadStartError{false, system_error(1)}};
+  return Err{platform::ThreadStartError{false, platform::system_error(1)}};
 }
 
 TEST(TestWorker, ShortOfThreadsRunsTheTestOnTheCallingThread) {

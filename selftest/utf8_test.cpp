@@ -1,7 +1,9 @@
-// Tests of the UTF-8 check and of the lossy decoding that shows arbitrary bytes as text.
+// Tests of the UTF-8 check, the lossy decoding that shows arbitrary bytes as text, and trimming.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/utf8.hpp"
 
@@ -64,6 +66,26 @@ TEST(IsValidUtf8, AcceptsExactlyWellFormedText) {
   for (const auto& c : kDecodeCases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.text);
+  }
+}
+
+TEST(TrimWhiteSpace, TakesUnicodeWhiteSpaceOffBothEndsAndNothingElse) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"  42 ", "42"},
+      {"\xC2\x85\xC2\xA0 a b \xE2\x80\xA8\xE3\x80\x80", "a b"},
+      {"\xE2\x80\x8B"
+       "1",
+       "\xE2\x80\x8B"
+       "1"},               // a zero-width space is not white
+      {" \xFF ", "\xFF"},  // invalid bytes are text
+      {"1\xE2\x80 ", "1\xE2\x80"},
+      {"\xF0", "\xF0"},
+  };
+  for (const auto& [text, trimmed] : cases) {
+    SCOPED_TRACE(std::string(text));
+    EXPECT_EQ(trim_white_space(text), trimmed);
   }
 }
 

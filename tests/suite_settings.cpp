@@ -1,8 +1,9 @@
 // The maintainers' settings of the golden suite, read from the environment.
 #include "tests/suite_settings.hpp"
 
+#include "common/decimal_number.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz::golden {
 namespace {
@@ -21,6 +22,14 @@ std::string bad_value(const char* variable, const std::string& value, std::strin
   return std::string(variable) + " is `" + value + "`, should be " + std::string(wanted) + ".";
 }
 
+// A setting that only `1` turns on: off when unset, refused with `wanted` for any other value.
+Result<bool, std::string> on_only_with_one(const char* variable, std::string_view wanted) {
+  const auto value = platform::env_text(variable);
+  if (!value) return false;
+  if (*value == "1") return true;
+  return Err{bad_value(variable, *value, wanted)};
+}
+
 }  // namespace
 
 std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text) {
@@ -32,9 +41,10 @@ std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text) {
   if (!all_digits(whole) || !all_digits(fraction)) return std::nullopt;
 
   std::int64_t seconds = 0;
-  for (const char c : whole) {
-    seconds = seconds * 10 + (c - '0');
-    if (seconds > kLongestTimeoutSeconds) return std::nullopt;
+  if (!whole.empty()) {
+    const auto number = parse_decimal(whole, kLongestTimeoutSeconds);
+    if (!number) return std::nullopt;
+    seconds = static_cast<std::int64_t>(*number);
   }
   std::int64_t nanos = 0;
   bool beyond_nanos = false;
@@ -48,16 +58,6 @@ std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text) {
   if (total == 0 && !beyond_nanos) return std::nullopt;
   if (total == 0) total = 1;  // positive, though below a nanosecond
   return std::chrono::nanoseconds(total);
-}
-
-std::string seconds_text(std::chrono::nanoseconds duration) {
-  const std::int64_t count = duration.count();
-  std::string text = std::to_string(count / kNanosPerSecond);
-  std::string fraction = std::to_string(count % kNanosPerSecond);
-  fraction.insert(0, kFractionDigits - fraction.size(), '0');
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += "." + fraction;
-  return text;
 }
 
 Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout() {
@@ -81,17 +81,20 @@ Result<KeepHome, std::string> keep_home() {
 }
 
 Result<bool, std::string> blessing() {
-  const auto value = platform::env_text(kBlessVariable);
-  if (!value) return false;
-  if (*value == "1") return true;
-  return Err{bad_value(kBlessVariable, *value,
-                       "`1` to write what the tool does into the golden files (or unset)")};
+  return on_only_with_one(kBlessVariable,
+                          "`1` to write what the tool does into the golden files (or unset)");
+}
+
+Result<bool, std::string> transcript() {
+  return on_only_with_one(kTranscriptVariable,
+                          "`1` to show every tool run of a failed test (or unset)");
 }
 
 std::optional<std::string> settings_error() {
   if (const auto limit = zib_timeout(); !limit) return limit.error();
   if (const auto keep = keep_home(); !keep) return keep.error();
   if (const auto bless = blessing(); !bless) return bless.error();
+  if (const auto shown = transcript(); !shown) return shown.error();
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // The suite's settings for the people who maintain zib: a time limit for the tool, keeping the
-// home folders, blessing the golden files. Each is read from its environment variable at every
-// call, and a run without the variables behaves as if none of this existed.
+// home folders, blessing the golden files, the transcript of a failed test's tool runs. Each is
+// read from its environment variable at every call, and a run without the variables behaves as if
+// none of this existed.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@ namespace gz::golden {
 inline constexpr const char* kTimeoutVariable = "GOLDEN_ZIB_TIMEOUT";
 inline constexpr const char* kKeepHomeVariable = "GOLDEN_KEEP_HOME";
 inline constexpr const char* kBlessVariable = "GOLDEN_BLESS";
+inline constexpr const char* kTranscriptVariable = "GOLDEN_TRANSCRIPT";
 
 /// The longest time limit taken, in whole seconds (about 31 years).
 inline constexpr std::int64_t kLongestTimeoutSeconds = 1'000'000'000;
@@ -24,9 +26,6 @@ inline constexpr std::int64_t kLongestTimeoutSeconds = 1'000'000'000;
 /// limit; nanoseconds beyond the ninth decimal are dropped, and a value that rounds to none takes
 /// one. None for anything else (no sign, exponent, white space, "inf" or "nan").
 std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text);
-
-/// A duration in seconds as the time-limit messages show it: "0.2", "5", "1.000000001".
-std::string seconds_text(std::chrono::nanoseconds duration);
 
 /// The time limit of each child the fixture runs: none without the variable; the error message
 /// when the variable holds anything but a positive number of seconds.
@@ -40,6 +39,10 @@ Result<KeepHome, std::string> keep_home();
 /// Whether the golden files take what the tool did: only with the variable set to `1`; the error
 /// message for any other value, so that a mistyped value rewrites nothing.
 Result<bool, std::string> blessing();
+
+/// Whether a failed test shows every tool run it made: only with the variable set to `1`; the
+/// error message for any other value.
+Result<bool, std::string> transcript();
 
 /// The message of the first setting that holds a bad value; none when every one is good.
 std::optional<std::string> settings_error();

@@ -10,7 +10,6 @@
 
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/execution/log_file.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/options/command_line.hpp"
@@ -18,6 +17,7 @@
 #include "runner/report/junit_report.hpp"
 #include "runner/report/listing.hpp"
 #include "runner/report/make_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "runner/execution/test_entry.hpp"
 #include "runner/options/run_options.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
 

@@ -13,21 +13,21 @@
 
 #include "platform/system.hpp"
 #include "runner/execution/failure_payload.hpp"
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 
-void CaptureBuffer::append(std::string_view bytes) {
+void CapturedOutput::append(std::string_view bytes) {
   const std::lock_guard lock(mutex_);
   bytes_.append(bytes);
 }
 
-std::string CaptureBuffer::contents() const {
+std::string CapturedOutput::contents() const {
   const std::lock_guard lock(mutex_);
   return bytes_;
 }
 
-std::string CaptureBuffer::take() {
+std::string CapturedOutput::take() {
   const std::lock_guard lock(mutex_);
   return std::exchange(bytes_, std::string());
 }
@@ -47,7 +47,7 @@ const CaptureSlot* exchange_capture_slot(const CaptureSlot* slot) {
   return std::exchange(t_slot, slot);
 }
 
-CaptureBuffer* current_capture_buffer() {
+CapturedOutput* current_captured_output() {
   const CaptureSlot* slot = t_slot;
   return slot != nullptr ? slot->get() : nullptr;
 }
@@ -81,7 +81,7 @@ class CapturingStreamBuf final : public std::streambuf {
 
  private:
   bool write(std::string_view bytes) {
-    if (CaptureBuffer* buffer = current_capture_buffer()) {
+    if (CapturedOutput* buffer = current_captured_output()) {
       buffer->append(bytes);
       return true;
     }
@@ -102,7 +102,7 @@ SourcePosition terminate_position() {
 [[noreturn]] void guarded_terminate() noexcept {
   // Kept until the process is gone, so that no other thread writes in between.
   auto streams = lock_standard_streams();
-  if (CaptureBuffer* buffer = current_capture_buffer()) {
+  if (CapturedOutput* buffer = current_captured_output()) {
     exchange_capture_slot(nullptr);
     (void)platform::write_standard(platform::StandardStream::Output, buffer->take());
   }

@@ -13,7 +13,7 @@ namespace gz {
 
 /// One test's captured bytes, shared by the threads of that test. Every access is locked, so
 /// writes of several threads land whole and in the order they were made.
-class CaptureBuffer {
+class CapturedOutput {
  public:
   void append(std::string_view bytes);
   /// A copy of everything written so far.
@@ -27,7 +27,7 @@ class CaptureBuffer {
 };
 
 /// The buffer a thread's printing goes to; empty for a thread whose printing is not captured.
-using CaptureSlot = std::shared_ptr<CaptureBuffer>;
+using CaptureSlot = std::shared_ptr<CapturedOutput>;
 
 /// Makes std::cout, std::cerr and std::clog write through the calling thread's capture slot.
 /// Threads with an empty slot write straight to the process's standard output or error, without

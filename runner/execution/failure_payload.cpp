@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "platform/diagnostics.hpp"
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 
 namespace gz {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/execution/test_entry.hpp"
 #include "runner/options/run_options.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
 

@@ -2,14 +2,14 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "runner/execution/run_events.hpp"
+#include "platform/output_file.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 
@@ -29,11 +29,9 @@ class LogFile {
   Result<Unit, Error> write(std::string_view bytes);
 
  private:
-  LogFile(std::ofstream file, std::string path_text)
-      : file_(std::move(file)), path_text_(std::move(path_text)) {}
+  explicit LogFile(platform::OutputFile file) : file_(std::move(file)) {}
 
-  std::ofstream file_;
-  std::string path_text_;
+  platform::OutputFile file_;
 };
 
 /// The word that starts the log line of `outcome` for `entry` (see LogFile::log_result).

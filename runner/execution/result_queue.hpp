@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

@@ -10,12 +10,12 @@
 
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/execution/filter.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/shuffle.hpp"
 #include "runner/execution/test_worker.hpp"
 #include "runner/options/command_line.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

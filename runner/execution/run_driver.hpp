@@ -10,9 +10,9 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "runner/execution/run_events.hpp"
-#include "runner/execution/test_entry.hpp"
 #include "runner/options/run_options.hpp"
+#include "runner/vocabulary/run_events.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
 

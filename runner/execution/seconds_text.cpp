@@ -37,6 +37,13 @@ std::string seconds_fixed(Duration duration, int decimals) {
   return text;
 }
 
+std::string seconds_exact(Duration duration) {
+  std::string text = seconds_fixed(duration, 9);
+  while (text.back() == '0' && text.find('.') != std::string::npos) text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 std::string seconds_shortest(Duration duration) {
   const std::int64_t nanos = non_negative_nanos(duration);
   return shortest_decimal(static_cast<double>(nanos / kNanosPerSecond) +

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 
@@ -11,6 +11,11 @@ namespace gz {
 /// (halves away from zero), e.g. 42 ms with 3 decimals gives "0.042". Negative durations count as
 /// zero. Rounding is done on the whole nanoseconds, so no binary fraction shifts a tie.
 std::string seconds_fixed(Duration duration, int decimals);
+
+/// `duration` in seconds with as many decimals as its nanoseconds need and no more, and without a
+/// point when whole: 200 ms gives "0.2", 5 s "5", 1 s and 1 ns "1.000000001". Negative durations
+/// count as zero.
+std::string seconds_exact(Duration duration);
 
 /// `duration` as the double whole seconds + nanoseconds / 1e9, written with the fewest digits
 /// that read back as the same double, without exponent and without a point when whole: 3 s gives

@@ -11,9 +11,9 @@
 
 #include "platform/thread.hpp"
 #include "runner/execution/result_queue.hpp"
-#include "runner/execution/run_events.hpp"
-#include "runner/execution/test_entry.hpp"
 #include "runner/options/run_options.hpp"
+#include "runner/vocabulary/run_events.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
 
@@ -51,10 +51,6 @@ struct TestEnding {
 TestOutcome classify(const TestEntry& entry, const TestEnding& ending,
                      const std::optional<TimeOptions>& time_options,
                      std::optional<Duration> duration);
-
-/// `text` between double quotes, with backslash escapes for quotes, backslashes and control
-/// characters ("a\"b\n" for a"b and a line feed).
-std::string quoted_text(std::string_view text);
 
 /// Starts threads for start_test: platform::start_thread, or a stand-in.
 using ThreadStarter = std::function<Result<platform::Thread, platform::ThreadStartError>(

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <limits>
 
+#include "common/decimal_number.hpp"
 #include "common/utf8.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/failure_report.hpp"
-#include "runner/options/decimal_number.hpp"
 #include "runner/options/help_text.hpp"
 #include "runner/options/option_parser.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/test_entry.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
 

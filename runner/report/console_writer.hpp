@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/execution/run_events.hpp"
+#include "runner/console/console_sink.hpp"
 #include "runner/options/run_options.hpp"
-#include "runner/report/console_sink.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

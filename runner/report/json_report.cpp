@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "runner/execution/failure_report.hpp"
 #include "runner/execution/seconds_text.hpp"
 #include "runner/report/json_text.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

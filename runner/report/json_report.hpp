@@ -1,8 +1,8 @@
 // JsonReport: a run, or a listing, as a stream of JSON objects, one per line.
 #pragma once
 
-#include "runner/execution/run_events.hpp"
-#include "runner/report/console_sink.hpp"
+#include "runner/console/console_sink.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

@@ -4,16 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/json_escape.hpp"
+
 namespace gz {
 
-/// `text` with every byte that a JSON string cannot hold as it is replaced by its escape: the
-/// double quote and the backslash by a backslash and themselves, 0x08, 0x09, 0x0A, 0x0C and 0x0D
-/// by \b, \t, \n, \f and \r, the other bytes below 0x20 and 0x7F by \u00 and two lowercase hex
-/// digits. Every other byte is copied: the slash, and non-ASCII text as its UTF-8 bytes.
-std::string escape_json(std::string_view text);
-
 /// `text` as the content of a JSON string: decoded as UTF-8 with every invalid sequence replaced
-/// by U+FFFD, then escaped. For valid text the same as escape_json.
+/// by U+FFFD, then escaped in the short form. For valid text the same as escape_json.
 std::string json_text(std::string_view text);
 
 /// One JSON object on one line: "{ ", the members separated by ", ", " }" and a line feed.

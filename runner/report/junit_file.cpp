@@ -1,54 +1,41 @@
 // The JUnit file: a temporary file beside the target, renamed over it when the run is done.
 #include "runner/report/junit_file.hpp"
 
-#include <cerrno>
-#include <cstdio>
+#include <cstdint>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "platform/output_file.hpp"
 #include "platform/system.hpp"
 
 namespace gz {
-namespace {
 
-// File streams need not set errno on failure; an I/O error still names the failure.
-int failure_code() {
-  return errno != 0 ? errno : EIO;
-}
-
-}  // namespace
-
-// A file as an output sink without colours.
+// A file as an output sink without colours. Its errors name the target, not the temporary file.
 class FileSink final : public ConsoleSink {
  public:
-  FileSink(std::ofstream file, std::string path_text)
-      : file_(std::move(file)), path_text_(std::move(path_text)) {}
+  FileSink(platform::OutputFile file, std::string target_text)
+      : file_(std::move(file)), target_text_(std::move(target_text)) {}
 
   Result<Unit, Error> write_all(std::string_view bytes) override {
-    errno = 0;
-    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file_) return Err{system_error(failure_code(), path_text_)};
-    return Unit{};
+    return naming_target(file_.write_all(bytes));
   }
-  Result<Unit, Error> flush() override {
-    errno = 0;
-    file_.flush();
-    if (!file_) return Err{system_error(failure_code(), path_text_)};
-    return Unit{};
-  }
+  Result<Unit, Error> flush() override { return Unit{}; }  // nothing waits in a buffer
   Result<bool, Error> set_foreground(std::uint32_t /*color*/) override { return false; }
   Result<bool, Error> reset_color() override { return false; }
 
-  Result<Unit, Error> close() {
-    errno = 0;
-    file_.close();
-    if (!file_) return Err{system_error(failure_code(), path_text_)};
-    return Unit{};
-  }
+  Result<Unit, Error> close() { return naming_target(file_.close()); }
 
  private:
-  std::ofstream file_;
-  std::string path_text_;
+  Result<Unit, Error> naming_target(Result<Unit, Error> result) const {
+    if (result) return result;
+    Error error = std::move(result.error());
+    error.path = target_text_;
+    return Err{std::move(error)};
+  }
+
+  platform::OutputFile file_;
+  std::string target_text_;
 };
 
 namespace {
@@ -82,27 +69,25 @@ JunitFile::~JunitFile() {
 
 Result<std::unique_ptr<JunitFile>, Error> JunitFile::create(const std::filesystem::path& target) {
   const std::string target_text = platform::path_text(target);
-  std::error_code status_error;
-  if (std::filesystem::is_directory(target, status_error)) {
-    return Err{Error{std::make_error_code(std::errc::is_a_directory), {}, target_text}};
-  }
+  if (auto place = platform::refuse_folder(target); !place) return Err{place.error()};
   // A name of its own in the target's folder, so that the rename never crosses file systems.
+  // Made new: whatever someone planted under that name in a shared folder stays untouched.
   const std::uint64_t tag = platform::os_random_u64().value_or(0);
   std::filesystem::path temporary = target;
   temporary += "." + hex(tag) + ".tmp";
-  std::ofstream file;
-  errno = 0;
-  file.open(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!file.is_open()) return Err{system_error(failure_code(), target_text)};
-  auto sink = std::make_unique<FileSink>(std::move(file), target_text);
+  auto file = platform::OutputFile::create(temporary, platform::OutputFile::Creation::New);
+  if (!file) {
+    Error error = file.error();
+    error.path = target_text;
+    return Err{std::move(error)};
+  }
+  auto sink = std::make_unique<FileSink>(std::move(*file), target_text);
   return std::unique_ptr<JunitFile>(new JunitFile(target, std::move(temporary), std::move(sink)));
 }
 
 Result<Unit, Error> JunitFile::commit() {
   if (auto closed = sink_->close(); !closed) return closed;
-  std::error_code renamed;
-  std::filesystem::rename(temporary_, target_, renamed);
-  if (renamed) return Err{Error{renamed, {}, platform::path_text(target_)}};
+  if (auto replaced = platform::replace_file(temporary_, target_); !replaced) return replaced;
   committed_ = true;
   return Unit{};
 }

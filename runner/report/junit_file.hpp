@@ -2,13 +2,12 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "runner/report/console_sink.hpp"
+#include "runner/console/console_sink.hpp"
 
 namespace gz {
 
@@ -19,8 +18,9 @@ class FileSink;
 /// document. Removed again when the run ends without committing it.
 class JunitFile {
  public:
-  /// Makes the temporary file beside `target`. Fails with the system's error, naming `target`,
-  /// when the folder cannot take a new file or `target` is a folder.
+  /// Makes the temporary file beside `target`, under a name that nothing may have yet. Fails with
+  /// the system's error, naming `target`, when the folder cannot take a new file or `target` is a
+  /// folder.
   static Result<std::unique_ptr<JunitFile>, Error> create(const std::filesystem::path& target);
 
   JunitFile(const JunitFile&) = delete;

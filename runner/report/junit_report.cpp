@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/system_error.hpp"
 #include "runner/execution/seconds_text.hpp"
 #include "runner/report/junit_text.hpp"
 
@@ -12,8 +13,7 @@ namespace gz {
 namespace {
 
 Written not_implemented() {
-  return Err{Error{
-      std::make_error_code(std::errc::no_such_file_or_directory), "not yet implemented!", {}}};
+  return Err{platform::error_of_kind(std::errc::no_such_file_or_directory, "not yet implemented!")};
 }
 
 }  // namespace

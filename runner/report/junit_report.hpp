@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/run_events.hpp"
-#include "runner/report/console_sink.hpp"
+#include "runner/console/console_sink.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

@@ -4,10 +4,10 @@
 #include <span>
 #include <string_view>
 
-#include "runner/execution/run_events.hpp"
-#include "runner/execution/test_entry.hpp"
+#include "runner/console/console_sink.hpp"
 #include "runner/options/run_options.hpp"
-#include "runner/report/console_sink.hpp"
+#include "runner/vocabulary/run_events.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
 

@@ -1,8 +1,8 @@
 // PrettyReport: the console report with one line per test.
 #pragma once
 
-#include "runner/execution/run_events.hpp"
 #include "runner/report/console_writer.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "runner/execution/run_events.hpp"
 #include "runner/report/console_writer.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 

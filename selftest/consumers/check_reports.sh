@@ -78,19 +78,23 @@ timed=$(xmllint --xpath 'count(//testcase[@time != "0"])' "$work/reports/junit.x
 
 # The captured output of each failed test, read back from the CDATA sections, is the JSON report's
 # stdout (already repaired) with each character that XML forbids written as #xHH.
-failed_names=$(jq -r 'select(.type == "test" and .event == "failed") | .name' "$work/run.json")
-[ -n "$failed_names" ] || fail "no test failed"
-for name in $failed_names; do
-  jq -j --arg name "$name" 'select(.type == "test" and .name == $name and .stdout != null) | .stdout' \
-    "$work/run.json" |
-    perl -0777 -pe 's/([\x00-\x08\x0B\x0C\x0E-\x1F])/sprintf("#x%02X", ord($1))/ge;
-                    s/\xEF\xBF\xBE/#xFFFE/g; s/\xEF\xBF\xBF/#xFFFF/g' >"$work/expected.out"
-  # xmllint ends a string result with a line feed of its own.
-  xmllint --xpath "string(//testcase[@name='$name']/system-out)" "$work/reports/junit.xml" |
-    perl -0777 -pe 's/\n\z//' >"$work/actual.out"
-  cmp -s "$work/expected.out" "$work/actual.out" ||
-    fail "$name: the output read back from the JUnit file differs: $(cmp "$work/expected.out" "$work/actual.out")"
-done
+check_read_back() {
+  local json=$1 xml=$2 failed_names name
+  failed_names=$(jq -r 'select(.type == "test" and .event == "failed") | .name' "$json")
+  [ -n "$failed_names" ] || fail "no test failed"
+  for name in $failed_names; do
+    jq -j --arg name "$name" 'select(.type == "test" and .name == $name and .stdout != null) | .stdout' \
+      "$json" |
+      perl -0777 -pe 's/([\x00-\x08\x0B\x0C\x0E-\x1F])/sprintf("#x%02X", ord($1))/ge;
+                      s/\xEF\xBF\xBE/#xFFFE/g; s/\xEF\xBF\xBF/#xFFFF/g' >"$work/expected.out"
+    # xmllint ends a string result with a line feed of its own.
+    xmllint --xpath "string(//testcase[@name='$name']/system-out)" "$xml" |
+      perl -0777 -pe 's/\n\z//' >"$work/actual.out"
+    cmp -s "$work/expected.out" "$work/actual.out" ||
+      fail "$name: the output read back from the JUnit file differs: $(cmp "$work/expected.out" "$work/actual.out")"
+  done
+}
+check_read_back "$work/run.json" "$work/reports/junit.xml"
 
 # 2. The JUnit report on standard output: one line, well-formed, valid.
 "$golden" -Z unstable-options --format junit >"$work/run.xml" 2>/dev/null
@@ -110,6 +114,20 @@ status=$?
 [ -s "$work/none.out" ] && fail "an unwritable JUnit path still ran: $(cat "$work/none.out")"
 grep -q '^error: io error when listing tests: ' "$work/none.err" ||
   fail "an unwritable JUnit path gave: $(cat "$work/none.err")"
+
+# 5. With the transcript of the tool runs, which shows the same hostile output escaped, the reports
+# still read as JSON and as valid JUnit, and the output still reads back whole.
+GOLDEN_TRANSCRIPT=1 GOLDEN_TEST_JUNIT_PATH="$work/reports/transcript.xml" \
+  "$golden" -Z unstable-options --format json --test-threads 2 >"$work/transcript.json" 2>/dev/null
+lines=$(check_json_lines "$work/transcript.json" "JSON report with transcripts")
+[ "$lines" = 20 ] || fail "the JSON report with transcripts has $lines lines, not 20"
+jq -e -s '[.[] | select(.stdout != null) | .stdout
+           | [index("==== child 1: "), index("nul:\\x00 c0:\\x01\\x02"), index("\\x1b"),
+              index("\\xff"), index("]]>")]
+           | all(. != null)] | any' "$work/transcript.json" >/dev/null ||
+  fail "no failed test's stdout holds a transcript of the fake's standard error"
+check_xml "$work/reports/transcript.xml" "the JUnit file with transcripts"
+check_read_back "$work/transcript.json" "$work/reports/transcript.xml"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

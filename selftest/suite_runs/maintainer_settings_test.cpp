@@ -15,12 +15,13 @@
 #include "common/error.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/golden_zib.hpp"
+#include "tests/golden_fixture.hpp"
 
 namespace gz::golden {
 namespace {
@@ -103,6 +104,8 @@ TEST_F(MaintainerSettingsTest, BadValuesStopTheProgramBeforeAnyTest) {
       {"GOLDEN_ZIB_TIMEOUT", "inf"},  {"GOLDEN_ZIB_TIMEOUT", ""},     {"GOLDEN_ZIB_TIMEOUT", "ten"},
       {"GOLDEN_KEEP_HOME", "Failed"}, {"GOLDEN_KEEP_HOME", "ALWAYS"}, {"GOLDEN_KEEP_HOME", "yes"},
       {"GOLDEN_BLESS", "yes"},        {"GOLDEN_BLESS", "0"},          {"GOLDEN_BLESS", ""},
+      {"GOLDEN_TRANSCRIPT", "true"},  {"GOLDEN_TRANSCRIPT", "yes"},   {"GOLDEN_TRANSCRIPT", "0"},
+      {"GOLDEN_TRANSCRIPT", ""},
   };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
@@ -313,6 +316,141 @@ TEST_F(MaintainerSettingsTest, BlessingIntoAReadOnlyFolderWritesNothing) {
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(golden_dir())) ++files;
   EXPECT_EQ(files, 10U);
+}
+
+// The run's output with what changes from run to run made fixed: home folders' random names, thread
+// ids, source columns and lines of failures, and the run's time.
+std::string fixed(std::string text) {
+  text = std::regex_replace(text, std::regex(R"(\.tmp[A-Za-z0-9]{6})"), ".tmpXXXXXX");
+  text = std::regex_replace(text, std::regex(R"(' \([0-9]+\) panicked at (\S+):[0-9]+:[0-9]+:)"),
+                            "' (ID) panicked at $1:L:C:");
+  return std::regex_replace(text, std::regex(R"(finished in [0-9.]+s)"), "finished in Ts");
+}
+
+TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsReport) {
+  set("FAKE_ZIB_EXIT_SETUP", "9");
+  set("FAKE_ZIB_STDERR_SETUP", R"(\x1b[31mUsage: nope\x1b[0m\r\nbad \xff byte\x00 cr\ronly end)");
+  set("FAKE_ZIB_EXIT_DELIVER", "3");
+  set("FAKE_ZIB_STDOUT_DELIVER", R"(caf\xc3\xa9\tand a back\\slash\n)");
+  const SuiteRun run = run_suite({"--exact", "golden_deliver"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string tool = platform::path_text(default_zib_binary());
+  const std::string home = platform::path_text(temp() / ".tmpXXXXXX");
+  const std::string expected =
+      "\n"
+      "running 1 test\n"
+      "test golden_deliver ... FAILED\n"
+      "\n"
+      "failures:\n"
+      "\n"
+      "---- golden_deliver stdout ----\n"
+      "==== child 1: '" +
+      tool +
+      "' setup recvr\n"
+      "home: " +
+      home +
+      "\n"
+      "exit code: 9\n"
+      "stdout: empty\n"
+      "stderr: 45 bytes\n"
+      "| \\x1b[31mUsage: nope\\x1b[0m\\r\n"
+      "| bad \\xff byte\\x00 cr\\ronly end\n"
+      "(no line break at the end)\n"
+      "==== child 2: bash -c 'echo '\\''hello world'\\'' | '\\''" +
+      slash_text(default_zib_binary()) +
+      "'\\'' deliver recvr senderid'\n"
+      "home: " +
+      home +
+      "\n"
+      "exit code: 3\n"
+      "stdout: 23 bytes\n"
+      "| caf\xC3\xA9\\tand a back\\\\slash\n"
+      "stderr: empty\n"
+      "\n"
+      "thread 'golden_deliver' (ID) panicked at " +
+      display_source_file("tests/golden_zib.cpp") +
+      ":L:C:\n"
+      "assertion `left == right` failed: exit code mismatch for deliver\n"
+      "  left: 3\n"
+      " right: 12\n"
+      "note: run with `GOLDEN_TEST_BACKTRACE=1` environment variable to display a backtrace\n"
+      "\n"
+      "\n"
+      "failures:\n"
+      "    golden_deliver\n"
+      "\n"
+      "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; finished in "
+      "Ts\n"
+      "\n";
+  EXPECT_EQ(fixed(run.out), expected);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(MaintainerSettingsTest, TranscriptOfAChangedListingEndsWithALineDiff) {
+  set("FAKE_ZIB_EXIT", "14");
+  set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
+  write_bytes(golden_dir() / "list_empty.stdout", "zib-a\r\nzib-b\nzib-c\nzib-d\nzib-e\nzib-f\n");
+  set("FAKE_ZIB_STDOUT_LIST", R"(zib-a\nzib-b\nzib-c\nzib-d\nzib-e\nzib-F\n\x1b[1mnew)");
+  const SuiteRun run = run_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string diff =
+      "stderr: 9 bytes\n"
+      "| No zibs.\n"
+      "==== stdout against list_empty.stdout\n"
+      "--- expected: list_empty.stdout\n"
+      "+++ actual: stdout\n"
+      "@@ -1,6 +1,7 @@\n"
+      "-zib-a\\r\n"
+      "+zib-a\n"
+      " zib-b\n"
+      " zib-c\n"
+      " zib-d\n"
+      " zib-e\n"
+      "-zib-f\n"
+      "+zib-F\n"
+      "+\\x1b[1mnew\n"
+      "\\ No newline at end of file\n"
+      "\n"
+      "thread 'golden_list_empty' (ID) panicked at ";
+  EXPECT_NE(fixed(run.out).find(diff), std::string::npos) << run.out;
+}
+
+TEST_F(MaintainerSettingsTest, TranscriptShowsTheRunsBeforeAFailedFixtureStep) {
+  set("FAKE_ZIB_EXIT", "14");
+  set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
+  fs::remove(golden_dir() / "list_empty.stdout");
+  const SuiteRun run = run_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string out = fixed(run.out);
+  const std::size_t block =
+      out.find("==== child 1: '" + platform::path_text(default_zib_binary()) + "' list\n");
+  const std::size_t report = out.find("\nthread 'golden_list_empty' (ID) panicked at ");
+  const std::size_t message =
+      out.find("Failed to read " + platform::path_text(golden_dir() / "list_empty.stdout"));
+  ASSERT_NE(block, std::string::npos) << run.out;
+  EXPECT_LT(block, report) << run.out;
+  EXPECT_EQ(message, out.find('\n', report + 1) + 1) << run.out;
+  EXPECT_EQ(out.find("==== stdout against"), std::string::npos) << run.out;
+}
+
+TEST_F(MaintainerSettingsTest, PassingRunsShowNothingMoreWithTheTranscript) {
+  every_case_passes_with_code("0");
+  for (const auto& entry : fs::directory_iterator(golden_dir())) {
+    if (entry.path().extension() == ".exitcode") write_bytes(entry.path(), "0\n");
+  }
+  write_bytes(golden_dir() / "list_empty.stdout", "");
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--test-threads", "1"},
+        std::vector<std::string>{"--test-threads", "1", "--show-output"},
+        std::vector<std::string>{"--test-threads", "1", "--no-capture"}}) {
+    SCOPED_TRACE(options.back());
+    const SuiteRun without = run_suite(options);
+    const SuiteRun with = run_suite(options, {{"GOLDEN_TRANSCRIPT", "1"}});
+    EXPECT_EQ(without.status, 0) << without.out;
+    EXPECT_EQ(with.status, 0) << with.out;
+    EXPECT_EQ(fixed(with.out), fixed(without.out));
+    EXPECT_EQ(with.err, without.err);
+  }
 }
 
 TEST_F(MaintainerSettingsTest, InterruptStopsTheToolsAndEndsTheSuiteByTheSignal) {

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "runner/console/plain_sink.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/execution/failure.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/test_worker.hpp"
-#include "runner/report/plain_sink.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace {
 

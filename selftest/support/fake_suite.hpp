@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "platform/system.hpp"
-#include "runner/execution/failure.hpp"
+#include "runner/vocabulary/failure.hpp"
 #include "selftest/bash_stand_in_folder.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/suite_variables.hpp"
 #include "selftest/support/target_system.hpp"
+#include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz::testing {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "runner/report/console_sink.hpp"
+#include "runner/console/console_sink.hpp"
 
 namespace gz::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/run_events.hpp"
+#include "runner/vocabulary/run_events.hpp"
 
 namespace gz::testing {
 

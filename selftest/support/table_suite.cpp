@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/system.hpp"
-#include "runner/execution/failure.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <system_error>
 
 namespace gz::selftest {
 
@@ -18,11 +17,28 @@ inline constexpr bool kWindows = false;
 inline constexpr std::int32_t kCrashExitCode = -1;
 #endif
 
+#ifdef _WIN32
+/// The text that FormatMessageW gives for the system's error `code` (from the system's table,
+/// inserts left alone), without its final line break, as UTF-8. Asked at test time, so that the
+/// tests hold on Windows in any language and under wine, which words its messages itself.
+std::string format_message_text(int code);
+#endif
+
+/// The system's message for its error `code`: on Windows FormatMessageW's, asked now; on POSIX
+/// `posix_words`, strerror's text written out.
+inline std::string system_words([[maybe_unused]] int code,
+                                [[maybe_unused]] const char* posix_words) {
+#ifdef _WIN32
+  return format_message_text(code);
+#else
+  return posix_words;
+#endif
+}
+
 /// The system's words for a missing file (error 2) and for a missing folder on the way to one
-/// (ENOENT again on POSIX; Windows's error 3). Windows words them itself, and wine otherwise.
+/// (ENOENT again on POSIX; Windows's error 3).
 inline std::string missing_file_text() {
-  if constexpr (kWindows) return std::system_category().message(2);
-  return "No such file or directory";
+  return system_words(2, "No such file or directory");
 }
 #ifdef _WIN32
 inline constexpr int kMissingFolderCode = 3;
@@ -30,8 +46,20 @@ inline constexpr int kMissingFolderCode = 3;
 inline constexpr int kMissingFolderCode = 2;
 #endif
 inline std::string missing_folder_text() {
-  if constexpr (kWindows) return std::system_category().message(kMissingFolderCode);
-  return "No such file or directory";
+  return system_words(kMissingFolderCode, "No such file or directory");
+}
+
+/// The system's error for a file created where a folder is: EISDIR on POSIX; on Windows
+/// ERROR_ACCESS_DENIED, as CreateFileW gives for a folder.
+#ifdef _WIN32
+inline constexpr int kFolderAsFileCode = 5;
+inline constexpr const char* kFolderAsFileKind = "permission denied";
+#else
+inline constexpr int kFolderAsFileCode = 21;
+inline constexpr const char* kFolderAsFileKind = "is a directory";
+#endif
+inline std::string folder_as_file_text() {
+  return system_words(kFolderAsFileCode, "Is a directory");
 }
 
 }  // namespace gz::selftest

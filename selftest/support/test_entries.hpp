@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/execution/test_entry.hpp"
+#include "runner/vocabulary/test_entry.hpp"
 
 namespace gz::testing {
 

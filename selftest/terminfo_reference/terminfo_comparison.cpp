@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/system.hpp"
-#include "runner/report/parameterized_string.hpp"
-#include "runner/report/term_description.hpp"
-#include "runner/report/terminfo_capabilities.hpp"
+#include "runner/console/parameterized_string.hpp"
+#include "runner/console/term_description.hpp"
+#include "runner/console/terminfo_capabilities.hpp"
 #include "selftest/terminfo_reference/ncurses_reference.hpp"
 
 namespace {

@@ -1,0 +1,58 @@
+// Showing bytes visibly.
+#include "common/visible_text.hpp"
+
+#include "common/utf8.hpp"
+
+namespace gz {
+namespace {
+
+void append_hex(std::string& text, unsigned char byte) {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  text += "\\x";
+  text += kHexDigits[byte >> 4U];
+  text += kHexDigits[byte & 0x0FU];
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0 when none starts there.
+std::size_t sequence_at(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (lead < 0xC2 || lead > 0xF4 || at + length > bytes.size()) return 0;
+  return is_valid_utf8(bytes.substr(at, length)) ? length : 0;
+}
+
+}  // namespace
+
+std::string visible_text(std::string_view bytes, std::size_t limit) {
+  std::string text;
+  text.reserve(bytes.size() < limit ? bytes.size() : limit);
+  std::size_t at = 0;
+  while (at < bytes.size() && at < limit) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      if (byte == '\\') text += '\\';
+      text += static_cast<char>(byte);
+      ++at;
+    } else if (byte == '\n') {
+      text += '\n';
+      ++at;
+    } else if (byte == '\t') {
+      text += "\\t";
+      ++at;
+    } else if (byte == '\r') {
+      text += "\\r";
+      ++at;
+    } else if (const std::size_t length = byte < 0x80 ? 0 : sequence_at(bytes, at);
+               length == 0 || (byte == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0)) {
+      // A control byte, a byte outside valid UTF-8, or the first byte of a C1 control.
+      append_hex(text, byte);
+      ++at;
+    } else {
+      text.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return text;
+}
+
+}  // namespace gz

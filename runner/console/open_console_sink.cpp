@@ -1,0 +1,141 @@
+// Finding the terminal's description and making the console sink.
+#include "runner/console/open_console_sink.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+#include "common/utf8.hpp"
+#include "platform/console.hpp"
+#include "platform/system.hpp"
+#include "runner/console/standard_output.hpp"
+#include "runner/console/terminfo_sink.hpp"
+
+namespace gz {
+namespace {
+
+// Descriptions are a few kilobytes; anything far larger is not one.
+constexpr std::uintmax_t kMaxDescriptionSize = 1 << 20;
+
+bool path_exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+/// Whether the name could step outside the description folders.
+bool names_a_path(std::string_view term) {
+  if (term == "." || term == "..") return true;
+  for (const char c : term) {
+    if (platform::is_path_separator(c)) return true;
+  }
+  return false;
+}
+
+/// The first character of UTF-8 `text` and its code point.
+std::pair<std::string_view, char32_t> first_character(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 1;
+  char32_t code = lead;
+  if (lead >= 0xF0) {
+    length = 4;
+    code = lead & 0x07U;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    code = lead & 0x0FU;
+  } else if (lead >= 0xC0) {
+    length = 2;
+    code = lead & 0x1FU;
+  }
+  length = std::min(length, text.size());
+  for (std::size_t i = 1; i < length; ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3FU);
+  }
+  return {text.substr(0, length), code};
+}
+
+std::optional<TermDescription> read_description_file(const std::filesystem::path& path) {
+  // Only a regular file: reading a FIFO or a device could block or never end.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxDescriptionSize) return std::nullopt;
+  auto bytes = platform::read_file(path);
+  if (!bytes) return std::nullopt;
+  auto description = read_term_description(*bytes);
+  if (!description) return std::nullopt;
+  return std::move(*description);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> terminfo_directories(const EnvironmentLookup& environment) {
+  std::vector<std::filesystem::path> directories;
+  if (const auto terminfo = environment("TERMINFO")) {
+    directories.push_back(platform::path_from_text(*terminfo));
+  }
+  if (const auto dirs = environment("TERMINFO_DIRS")) {
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t colon = dirs->find(':', start);
+      const std::string_view entry = std::string_view(*dirs).substr(start, colon - start);
+      directories.push_back(
+          platform::path_from_text(entry.empty() ? "/usr/share/terminfo" : entry));
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+    return directories;
+  }
+  auto home = environment("HOME");
+  if (!home || home->empty()) home = environment("USERPROFILE");
+  if (home && !home->empty()) directories.push_back(platform::path_from_text(*home) / ".terminfo");
+  for (const char* folder :
+       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"}) {
+    directories.push_back(platform::path_from_text(folder));
+  }
+  return directories;
+}
+
+std::optional<std::filesystem::path> find_term_description(
+    std::string_view term, const std::vector<std::filesystem::path>& directories) {
+  if (term.empty() || names_a_path(term)) return std::nullopt;
+  const auto [first, code] = first_character(term);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(code));
+  const std::filesystem::path name = platform::path_from_text(term);
+  for (const std::filesystem::path& directory : directories) {
+    if (!is_folder(directory)) continue;
+    for (const std::filesystem::path& path :
+         {directory / platform::path_from_text(first) / name, directory / hex / name}) {
+      if (path_exists(path)) return path;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<TermDescription> choose_term_description(const EnvironmentLookup& environment) {
+  const auto term = environment("TERM");
+  if (!term) return std::nullopt;
+  if (const auto file = find_term_description(*term, terminfo_directories(environment))) {
+    if (auto description = read_description_file(*file)) return description;
+  }
+  if (environment("MSYSCON") == "mintty.exe") return builtin_msys_description();
+  return std::nullopt;
+}
+
+std::unique_ptr<ConsoleSink> open_console_sink(const EnvironmentLookup& environment,
+                                               ByteOutput& output, ConsoleAttributes& console) {
+  if (auto description = choose_term_description(environment)) {
+    return std::make_unique<TerminfoSink>(output, std::move(*description));
+  }
+  return std::make_unique<ConsoleAttributeSink>(output, console);
+}
+
+std::unique_ptr<ConsoleSink> open_console_sink() {
+  return open_console_sink(platform::env_text, standard_output(), system_console_attributes());
+}
+
+}  // namespace gz

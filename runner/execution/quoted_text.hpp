@@ -1,0 +1,13 @@
+// Text as a failure message quotes it: between double quotes, escaped so every byte shows.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gz {
+
+/// `text` between double quotes, with backslash escapes for quotes, backslashes and control
+/// characters ("a\"b\n" for a"b and a line feed).
+std::string quoted_text(std::string_view text);
+
+}  // namespace gz

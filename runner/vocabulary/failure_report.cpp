@@ -1,0 +1,138 @@
+// Failure reports: formatted into one buffer and written in one piece so nothing splits them.
+#include "runner/vocabulary/failure_report.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/diagnostics.hpp"
+#include "platform/system.hpp"
+#include "platform/thread.hpp"
+
+namespace gz {
+namespace {
+
+// Per-thread state is trivially destructible: with emulated thread-local storage (mingw-w64) a
+// thread-local destructor can run after its storage is freed and corrupt the heap.
+thread_local std::string_view t_thread_label = "<unnamed>";
+static_assert(std::is_trivially_destructible_v<decltype(t_thread_label)>);
+thread_local std::optional<SourcePosition> t_test_position;
+static_assert(std::is_trivially_destructible_v<decltype(t_test_position)>);
+thread_local FailureReportPreface* t_preface = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(t_preface)>);
+std::atomic<bool> g_note_written{false};
+
+// Written in pieces of at most this size, the first piece in one write when it fits, so that
+// output of other threads cannot split a report.
+constexpr std::size_t kSingleWrite = 512;
+
+void write_in_pieces(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); at += kSingleWrite) {
+    const std::string_view piece = text.substr(at, kSingleWrite);
+    std::cerr.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  }
+}
+
+// Where the system cannot walk the stack, the report says so rather than staying silent.
+std::string stack_backtrace_text() {
+  const std::vector<std::string> frames = platform::stack_trace();
+  if (frames.empty()) return "note: backtraces are not available on this platform\n";
+  std::string text = "stack backtrace:\n";
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    text += "  " + std::to_string(i) + ": " + frames[i] + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+bool backtraces_on() {
+  const auto value = platform::env_text(std::string(kBacktraceVariable));
+  return value.has_value() && *value != "0";
+}
+
+void set_current_thread_label(std::string_view name) {
+  t_thread_label = name;
+}
+std::string_view current_thread_label() {
+  return t_thread_label;
+}
+
+void set_current_test_position(std::optional<SourcePosition> position) {
+  t_test_position = position;
+}
+std::optional<SourcePosition> current_test_position() {
+  return t_test_position;
+}
+
+std::string display_source_file(std::string_view file) {
+  std::string text(file);
+  constexpr auto kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+  if constexpr (kSeparator != '/') {
+    for (char& c : text) {
+      if (c == '/') c = kSeparator;
+    }
+  }
+  return text;
+}
+
+std::string failure_report_text(std::string_view thread, std::uint64_t id, std::string_view file,
+                                std::uint32_t line, std::uint32_t column, std::string_view message,
+                                bool with_note) {
+  std::string text = "\nthread '";
+  text += thread;
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  text += "' (";
+  text += std::to_string(id);
+  text += ") panicked at ";
+  text += display_source_file(file);
+  text += ':';
+  text += std::to_string(line);
+  text += ':';
+  text += std::to_string(column);
+  text += ":\n";
+  text += message;
+  text += "\n";
+  if (with_note) {
+    text += "note: run with `";
+    text += kBacktraceVariable;
+    text += "=1` environment variable to display a backtrace\n";
+  }
+  return text;
+}
+
+void write_failure_report(std::string_view message, const std::source_location& where) {
+  write_failure_report(message, SourcePosition{where.file_name(), where.line(), where.column()});
+}
+
+FailureReportPreface* set_failure_report_preface(FailureReportPreface* preface) {
+  return std::exchange(t_preface, preface);
+}
+
+void write_failure_report(std::string_view message, const SourcePosition& where) {
+  if (t_preface != nullptr) t_preface->write_before_report();
+  const bool with_backtrace = backtraces_on();
+  const bool with_note = !with_backtrace && !g_note_written.exchange(true);
+  const std::string text =
+      failure_report_text(current_thread_label(), platform::current_thread_id(), where.file,
+                          where.line, where.column, message, with_note);
+  write_in_pieces(text);
+  if (with_backtrace) write_in_pieces(stack_backtrace_text());
+  std::cerr.flush();
+  std::cerr.clear();
+}
+
+void fatal(std::string_view message, std::source_location where) {
+  // Only the runner's own thread ends the program this way, and it may not have been named yet
+  // (the command line is read before anything else).
+  set_current_thread_label("main");
+  write_failure_report(message, where);
+  std::cout.flush();
+  std::_Exit(101);
+}
+
+}  // namespace gz

@@ -1,0 +1,131 @@
+// The vocabulary of a run: outcomes, completed tests, the tally and the report formatter.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
+#include "runner/vocabulary/test_entry.hpp"
+
+namespace gz {
+
+/// The figures of a benchmark's measurement, each sample in nanoseconds per iteration.
+struct BenchFigures {
+  double median = 0;
+  /// The largest sample minus the smallest.
+  double deviation = 0;
+  /// All samples added up.
+  double sum = 0;
+  /// Throughput, 0 when the benchmark does not count bytes.
+  std::uint64_t mib_per_second = 0;
+  friend bool operator==(const BenchFigures&, const BenchFigures&) = default;
+};
+
+/// The result of one test.
+struct TestOutcome {
+  enum class Kind { Passed, Failed, FailedWithMessage, Ignored, Benchmarked, TimeLimitExceeded };
+  Kind kind = Kind::Passed;
+  /// The runner's message for FailedWithMessage; the measurement's summary for Benchmarked.
+  std::string message;
+  /// For Benchmarked.
+  BenchFigures bench;
+
+  static TestOutcome passed() { return {Kind::Passed, {}, {}}; }
+  static TestOutcome failed() { return {Kind::Failed, {}, {}}; }
+  static TestOutcome failed_with_message(std::string m) {
+    return {Kind::FailedWithMessage, std::move(m), {}};
+  }
+  static TestOutcome ignored() { return {Kind::Ignored, {}, {}}; }
+  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}}; }
+  static TestOutcome benchmarked(BenchFigures figures, std::string summary) {
+    return {Kind::Benchmarked, std::move(summary), figures};
+  }
+
+  bool counts_as_failure() const {
+    return kind == Kind::Failed || kind == Kind::FailedWithMessage ||
+           kind == Kind::TimeLimitExceeded;
+  }
+  friend bool operator==(const TestOutcome&, const TestOutcome&) = default;
+};
+
+using Duration = std::chrono::nanoseconds;
+
+/// What a worker hands to the driver when a test ends.
+struct CompletedTest {
+  /// The test's position among the kept entries; unique within the run.
+  std::size_t id = 0;
+  TestEntry entry;
+  TestOutcome outcome;
+  /// Present only when the run measures time.
+  std::optional<Duration> duration;
+  /// Captured bytes, not necessarily valid UTF-8.
+  std::string output;
+  /// How long the test ran, measured for every test that ran whether or not the run reports
+  /// times (for the JUnit file); none for a test that did not run.
+  std::optional<Duration> elapsed = std::nullopt;
+};
+
+struct TestRecord {
+  TestEntry entry;
+  std::string output;
+};
+
+/// The running count of a run, owned by the runner thread.
+struct RunTally {
+  std::size_t total = 0;
+  std::size_t filtered_out = 0;
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+  std::size_t ignored = 0;
+  std::size_t measured = 0;
+  std::vector<TestRecord> successes;
+  std::vector<TestRecord> failures;
+  std::vector<TestRecord> time_failures;
+  std::vector<TestRecord> ignored_entries;
+
+  std::size_t results_received() const { return passed + failed + ignored + measured; }
+  /// Takes in one result, after the formatter has seen it.
+  void record(const TestEntry& entry, const TestOutcome& outcome, std::string output);
+};
+
+/// Totals of a listing.
+struct DiscoveryTotals {
+  std::size_t tests = 0;
+  std::size_t benchmarks = 0;
+  /// Listed entries whose ignored flag is set when they are listed.
+  std::size_t ignored = 0;
+};
+
+/// An output error, or success.
+using Written = Result<Unit, Error>;
+
+/// A report format. Calls come from the runner thread only, in the order: run_start, then per
+/// test test_start, at most one test_timeout and test_result, then run_finish.
+class ReportFormatter {
+ public:
+  virtual ~ReportFormatter() = default;
+
+  virtual Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
+  virtual Written test_start(const TestEntry& entry) = 0;
+  virtual Written test_timeout(const TestEntry& entry) = 0;
+  /// `tally` does not count this result yet.
+  virtual Written test_result(const TestEntry& entry, const TestOutcome& outcome,
+                              std::optional<Duration> duration, std::string_view output,
+                              const RunTally& tally) = 0;
+  /// Answers whether the run passed: exactly when nothing failed.
+  virtual Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) = 0;
+
+  virtual Written discovery_start() = 0;
+  virtual Written test_discovered(const TestEntry& entry, std::string_view kind_word) = 0;
+  virtual Written discovery_finish(const DiscoveryTotals& totals) = 0;
+};
+
+}  // namespace gz

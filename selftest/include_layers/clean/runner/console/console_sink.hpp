@@ -1,0 +1,2 @@
+#pragma once
+#include "runner/execution/filter.hpp"

@@ -1,0 +1,2 @@
+#include "runner/report/listing.hpp"
+#include "common/result.hpp"

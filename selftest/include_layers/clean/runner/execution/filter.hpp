@@ -1,0 +1,2 @@
+#pragma once
+#include "runner/options/run_options.hpp"

@@ -1,0 +1,2 @@
+#pragma once
+#include "runner/console/console_sink.hpp"

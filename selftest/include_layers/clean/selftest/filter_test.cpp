@@ -1,0 +1,2 @@
+#include "tests/golden_zib.hpp"
+#include "bench/bench_programs.hpp"

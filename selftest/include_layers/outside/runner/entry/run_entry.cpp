@@ -1,0 +1,1 @@
+#include "selftest/support/scoped_env.hpp"

@@ -1,0 +1,2 @@
+#include "common/utf8.hpp"
+#include "platform/system.hpp"

@@ -1,0 +1,3 @@
+#pragma once
+#include "runner/vocabulary/test_entry.hpp"
+#include "runner/execution/filter.hpp"

@@ -1,0 +1,2 @@
+#include "runner/entry/run_entry.hpp"
+#include "tests/golden_zib.hpp"

@@ -1,0 +1,494 @@
+// The golden suite's fixture: paths, homes, the tool's runs and the golden files.
+#include "tests/golden_fixture.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "common/decimal_number.hpp"
+#include "common/json_escape.hpp"
+#include "common/line_diff.hpp"
+#include "common/quoting.hpp"
+#include "common/utf8.hpp"
+#include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "platform/system_error.hpp"
+#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "suite_root.hpp"
+#include "tests/golden_bless.hpp"
+#include "tests/run_transcript.hpp"
+#include "tests/suite_settings.hpp"
+
+namespace gz::golden {
+namespace {
+
+// The text in front of an error's detailed form when a fixture step gives an error.
+constexpr std::string_view kUnexpectedError = "unexpected error result";
+
+std::string read_failure_text(const std::filesystem::path& path, const Error& error) {
+  return "Failed to read " + platform::path_text(path) + ": " + describe(error) + " (os error " +
+         std::to_string(error.code.value()) + ")";
+}
+
+std::string unexpected(const Error& error) {
+  return std::string(kUnexpectedError) + ": " + detailed(error);
+}
+
+// The processes that runs in a live home left behind, by the home's path: they go when it goes.
+class HomeProcesses {
+ public:
+  void open(const std::string& home) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    by_home_.try_emplace(home);
+  }
+  // Takes the process when `home` is a live home's; leaves it with the caller otherwise.
+  bool keep(const std::string& home, platform::Process& process) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const auto found = by_home_.find(home);
+    if (found == by_home_.end()) return false;
+    found->second.push_back(std::move(process));
+    return true;
+  }
+  std::vector<platform::Process> close(const std::string& home) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    auto node = by_home_.extract(home);
+    return node.empty() ? std::vector<platform::Process>{} : std::move(node.mapped());
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, std::vector<platform::Process>> by_home_;
+};
+
+HomeProcesses& home_processes() {
+  static HomeProcesses instance;
+  return instance;
+}
+
+// Reads one output pipe of a child on a thread of its own, to its end. What has arrived can be
+// looked at before the end, and a reader whose pipe a stray process holds open can be left
+// behind: it owns its pipe and buffer and finishes on its own.
+class PipeReader {
+ public:
+  explicit PipeReader(platform::OwnedHandle pipe) : shared_(std::make_shared<Shared>()) {
+    shared_->pipe = std::move(pipe);
+    thread_ = std::thread([shared = shared_] { shared->read(); });
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  ~PipeReader() {
+    if (thread_.joinable()) thread_.detach();
+  }
+
+  // Whether the end of the pipe came before `deadline`.
+  bool wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> hold(shared_->lock);
+    return shared_->ended.wait_until(hold, deadline, [&] { return shared_->done; });
+  }
+  // The bytes once the end has come; a reading that ended in an error counts as empty.
+  std::string finish() {
+    thread_.join();
+    return std::move(shared_->bytes);
+  }
+  std::string so_far() {
+    const std::lock_guard<std::mutex> hold(shared_->lock);
+    return shared_->bytes;
+  }
+
+ private:
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable ended;
+    platform::OwnedHandle pipe;
+    std::string bytes;
+    bool done = false;
+
+    void read() {
+      char buffer[65536];
+      for (;;) {
+        const auto n = platform::read_some(pipe, buffer, sizeof buffer);
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!n) bytes.clear();
+        if (!n || *n == 0) {
+          done = true;
+          pipe.close();
+          ended.notify_all();
+          return;
+        }
+        bytes.append(buffer, *n);
+      }
+    }
+  };
+
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
+
+// How long the readers get to reach the end of their pipes once a child ran out of time and its
+// group was stopped: long enough for the system to close the pipes of the killed processes.
+constexpr std::chrono::seconds kReadersAfterStop{2};
+
+std::string with_line_end(std::string text) {
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return text;
+}
+
+void bless(const std::filesystem::path& path, std::string_view content, GoldenForm form,
+           std::source_location where) {
+  const auto on = blessing();
+  if (!on || !*on) return;
+  if (auto blessed = bless_file(path, content, form); !blessed) {
+    fail("failed to bless " + platform::path_text(path) + ": " + detailed(blessed.error()), where);
+  }
+}
+
+// The line diff of a golden file's bytes against a run's standard output, over at most as many
+// bytes of each as a transcript block shows.
+std::string stdout_diff(std::string_view golden_name, std::string_view expected,
+                        std::string_view actual) {
+  const std::string file = std::string(golden_name) + ".stdout";
+  std::string text = "==== stdout against " + file + "\n";
+  const bool cut =
+      expected.size() > kTranscriptOutputLimit || actual.size() > kTranscriptOutputLimit;
+  text +=
+      unified_diff(expected.substr(0, kTranscriptOutputLimit),
+                   actual.substr(0, kTranscriptOutputLimit), "expected: " + file, "actual: stdout");
+  if (cut) {
+    text += "(the diff compares the first " + std::to_string(kTranscriptOutputLimit) +
+            " bytes of each)\n";
+  }
+  return text;
+}
+
+std::filesystem::path golden_file(std::string_view golden_name, std::string_view extension) {
+  return golden_dir() / (std::string(golden_name) + std::string(extension));
+}
+
+}  // namespace
+
+std::filesystem::path suite_root() {
+  return platform::path_from_text(generated::kSuiteRoot);
+}
+
+std::filesystem::path golden_dir() {
+  return suite_root() / "tests/golden/zib";
+}
+
+std::filesystem::path default_zib_binary() {
+  auto path = suite_root() / "target" / "debug" / "zib";
+  path += platform::executable_suffix();
+  return path;
+}
+
+std::filesystem::path zib_binary() {
+  if (const auto value = platform::env_text("ZIB_BINARY")) return platform::path_from_text(*value);
+  return default_zib_binary();
+}
+
+std::string slash_text(const std::filesystem::path& path) {
+  std::string text = platform::path_text(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+std::string settings_json(std::string_view tool) {
+  const std::string p = escape_json(tool, JsonEscapes::Numeric);
+  return R"({"env":{"ZIB":")" + p + R"(","LIVE":")" + p + R"( live"},"hooks":{}})";
+}
+
+IsolatedHome::IsolatedHome(std::filesystem::path path)
+    : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {
+  home_processes().open(platform::path_text(path_));
+}
+
+IsolatedHome::~IsolatedHome() {
+  if (path_.empty()) return;
+  {
+    // Nothing that the test started may outlive it, nor hold files in its home.
+    const std::vector<platform::Process> left = home_processes().close(platform::path_text(path_));
+  }
+  const auto keep = keep_home();
+  const bool failing = std::uncaught_exceptions() > failures_when_made_;
+  if (keep && (*keep == KeepHome::Always || (*keep == KeepHome::Failed && failing))) {
+    std::cerr << "kept home folder: "
+              << platform::path_text(std::filesystem::path(path_).make_preferred()) << '\n';
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Result<IsolatedHome, Error> try_make_isolated_home() {
+  // Whether the folder exists shows when the home is created in it, with the home's path.
+  std::error_code ec;
+  std::filesystem::path base = platform::temporary_folder();
+  if (!base.is_absolute()) {
+    base = std::filesystem::current_path(ec) / base;
+    if (ec) return Err{Error{ec, {}, platform::path_text(base)}};
+  }
+
+  auto home = platform::create_private_directory_in(base, ".tmp");
+  if (!home) return Err{home.error()};
+  IsolatedHome isolated(*home);  // from here on the folder goes whatever fails next
+
+  const auto claude = isolated.path() / ".claude";
+  if (auto made = platform::create_folders(claude); !made) return Err{made.error()};
+
+  const auto settings = claude / "settings.json";
+  const std::string content = settings_json(slash_text(default_zib_binary()));
+  if (auto written = platform::write_file(settings, content); !written) {
+    return Err{written.error()};
+  }
+  return isolated;
+}
+
+IsolatedHome make_isolated_home(std::source_location where) {
+  auto home = try_make_isolated_home();
+  if (!home) fail(unexpected(home.error()), where);
+  return std::move(home).value();
+}
+
+Environment home_environment(const std::filesystem::path& home, const std::filesystem::path& tool) {
+  const std::string tool_text = slash_text(tool);
+  return {
+      {"HOME", platform::path_text(home)},
+      {"USERPROFILE", platform::path_text(home)},
+      {"QMR_HOME", platform::path_text(home / ".qmr")},
+      {"ZIB", tool_text},
+      {"LIVE", tool_text + " live"},
+  };
+}
+
+std::string CapturedRun::stderr_text() const {
+  return decode_lossy(stderr_bytes);
+}
+
+bool CapturedRun::stderr_contains(std::string_view marker) const {
+  return stderr_text().find(marker) != std::string::npos;
+}
+
+ZibCommand& ZibCommand::arg(std::string argument) {
+  args_.push_back(std::move(argument));
+  return *this;
+}
+
+ZibCommand& ZibCommand::env(std::string name, std::string value) {
+  env_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+std::string ZibCommand::text() const {
+  std::string text = platform::path_text(program_);
+  for (const std::string& argument : args_) {
+    text += ' ';
+    text += display_argument(argument);
+  }
+  return text;
+}
+
+Result<CapturedRun, Error> ZibCommand::run() const {
+  auto result = run_to_end();
+  if (transcript_recording()) record(result);
+  return result;
+}
+
+std::string ZibCommand::shell_text() const {
+  std::string text = shell_word(platform::path_text(program_));
+  for (const std::string& argument : args_) {
+    text += ' ';
+    text += shell_word(argument);
+  }
+  return text;
+}
+
+void ZibCommand::record(const Result<CapturedRun, Error>& result) const {
+  TranscriptRun run;
+  run.command = shell_text();
+  for (const auto& [name, value] : env_) {
+    if (name == "HOME") run.home = value;
+  }
+  if (result) {
+    run.ending = "exit code: " + std::to_string(result->exit_code);
+    run.has_outputs = true;
+    run.stdout_start = transcript_start(result->stdout_bytes);
+    run.stderr_start = transcript_start(result->stderr_bytes);
+    run.stdout_size = result->stdout_bytes.size();
+    run.stderr_size = result->stderr_bytes.size();
+  } else if (result.error().code == std::errc::timed_out) {
+    run.ending = "ran out of time: " + detailed(result.error()) +
+                 "\n(its output so far is shown above, where it was stopped)";
+  } else {
+    run.ending = "could not start: " + detailed(result.error());
+  }
+  record_transcript_run(std::move(run));
+}
+
+Result<CapturedRun, Error> ZibCommand::run_to_end() const {
+  const auto limit = zib_timeout();
+  if (!limit) {
+    return Err{platform::error_of_kind(std::errc::invalid_argument, limit.error())};
+  }
+  platform::ChildSpec spec{platform::path_text(program_), args_, env_};
+  spec.contained = true;
+  auto child = platform::spawn(spec);
+  if (!child) return Err{child.error()};
+
+  PipeReader out(std::move(child->output));
+  PipeReader err(std::move(child->error));
+  child->input.close();  // end of input at once
+
+  // A failed wait leaves the readers behind; the group's stop, as the child goes, ends them.
+  std::int32_t exit_code = 0;
+  if (!*limit) {
+    const auto status = child->process.wait();
+    if (!status) return Err{status.error()};
+    exit_code = *status;
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + **limit;
+    const auto status = child->process.wait_until(deadline);
+    if (!status) return Err{status.error()};
+    const bool ended = status->has_value() && out.wait_until(deadline) && err.wait_until(deadline);
+    if (!ended) {
+      child->process.stop_all();
+      // Pipes that a process outside the group holds stay open: their readers are left behind.
+      const auto grace = std::chrono::steady_clock::now() + kReadersAfterStop;
+      const bool out_ended = out.wait_until(grace);
+      const bool err_ended = err.wait_until(grace);
+      const std::string what = "`" + text() + "` ran out of time after " + seconds_exact(**limit) +
+                               " s (" + kTimeoutVariable +
+                               ") and was stopped with every process it started";
+      std::cerr << what << "\n--- its standard output so far ---\n"
+                << with_line_end(out_ended ? out.finish() : out.so_far())
+                << "--- its standard error so far ---\n"
+                << with_line_end(err_ended ? err.finish() : err.so_far());
+      return Err{platform::error_of_kind(std::errc::timed_out, what)};
+    }
+    exit_code = **status;
+  }
+  CapturedRun captured{exit_code, out.finish(), err.finish()};
+
+  // What the child left behind stays until its home goes; without a home, it goes now.
+  const std::string* home = nullptr;
+  for (const auto& [name, value] : env_) {
+    if (name == "HOME") home = &value;
+  }
+  if (home == nullptr || !home_processes().keep(*home, child->process)) child->process.stop_all();
+  return captured;
+}
+
+CapturedRun ZibCommand::run_or_fail(std::string_view what, std::source_location where) const {
+  auto captured = run();
+  if (!captured) fail(std::string(what) + ": " + detailed(captured.error()), where);
+  return std::move(captured).value();
+}
+
+ZibCommand zib_command(const std::filesystem::path& home) {
+  const auto tool = zib_binary();
+  ZibCommand command(tool);
+  for (auto& [name, value] : home_environment(home, tool)) command.env(name, value);
+  return command;
+}
+
+std::string_view describe(ParseIntError error) {
+  switch (error) {
+    case ParseIntError::Empty:
+      return number_error_text(NumberError::Empty);
+    case ParseIntError::InvalidDigit:
+      return number_error_text(NumberError::InvalidDigit);
+    case ParseIntError::TooLarge:
+      return number_error_text(NumberError::TooLarge);
+    case ParseIntError::TooSmall:
+      return "number too small to fit in target type";
+  }
+  return "unknown parse error";
+}
+
+Result<std::int32_t, ParseIntError> parse_exit_code(std::string_view text) {
+  text = trim_white_space(text);
+  if (text.empty()) return Err{ParseIntError::Empty};
+  const bool negative = text.front() == '-';
+  if (negative || text.front() == '+') text.remove_prefix(1);
+  // One sign only: the digits must follow at once.
+  if (text.empty() || text.front() == '+') return Err{ParseIntError::InvalidDigit};
+  const std::uint64_t magnitude_limit = negative ? 2147483648U : 2147483647U;
+  const auto magnitude = parse_decimal(text, magnitude_limit);
+  if (!magnitude) {
+    if (magnitude.error() == NumberError::InvalidDigit) return Err{ParseIntError::InvalidDigit};
+    return Err{negative ? ParseIntError::TooSmall : ParseIntError::TooLarge};
+  }
+  const auto value = static_cast<std::int64_t>(*magnitude);
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+ZibCommand delivery_shell(const std::filesystem::path& home, std::string_view message,
+                          std::string_view receiver, std::string_view sender) {
+  const auto tool = default_zib_binary();
+  const std::string script = "echo '" + std::string(message) + "' | " +
+                             shell_quoted(slash_text(tool)) + " deliver " + std::string(receiver) +
+                             " " + std::string(sender);
+  ZibCommand command("bash");
+  command.arg("-c").arg(script);
+  for (auto& [name, value] : home_environment(home, tool)) command.env(name, value);
+  return command;
+}
+
+std::int32_t expected_exit_code(std::string_view golden_name, std::source_location where) {
+  const auto path = golden_file(golden_name, ".exitcode");
+  const auto bytes = platform::read_file(path);
+  if (!bytes) fail(read_failure_text(path, bytes.error()), where);
+  if (!is_valid_utf8(*bytes)) {
+    fail("Failed to read " + platform::path_text(path) + ": stream did not contain valid UTF-8",
+         where);
+  }
+  const auto code = parse_exit_code(*bytes);
+  if (!code) {
+    fail(std::string(kUnexpectedError) +
+             ": invalid exit code: " + std::string(describe(code.error())),
+         where);
+  }
+  return *code;
+}
+
+std::string expected_stdout(std::string_view golden_name, std::source_location where) {
+  const auto path = golden_file(golden_name, ".stdout");
+  auto bytes = platform::read_file(path);
+  if (!bytes) fail(read_failure_text(path, bytes.error()), where);
+  return std::move(bytes).value();
+}
+
+void bless_exit_code(std::string_view golden_name, std::int32_t code, std::source_location where) {
+  bless(golden_file(golden_name, ".exitcode"), std::to_string(code) + "\n", GoldenForm::Number,
+        where);
+}
+
+void bless_stdout(std::string_view golden_name, std::string_view bytes,
+                  std::source_location where) {
+  bless(golden_file(golden_name, ".stdout"), bytes, GoldenForm::Bytes, where);
+}
+
+void check_exit_code(std::string_view golden_name, const CapturedRun& run,
+                     std::source_location where) {
+  bless_exit_code(golden_name, run.exit_code, where);
+  check_eq(run.exit_code, expected_exit_code(golden_name, where),
+           "exit code mismatch for " + std::string(golden_name), where);
+}
+
+void check_stdout(std::string_view golden_name, const CapturedRun& run,
+                  std::source_location where) {
+  bless_stdout(golden_name, run.stdout_bytes, where);
+  const std::string expected = expected_stdout(golden_name, where);
+  if (run.stdout_bytes != expected && transcript_recording()) {
+    add_transcript_note(stdout_diff(golden_name, expected, run.stdout_bytes));
+  }
+  check_eq_bytes(run.stdout_bytes, expected, {}, where);
+}
+
+}  // namespace gz::golden
