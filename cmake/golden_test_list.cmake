@@ -1,7 +1,10 @@
 # Asks a built golden_zib for its tests and writes a CTest file that runs each one by itself.
 #   cmake -DPROGRAM=<golden_zib> [-DEMULATOR=<runner of a cross build>] -DOUTPUT=<file> -P
-# Each test NAME becomes the CTest test NAME, running "golden_zib --exact NAME". A cross build whose
-# program cannot be run here lists no tests (with a warning) rather than failing the build.
+# Each test NAME becomes the CTest test NAME, running "golden_zib --exact NAME" without the suite's
+# own variables. A cross build whose program cannot be run here lists no tests (with a warning)
+# rather than failing the build.
+include("${CMAKE_CURRENT_LIST_DIR}/suite_variables.cmake")
+golden_suite_variables_removed(removed)
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" --list --format terse
   RESULT_VARIABLE status
@@ -28,7 +31,8 @@ foreach(line IN LISTS lines)
     endforeach()
     string(APPEND content
            "add_test([==[${name}]==] ${command}[==[${PROGRAM}]==] --exact [==[${name}]==])\n"
-           "set_tests_properties([==[${name}]==] PROPERTIES LABELS golden)\n")
+           "set_tests_properties([==[${name}]==] PROPERTIES LABELS golden\n"
+           "                     ENVIRONMENT_MODIFICATION [==[${removed}]==])\n")
   endif()
 endforeach()
 file(WRITE "${OUTPUT}.new" "${content}")

@@ -5,7 +5,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+
+#include "platform/descendants.hpp"
+#include "platform/process.hpp"
 
 namespace gz::platform {
 namespace {
@@ -21,6 +25,8 @@ constexpr int kForwardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 extern "C" void forward_and_end(int signal_number) {
   const int saved_errno = errno;
+  // Those that left their groups first: the groups' end wakes the threads that wait for them.
+  (void)stop_descendants_in_handler();
   for (const auto& slot : live_groups) {
     if (const pid_t group = slot.load(); group > 0) ::kill(-group, signal_number);
   }
@@ -79,6 +85,13 @@ void forget_group(pid_t group) {
     pid_t expected = group;
     if (slot.compare_exchange_strong(expected, 0)) return;
   }
+}
+
+bool is_held_group(std::int64_t group) {
+  for (const auto& slot : live_groups) {
+    if (group > 0 && slot.load() == group) return true;
+  }
+  return false;
 }
 
 }  // namespace gz::platform

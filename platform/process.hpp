@@ -83,6 +83,11 @@ struct ChildError {
   std::string err;
 };
 
+/// Whether `group` is the POSIX process group of a contained child whose run or whose
+/// ProcessGroup still holds it. Async-signal-safe. Always false on Windows, which keeps its
+/// children in jobs.
+bool is_held_group(std::int64_t group);
+
 /// Starts the child in the current working folder (only its three standard streams reach it),
 /// gives it its input, reads both of its outputs at once to their end, and waits for it. A
 /// process that the child started and that holds its outputs is waited for too.

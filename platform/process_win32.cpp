@@ -208,7 +208,9 @@ bool make_inheritable(const OwnedHandle& handle) {
                                 HANDLE_FLAG_INHERIT) != 0;
 }
 
-// A job whose processes end when its last handle closes, however this program ends.
+// A job whose processes end when its last handle closes, however this program ends. It allows no
+// breakaway (no JOB_OBJECT_LIMIT_BREAKAWAY_OK or _SILENT_BREAKAWAY_OK): whatever a child starts,
+// even with CREATE_BREAKAWAY_FROM_JOB, stays in it.
 Result<OwnedHandle, Error> make_job() {
   const HANDLE created = ::CreateJobObjectW(nullptr, nullptr);
   if (created == nullptr) return Err{last_error()};
@@ -463,6 +465,10 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   FinishedChild finished{static_cast<std::int32_t>(code), 0, out.take(), err.take(),
                          std::move(group)};
   return finished;
+}
+
+bool is_held_group(std::int64_t /*group*/) {
+  return false;
 }
 
 }  // namespace gz::platform

@@ -8,6 +8,7 @@
 #include "platform/process.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/vocabulary/failure_report.hpp"
+#include "selftest/support/scoped_env.hpp"
 
 namespace gz {
 namespace {
@@ -69,6 +70,8 @@ struct ChildRun {
 };
 
 ChildRun run_guard_child(const std::string& mode) {
+  // The reports this file expects end with the note, not a backtrace.
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   auto run = platform::run_child(platform::ChildSpec{CAPTURE_GUARD_CHILD, {mode}, {}});
   EXPECT_TRUE(run.has_value());
   if (!run) return {};

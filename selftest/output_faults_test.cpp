@@ -29,6 +29,7 @@
 
 #include "selftest/fault_programs.hpp"
 #include "selftest/support/scoped_env.hpp"
+#include "selftest/support/suite_variables.hpp"
 
 extern char** environ;
 
@@ -86,12 +87,15 @@ std::pair<Fd, Fd> make_pipe() {
   return {Fd(fds[0]), Fd(fds[1])};
 }
 
+// This process's environment without the suite's own variables, then `overrides`.
 std::vector<std::string> environment_with(const Environment& overrides) {
   std::map<std::string, std::string> merged;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
     const auto equals = text.find('=');
-    merged[text.substr(0, equals)] = equals == std::string::npos ? "" : text.substr(equals + 1);
+    const std::string name = text.substr(0, equals);
+    if (selftest::is_suite_variable(name)) continue;
+    merged[name] = equals == std::string::npos ? "" : text.substr(equals + 1);
   }
   for (const auto& [name, value] : overrides) merged[name] = value;
   std::vector<std::string> entries;

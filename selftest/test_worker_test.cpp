@@ -14,6 +14,7 @@
 #include "runner/execution/test_worker.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
+#include "selftest/support/scoped_env.hpp"
 
 namespace gz {
 namespace {
@@ -229,6 +230,7 @@ void prints_then_fails() {
 }
 
 TEST(TestWorker, FailureReportEndsTheCapturedOutput) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   const CompletedTest result = run_one(make_entry("worker_fails", prints_then_fails));
   EXPECT_EQ(result.outcome, TestOutcome::failed());
   EXPECT_TRUE(is_output_with_report(result.output, "before\n", "worker_fails", g_fail_where,
@@ -236,6 +238,7 @@ TEST(TestWorker, FailureReportEndsTheCapturedOutput) {
 }
 
 TEST(TestWorker, WithoutCaptureTheFailureReportGoesToStandardError) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   RunOptions options;
   options.no_capture = true;
   ::testing::internal::CaptureStdout();
@@ -250,6 +253,7 @@ TEST(TestWorker, WithoutCaptureTheFailureReportGoesToStandardError) {
 }
 
 TEST(TestWorker, OnlyTheFirstFailureOfTheProcessCarriesTheNote) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A fresh process, so that no earlier failure has written the note.
   EXPECT_EXIT(
@@ -319,6 +323,7 @@ struct ThrowCase {
 };
 
 TEST(TestWorker, OtherThrownValuesFailWithAReportNamingThem) {
+  const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   const ThrowCase cases[] = {
       {"int", throws_an_int, PanicExpectation::not_expected(), TestOutcome::failed(),
        "test threw a non-exception value of type `int`"},

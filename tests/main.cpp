@@ -1,4 +1,5 @@
 // The suite executable: hands the golden table to the runner.
+#include "platform/descendants.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "tests/golden_bless.hpp"
@@ -9,7 +10,11 @@ int main(int argc, char** argv) {
   const auto arguments = gz::platform::process_arguments(argc, argv);
   // A bad setting stops the program before any test can run with it.
   gz::golden::check_settings();
+  // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
+  // system, and goes when the run ends.
+  (void)gz::platform::adopt_orphans();
   const int status = gz::run_entry(arguments, gz::golden::golden_tests());
+  (void)gz::platform::stop_descendants();
   if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {
     const auto summary = gz::golden::blessing_summary(gz::golden::blessed_files());
     (void)gz::platform::write_standard(gz::platform::StandardStream::Error, summary);

@@ -28,10 +28,15 @@ fail() {
 
 every_c0=""
 for byte in $(seq 1 31); do every_c0+=$(printf '\\x%02x' "$byte"); done
+# The suite's own variables come from this script alone, whatever the caller's shell exports.
+for name in $(compgen -e); do
+  case $name in
+  GOLDEN_* | NO_COLOR | ZIB_BINARY | TERM | TERMINFO | TERMINFO_DIRS | MSYSCON) unset "$name" ;;
+  esac
+done
 export GOLDEN_TEST_UNSTABLE=1
 export ZIB_BINARY="$fake"
 export FAKE_ZIB_STDERR="\nquote\" back\\\\slash tab\t cr\r crlf\r\n\n\n\nend ]]> <? <![CDATA[\n nul:\x00 c0:${every_c0}\x7f bad:\xff\xc3(\xed\xa0\x80 ok:caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e nonchar:\xef\xbf\xbe\xef\xbf\xbf\n"
-unset GOLDEN_TEST_JUNIT_PATH GOLDEN_TEST_NOCAPTURE GOLDEN_TRANSCRIPT
 
 # Every line of a JSON stream is one JSON object.
 check_json_lines() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -478,6 +479,119 @@ TEST_F(MaintainerSettingsTest, InterruptStopsTheToolsAndEndsTheSuiteByTheSignal)
   EXPECT_EQ((*suite_run)->signal, SIGINT);
   // An interrupted program ends without its clean-up: the home of the test stays.
   EXPECT_EQ(homes_left(), 1);
+  for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
+#endif
+}
+
+// The command line of a daemon that the fake forked from `zib ARGUMENTS`, as the report of the
+// stopped processes shows it: the tool's path in single quotes, as it holds a space.
+std::string daemon_command(std::string_view arguments) {
+  return "'" + platform::path_text(default_zib_binary()) + "' " + std::string(arguments);
+}
+
+std::vector<std::int64_t> read_ids(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 0; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+struct DaemonCase {
+  const char* name;
+  // Children the daemon starts, one every 10 ms, while the suite runs and while it is stopped.
+  const char* forks;
+};
+
+TEST_F(MaintainerSettingsTest, DaemonsOutOfTheirGroupsEndWithTheRunAndAreNamed) {
+  const DaemonCase cases[] = {{"a daemon that ignores SIGTERM", "0"},
+                              {"a daemon that keeps forking", "1000"}};
+  for (const DaemonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (selftest::kWindows && std::string_view(c.forks) != "0") continue;  // a POSIX daemon's
+    record_ids();
+    every_case_passes_with_code("0");
+    write_bytes(golden_dir() / "stop_all.exitcode", "0\n");
+    const fs::path children = scratch() / "children.id";
+    fs::remove(children);
+    fs::remove(spawned_id_file());
+    set("FAKE_ZIB_SPAWN_STOP", "daemon");
+    set("FAKE_ZIB_DAEMON_FORKS", c.forks);
+    set("FAKE_ZIB_DAEMON_CHILDREN", children.string());
+    set("FAKE_ZIB_SLEEP_STOP", "0.3");  // the daemon forks while the suite runs
+    const SuiteRun run = run_suite({"golden_stop_all", "--exact"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::int64_t daemon = read_id(spawned_id_file());
+    ASSERT_GT(daemon, 0);
+    const std::vector<std::int64_t> forked = read_ids(children);
+    if constexpr (selftest::kWindows) {
+      // Its job held it, although it asked to leave: gone with the job, nothing to report.
+      EXPECT_TRUE(selftest::ends_within(daemon, kEndPatience));
+      EXPECT_EQ(run.err, "");
+      if (selftest::process_alive(daemon)) selftest::kill_process(daemon);
+      continue;
+    }
+    // Stopped and reaped before the suite ended: gone at once.
+    EXPECT_FALSE(selftest::process_alive(daemon));
+    for (const std::int64_t child : forked) EXPECT_FALSE(selftest::process_alive(child)) << child;
+    // Only when it is still there: with the group that its children share.
+    if (selftest::process_alive(daemon)) selftest::kill_with_group(daemon);
+    const std::string named =
+        "  pid " + std::to_string(daemon) + ": " + daemon_command("stop --all") + "\n";
+    if (std::string_view(c.forks) == "0") {
+      EXPECT_EQ(run.err, "stopped 1 process that outlived its tool:\n" + named);
+      continue;
+    }
+    // The children the daemon starts while it is being stopped are stopped too.
+    const std::regex head("^stopped ([0-9]+) processes that outlived their tools:\n");
+    std::smatch count;
+    EXPECT_TRUE(std::regex_search(run.err, count, head)) << run.err;
+    if (!count.empty()) {
+      EXPECT_GE(std::stoul(count[1]), forked.size() + 1) << run.err;
+    }
+    EXPECT_NE(run.err.find("\n" + named), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(MaintainerSettingsTest, RunWithoutLeftoversSaysNothingOfThem) {
+  every_case_passes_with_code("0");
+  write_bytes(golden_dir() / "stop_all.exitcode", "0\n");
+  set("FAKE_ZIB_SPAWN_STOP", "detached");  // in the tool's group: stopped with it, unnamed
+  const SuiteRun run = run_suite({"golden_stop_all", "--exact"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(MaintainerSettingsTest, InterruptStopsADaemonAndNamesIt) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no signals to pass on";
+#else
+  record_ids();
+  set("FAKE_ZIB_SPAWN", "daemon");
+  set("FAKE_ZIB_SLEEP", "forever");
+  std::optional<Result<platform::FinishedChild, platform::ChildError> > suite_run;
+  std::thread suite_thread([&] {
+    suite_run = platform::run_child({GOLDEN_ZIB_SCRATCH, {"golden_setup", "--exact"}, {}});
+  });
+  const std::int64_t tool = selftest::wait_for_id(tool_id_file());
+  const std::int64_t daemon = selftest::wait_for_id(spawned_id_file());
+  EXPECT_GT(tool, 0);
+  EXPECT_GT(daemon, 0);
+  // The suite started the tool: its parent.
+  const std::int64_t suite = tool > 0 ? selftest::parent_id(tool) : 0;
+  EXPECT_GT(suite, 0);
+  if (suite > 0) selftest::send_interrupt(suite);
+  // Killed, not waited for: the handler ends the suite at once.
+  EXPECT_TRUE(daemon > 0 && selftest::ends_within(daemon, kEndPatience));
+  EXPECT_TRUE(tool > 0 && selftest::ends_within(tool, kEndPatience));
+  for (const std::int64_t id : {tool, daemon}) {
+    if (id > 0 && selftest::process_alive(id)) selftest::kill_process(id);  // so that the run ends
+  }
+  suite_thread.join();
+  ASSERT_TRUE(suite_run && *suite_run) << detailed(suite_run->error().error);
+  EXPECT_EQ((*suite_run)->signal, SIGINT);
+  EXPECT_EQ((*suite_run)->err, "stopped 1 process that outlived its tool:\n  pid " +
+                                   std::to_string(daemon) + ": " + daemon_command("setup testid") +
+                                   "\n");
   for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
 #endif
 }

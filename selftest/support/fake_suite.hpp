@@ -19,6 +19,7 @@
 #include "runner/vocabulary/failure.hpp"
 #include "selftest/bash_stand_in_folder.hpp"
 #include "selftest/support/scoped_env.hpp"
+#include "selftest/support/suite_variables.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
@@ -89,14 +90,10 @@ class FakeSuiteTest : public testing::Test {
                ("golden_selftest." + process_tag() + "." + std::to_string(++counter));
     std::filesystem::remove_all(scratch_);
     std::filesystem::create_directories(temp());
-    // Nothing of the caller's environment may steer the fake or the suite.
+    // Nothing of the caller's environment may steer the fake or the suite, nor a golden_zib that
+    // the test starts.
     for (const auto& name : environment_names()) {
-      if (name.starts_with("FAKE_ZIB_")) set(name, std::nullopt);
-    }
-    set("ZIB_BINARY", std::nullopt);
-    for (const char* name : {golden::kTimeoutVariable, golden::kKeepHomeVariable,
-                             golden::kBlessVariable, golden::kTranscriptVariable}) {
-      set(name, std::nullopt);
+      if (name.starts_with("FAKE_ZIB_") || is_suite_variable(name)) set(name, std::nullopt);
     }
     set_temp_folder(temp().string());
     if constexpr (kWindows) {

@@ -20,7 +20,12 @@
 //   FAKE_ZIB_IGNORE_TERM=1     ignore SIGTERM (POSIX; the processes it starts inherit that)
 //   FAKE_ZIB_SPAWN=holder      start a process that sleeps forever holding the fake's standard
 //                              output and error open; =detached: one that holds none of the
-//                              three streams; =escaped (POSIX): a holder in a session of its own
+//                              three streams; =escaped (POSIX): a holder in a session of its own;
+//                              =daemon: a daemon that holds none of the streams and ignores
+//                              SIGTERM (POSIX: a double fork into a session of its own; Windows: a
+//                              detached process that asks to leave the job)
+//   FAKE_ZIB_DAEMON_FORKS=<n>  the daemon starts n sleeping children, one every 10 ms, appending
+//                              the id of each to the file FAKE_ZIB_DAEMON_CHILDREN (POSIX)
 //   FAKE_ZIB_SPAWN_PID=<file>  write that process's id into the file
 //   FAKE_ZIB_SLEEP=<seconds>   sleep before ending (after the output); =forever: never end
 //   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
@@ -45,6 +50,7 @@
 #include "platform/windows.hpp"
 #else
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -153,8 +159,53 @@ void write_id(const std::string& file, long long id) {
   std::ofstream(file, std::ios::trunc) << id << '\n';
 }
 
+#ifndef _WIN32
+void detach_streams() {
+  const int null = ::open("/dev/null", O_RDWR);
+  for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
+  if (null > 2) ::close(null);
+}
+
+// The usual double fork: the daemon is an orphan in a session of its own that ignores SIGTERM
+// and holds none of the tool's streams. Its id comes back through a pipe that it closes.
+long long spawn_daemon() {
+  int id_pipe[2];
+  if (::pipe(id_pipe) != 0) return -1;
+  const pid_t first = ::fork();
+  if (first < 0) return -1;
+  if (first == 0) {
+    ::close(id_pipe[0]);
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    ::signal(SIGTERM, SIG_IGN);
+    detach_streams();
+    const pid_t self = ::getpid();
+    (void)!::write(id_pipe[1], &self, sizeof self);
+    ::close(id_pipe[1]);
+    const char* forks = std::getenv("FAKE_ZIB_DAEMON_FORKS");
+    const char* children = std::getenv("FAKE_ZIB_DAEMON_CHILDREN");
+    for (int n = forks != nullptr ? std::atoi(forks) : 0; n > 0; --n) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const pid_t child = ::fork();
+      if (child == 0) sleep_forever();
+      if (child > 0 && children != nullptr) {
+        std::ofstream(children, std::ios::app) << child << '\n';
+      }
+    }
+    sleep_forever();
+  }
+  ::close(id_pipe[1]);
+  pid_t daemon = -1;
+  if (::read(id_pipe[0], &daemon, sizeof daemon) != sizeof daemon) daemon = -1;
+  ::close(id_pipe[0]);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  return daemon;
+}
+#endif
+
 // Starts a process that sleeps forever, holding the fake's output streams (holder, escaped) or
-// none of its streams (detached); gives its id, or -1.
+// none of its streams (detached, daemon); gives its id, or -1.
 long long spawn_sleeper(const std::string& kind) {
 #ifdef _WIN32
   std::wstring self(32768, L'\0');
@@ -162,7 +213,7 @@ long long spawn_sleeper(const std::string& kind) {
   std::wstring command_line = L"\"" + self + L"\" --fake-zib-sleep-forever";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  const bool holds = kind != "detached";
+  const bool holds = kind != "detached" && kind != "daemon";
   if (holds) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
@@ -173,19 +224,24 @@ long long spawn_sleeper(const std::string& kind) {
     }
   }
   PROCESS_INFORMATION started{};
-  if (::CreateProcessW(self.c_str(), command_line.data(), nullptr, nullptr, holds ? TRUE : FALSE,
-                       holds ? 0 : DETACHED_PROCESS, nullptr, nullptr, &startup, &started) == 0) {
-    return -1;
-  }
+  const auto start = [&](DWORD flags) {
+    return ::CreateProcessW(self.c_str(), command_line.data(), nullptr, nullptr,
+                            holds ? TRUE : FALSE, flags, nullptr, nullptr, &startup, &started) != 0;
+  };
+  const DWORD detached = holds ? 0 : DETACHED_PROCESS;
+  // A daemon asks to leave the job; a job that allows no breakaway refuses, and it stays inside.
+  const bool daemon_left =
+      kind == "daemon" && start(detached | CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP);
+  if (!daemon_left && !start(detached)) return -1;
   ::CloseHandle(started.hThread);
   ::CloseHandle(started.hProcess);
   return static_cast<long long>(started.dwProcessId);
 #else
+  if (kind == "daemon") return spawn_daemon();
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (kind == "detached") {
-    const int null = ::open("/dev/null", O_RDWR);
-    for (int stream = 0; stream < 3; ++stream) ::dup2(null, stream);
+    detach_streams();
   } else if (kind == "escaped") {
     ::setsid();
   }

@@ -15,6 +15,7 @@
 #else
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -118,6 +119,21 @@ inline void kill_process(std::int64_t id) {
 #else
   ::kill(static_cast<pid_t>(id), SIGKILL);
 #endif
+}
+
+/// Ends the process `id`, if it still runs, with every process of its POSIX process group (Linux;
+/// elsewhere the process alone), so that a failed test leaves nothing behind.
+inline void kill_with_group(std::int64_t id) {
+#ifndef _WIN32
+  char state = 0;
+  std::int64_t parent = 0;
+  std::int64_t group = 0;
+  // Never this program's own group.
+  if (process_alive(id) && proc_stat(id, state, parent, group) && group > 1 && group != ::getpgrp()) {
+    ::kill(-static_cast<pid_t>(group), SIGKILL);
+  }
+#endif
+  kill_process(id);
 }
 
 #ifndef _WIN32

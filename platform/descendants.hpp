@@ -1,0 +1,30 @@
+// The processes that a tool leaves running after it ended, out of its group's reach (a daemon in a
+// session of its own): the program adopts them and stops them when the run ends.
+#pragma once
+
+#include <cstddef>
+
+namespace gz::platform {
+
+/// Makes every orphaned descendant a child of this program instead of the system's first process,
+/// so that stop_descendants can find and reap it (Linux: the child subreaper). Call before the
+/// first child starts. Gives whether the system offers it; Windows needs nothing, as a job holds
+/// every process its members start and none may leave it.
+bool adopt_orphans();
+
+/// Stops every descendant still running that is outside the group of a contained child that a
+/// Process still holds (that group is stop_all's, its leader is the fixture's to wait for): each
+/// is frozen, then killed by its id with a signal it cannot ignore, and reaped. What it starts
+/// while being stopped is stopped too. Orphans that ended and became this program's children are
+/// reaped as well. When any was stopped, standard error names each (id and command line) after a
+/// line with their count. Gives the count. Linux only: elsewhere it finds nothing.
+std::size_t stop_descendants();
+
+/// The same for the handler of the forwarded signals, before the groups are stopped (so that no
+/// waiting thread wakes while it runs): async-signal-safe (no allocation, no lock), and it waits
+/// for nothing. What has not ended by the time it returns is reaped by whoever adopts it when the
+/// program ends. A call while another is under way kills what that one has frozen so far, and
+/// gives 0.
+std::size_t stop_descendants_in_handler();
+
+}  // namespace gz::platform
