@@ -77,7 +77,11 @@ void middle_edits(const std::vector<std::string_view>& a, const std::vector<std:
 std::string range_text(std::size_t first, std::size_t count) {
   // An empty range names the line before it.
   std::string text = std::to_string(count == 0 ? first : first + 1);
-  if (count != 1) text += "," + std::to_string(count);
+  if (count != 1) {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+    text += ',';
+    text += std::to_string(count);
+  }
   return text;
 }
 

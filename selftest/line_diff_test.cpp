@@ -91,9 +91,15 @@ TEST(UnifiedDiff, LinesAreShownVisibly) {
 TEST(UnifiedDiff, AStretchTooLongToCompareShowsAsRemovedThenAdded) {
   std::string expected;
   std::string actual;
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
   for (int i = 0; i < 3000; ++i) {
-    expected += "e" + std::to_string(i) + "\n";
-    actual += "a" + std::to_string(i) + "\n";
+    const std::string number = std::to_string(i);
+    expected += 'e';
+    expected += number;
+    expected += '\n';
+    actual += 'a';
+    actual += number;
+    actual += '\n';
   }
   actual += "e0\n";
   const std::string diff = unified_diff(expected, actual, "e", "a");

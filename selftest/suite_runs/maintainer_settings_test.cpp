@@ -486,7 +486,12 @@ TEST_F(MaintainerSettingsTest, InterruptStopsTheToolsAndEndsTheSuiteByTheSignal)
 // The command line of a daemon that the fake forked from `zib ARGUMENTS`, as the report of the
 // stopped processes shows it: the tool's path in single quotes, as it holds a space.
 std::string daemon_command(std::string_view arguments) {
-  return "'" + platform::path_text(default_zib_binary()) + "' " + std::string(arguments);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string command(1, '\'');
+  command += platform::path_text(default_zib_binary());
+  command += "' ";
+  command += arguments;
+  return command;
 }
 
 std::vector<std::int64_t> read_ids(const fs::path& file) {
