@@ -199,7 +199,8 @@ std::string ZibCommand::text() const {
 Result<CapturedRun, Error> ZibCommand::run() const {
   auto result = run_to_end();
   if (transcript_recording()) record(result);
-  return result;
+  if (!result) return Err{std::move(result.error().error)};
+  return std::move(result).value();
 }
 
 std::string ZibCommand::shell_text() const {
@@ -211,7 +212,7 @@ std::string ZibCommand::shell_text() const {
   return text;
 }
 
-void ZibCommand::record(const Result<CapturedRun, Error>& result) const {
+void ZibCommand::record(const Result<CapturedRun, platform::ChildError>& result) const {
   TranscriptRun run;
   run.command = shell_text();
   for (const auto& [name, value] : env_) {
@@ -224,19 +225,25 @@ void ZibCommand::record(const Result<CapturedRun, Error>& result) const {
     run.stderr_start = transcript_start(result->stderr_bytes);
     run.stdout_size = result->stdout_bytes.size();
     run.stderr_size = result->stderr_bytes.size();
-  } else if (result.error().code == std::errc::timed_out) {
-    run.ending = "ran out of time: " + detailed(result.error()) +
+  } else if (result.error().kind == platform::ChildFailure::TimedOut) {
+    run.ending = "ran out of time: " + detailed(result.error().error) +
                  "\n(its output so far is shown above, where it was stopped)";
+  } else if (result.error().kind == platform::ChildFailure::NotWaited) {
+    run.ending = "could not wait for it: " + detailed(result.error().error);
   } else {
-    run.ending = "could not start: " + detailed(result.error());
+    run.ending = "could not start: " + detailed(result.error().error);
   }
   record_transcript_run(std::move(run));
 }
 
-Result<CapturedRun, Error> ZibCommand::run_to_end() const {
+Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   const auto limit = zib_timeout();
   if (!limit) {
-    return Err{platform::error_of_kind(std::errc::invalid_argument, limit.error())};
+    return Err{
+        platform::ChildError{platform::ChildFailure::NotStarted,
+                             platform::error_of_kind(std::errc::invalid_argument, limit.error()),
+                             {},
+                             {}}};
   }
   platform::ChildSpec spec{platform::path_text(program_), args_, env_};
   spec.contained = true;
@@ -244,15 +251,16 @@ Result<CapturedRun, Error> ZibCommand::run_to_end() const {
   if (*limit) deadline = std::chrono::steady_clock::now() + **limit;
   auto run = platform::run_child(spec, deadline);
   if (!run) {
-    const platform::ChildError& failure = run.error();
-    if (failure.kind != platform::ChildFailure::TimedOut) return Err{failure.error};
+    platform::ChildError& failure = run.error();
+    if (failure.kind != platform::ChildFailure::TimedOut) return Err{std::move(failure)};
     const std::string what = "`" + text() + "` ran out of time after " + seconds_exact(**limit) +
                              " s (" + kTimeoutVariable +
                              ") and was stopped with every process it started";
     std::cerr << what << "\n--- its standard output so far ---\n"
               << with_line_end(failure.out) << "--- its standard error so far ---\n"
               << with_line_end(failure.err);
-    return Err{platform::error_of_kind(std::errc::timed_out, what)};
+    failure.error = platform::error_of_kind(std::errc::timed_out, what);
+    return Err{std::move(failure)};
   }
   // What the child left running stays until its home goes; without a home, it goes now.
   if (home_ != nullptr) home_->keep(std::move(run->group));

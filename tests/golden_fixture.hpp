@@ -118,8 +118,10 @@ class ZibCommand {
   std::string shell_text() const;
 
  private:
-  Result<CapturedRun, Error> run_to_end() const;
-  void record(const Result<CapturedRun, Error>& result) const;
+  // The error keeps how the run failed (not started, not waited for, out of time) for the
+  // transcript; run() gives only its Error.
+  Result<CapturedRun, platform::ChildError> run_to_end() const;
+  void record(const Result<CapturedRun, platform::ChildError>& result) const;
 
   std::filesystem::path program_;
   const IsolatedHome* home_ = nullptr;
