@@ -470,8 +470,13 @@ TEST_F(FaultTest, TranscriptOfAHugeOutputIsCutAndKeepsNoCopy) {
   // The capture holds 400 MiB (its peak varies by tens of MiB with the timing of its buffers'
   // growth); a transcript that kept a copy of the outputs would hold 400 MiB more.
   const long captured_kib = 2 * kFlood / 1024;
+  EXPECT_LT(shown.peak_resident_kib, plain.peak_resident_kib + captured_kib / 2)
+      << "without: " << plain.peak_resident_kib << " KiB, with: " << shown.peak_resident_kib;
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  // A sanitizer's shadow memory multiplies every figure; without one, the bytes themselves.
   EXPECT_LT(shown.peak_resident_kib, captured_kib * 3 / 2 + 64 * 1024)
       << "without: " << plain.peak_resident_kib << " KiB, with: " << shown.peak_resident_kib;
+#endif
 }
 
 }  // namespace
