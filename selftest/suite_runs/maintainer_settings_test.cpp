@@ -477,8 +477,9 @@ TEST_F(MaintainerSettingsTest, InterruptStopsTheToolsAndEndsTheSuiteByTheSignal)
   suite_thread.join();
   ASSERT_TRUE(suite_run && *suite_run) << detailed(suite_run->error().error);
   EXPECT_EQ((*suite_run)->signal, SIGINT);
-  // An interrupted program ends without its clean-up: the home of the test stays.
-  EXPECT_EQ(homes_left(), 1);
+  // An interrupted program ends without its clean-up, but the test's thread wakes when its tool
+  // is killed and may remove the home before the signal ends the program: at most the one home.
+  EXPECT_LE(homes_left(), 1);
   for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
 #endif
 }
