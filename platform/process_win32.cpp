@@ -404,11 +404,39 @@ void OwnedHandle::close() {
   if (valid()) ::CloseHandle(as_handle(std::exchange(value_, kInvalid)));
 }
 
+namespace {
+
+// How long a stop waits for the job's processes to be gone: ample for processes that are already
+// being torn down, short enough that a stuck one does not hold the program.
+constexpr std::chrono::milliseconds kJobEndPatience(5000);
+constexpr std::chrono::milliseconds kLongestJobPoll(20);
+
+// Waits until no process of `job` is alive, or the patience ran out, or the job cannot tell.
+void wait_until_job_empty(HANDLE job) {
+  const auto deadline = std::chrono::steady_clock::now() + kJobEndPatience;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                    sizeof accounting, nullptr) == 0 ||
+        accounting.ActiveProcesses == 0 || std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    ::Sleep(static_cast<DWORD>(pause.count()));
+    pause = std::min(pause * 2, kLongestJobPoll);
+  }
+}
+
+}  // namespace
+
 void ProcessGroup::stop() {
   if (empty()) return;
   const HANDLE job = as_handle(std::exchange(id_, kNone));
   constexpr UINT kStoppedCode = 1;
+  // The termination only starts the processes' end: until they are gone they hold their files,
+  // and whoever removes the folder they ran in must find it free.
   ::TerminateJobObject(job, kStoppedCode);
+  wait_until_job_empty(job);
   // Closing the last handle kills whatever the termination missed (a process starting just then).
   ::CloseHandle(job);
 }

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "common/error.hpp"
 #include "platform/system.hpp"
@@ -20,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using selftest::group_alive;
 using selftest::process_alive;
 using selftest::read_id;
 
@@ -139,7 +140,37 @@ TEST_F(ChildContainmentTest, WhatARunInAHomeLeftEndsWhenTheHomeGoes) {
     EXPECT_TRUE(process_alive(spawned));
   }
   EXPECT_TRUE(selftest::ends_within(spawned, kEndPatience));
-  EXPECT_FALSE(group_alive(read_id(tool_id_file())));
+  expect_group_ended();
+}
+
+// Windows refuses to delete a file that a process holds, also while the process is being ended: the
+// home goes only once the receiver has let go of it.
+TEST_F(ChildContainmentTest, AReceiverThatHoldsAFileInItsHomeGoesWithTheHome) {
+  record_ids();
+  set("FAKE_ZIB_SPAWN", "detached");
+  fs::path path;
+  std::string note;
+  std::int64_t spawned = -1;
+  {
+    std::optional<IsolatedHome> home = make_isolated_home();
+    path = home->path();
+    const fs::path held = path / "held";
+    set("FAKE_ZIB_HOLD", held.string());
+    const auto run = zib_command(*home).arg("setup").arg("recvr").run();
+    ASSERT_TRUE(run) << detailed(run.error());
+    spawned = selftest::wait_for_id(spawned_id_file());
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(held) && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(held)) << "the receiver never opened its file";
+    testing::internal::CaptureStderr();
+    home.reset();
+    note = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(note, "");
+  EXPECT_TRUE(selftest::ends_within(spawned, kEndPatience));
 }
 
 TEST_F(ChildContainmentTest, ProcessInASessionOfItsOwnIsOutOfReach) {

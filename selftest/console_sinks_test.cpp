@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,16 @@ TEST(PlainSink, NeverColoursAndHasNothingToFlush) {
   EXPECT_TRUE(sink.write_all("").has_value());
 }
 
-TEST(OpenConsoleSink, AlwaysGivesASink) {
-  EXPECT_NE(open_console_sink(), nullptr);
+TEST(OpenConsoleSink, TheRunsSinkWritesToStandardOutputAtOnce) {
+  const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+  ASSERT_NE(sink, nullptr);
+  ::testing::internal::CaptureStdout();
+  const bool written = sink->write_all("report text\n").has_value();
+  // Read without a flush of the sink: the reports rely on every piece reaching the output as it
+  // is written.
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(output, "report text\n");
 }
 
 TEST(ConsoleAttributeSink, WhiteOnBlueIsTheDefaultAndComesBackAfterARedWord) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <source_location>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/ordinary_user.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
@@ -143,6 +145,35 @@ TEST_F(FixtureTest, HomeGoesWhenACheckFailsAfterIt) {
   EXPECT_EQ(result.message, "check failed");
   EXPECT_FALSE(path.empty());
   EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(FixtureTest, HomeThatCannotBeRemovedIsNamedWithTheSystemsReason) {
+  if (selftest::kWindows) {
+    GTEST_SKIP() << "a folder closed to writing is POSIX's way of keeping a file; Windows keeps "
+                    "one that a process holds (ChildContainmentTest)";
+  }
+  std::optional<IsolatedHome> home = make_isolated_home();
+  const fs::path path = home->path();
+  const fs::path locked = path / "locked";
+  fs::create_directories(locked);
+  write_bytes(locked / "kept", "x");
+  std::string note;
+  {
+    const selftest::OrdinaryUser user(path);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    testing::internal::CaptureStderr();
+    home.reset();
+    note = testing::internal::GetCapturedStderr();
+    fs::permissions(locked, fs::perms::owner_all);
+  }
+  const bool kept = fs::exists(locked / "kept");
+  const bool rest_left = fs::exists(path / ".claude");
+  fs::remove_all(path);
+  EXPECT_EQ(note, "could not remove home folder " + path.string() + ": at path \"" +
+                      (locked / "kept").string() +
+                      "\": Permission denied (os error 13, kind permission denied)\n");
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(rest_left) << "what could be removed goes";
 }
 
 TEST_F(FixtureTest, HomesAreNeverShared) {

@@ -15,7 +15,7 @@ namespace {
 struct SystemErrorRow {
   int code;
   const char* kind;
-  const char* posix_message;  // strerror's words; Windows words its own at test time
+  const char* posix_message;  // strerror's words; Windows's are in selftest::kWindowsWords
 };
 
 // Windows codes: the numbers GetLastError gives.

@@ -14,6 +14,7 @@
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/gate.hpp"
 #include "selftest/support/recording_formatter.hpp"
+#include "selftest/support/scoped_env.hpp"
 
 namespace gz {
 namespace {
@@ -311,9 +312,11 @@ TEST(RunDriver, OutputErrorEndsTheRunAtOnce) {
 }
 
 TEST(RunDriver, ThreadCountFromTheOptionsFirst) {
+  const selftest::ScopedEnv competing(kThreadsVariable, "5");
   RunOptions options;
+  EXPECT_EQ(run_thread_count(options), 5U);  // the variable is read...
   options.test_threads = 3;
-  EXPECT_EQ(run_thread_count(options), 3U);
+  EXPECT_EQ(run_thread_count(options), 3U);  // ...and the option wins over it
 }
 
 TEST(RunDriver, SeedOnlyWhenGivenOrShuffling) {

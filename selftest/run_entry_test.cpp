@@ -12,7 +12,9 @@
 
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "runner/report/junit_file.hpp"
 #include "runner/vocabulary/failure.hpp"
+#include "selftest/support/ordinary_user.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
 
@@ -149,6 +151,28 @@ TEST_F(RunEntryTest, UnwritableJunitFileStopsTheRunBeforeAnyTest) {
     EXPECT_EQ(g_runs, 0);
   }
   EXPECT_TRUE(files().empty());
+}
+
+TEST_F(RunEntryTest, AJunitTemporaryThatCannotBeRemovedIsNamedWithTheSystemsReason) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a folder closed to writing is POSIX's way of keeping a file";
+  }
+  auto file = JunitFile::create(folder_ / "junit.xml");
+  ASSERT_TRUE(file.has_value()) << detailed(file.error());
+  std::string note;
+  {
+    const selftest::OrdinaryUser user(folder_);
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+    ::testing::internal::CaptureStderr();
+    file->reset();  // not committed: the temporary goes
+    note = ::testing::internal::GetCapturedStderr();
+    fs::permissions(folder_, fs::perms::owner_all);
+  }
+  const std::vector<std::string> left = files();
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_EQ(note, "could not remove temporary file: at path \"" +
+                      platform::path_text(folder_ / left[0]) +
+                      "\": Permission denied (os error 13, kind permission denied)\n");
 }
 
 struct UnwritableFileCase {

@@ -170,9 +170,12 @@ TEST_F(SuiteSettingsTest, BlessingLeavesAFileThatHoldsTheContentAlone) {
   fs::create_directories(folder);
   const fs::path code = folder / "stop_all.exitcode";
   write_bytes(code, "17\n");
-  const auto before = fs::last_write_time(code);
+  // A time long past: any write, or a new file in its place, would bear the present time, however
+  // coarse the file system's clock.
+  const auto long_ago = fs::last_write_time(code) - std::chrono::hours(24 * 400);
+  fs::last_write_time(code, long_ago);
   ASSERT_TRUE(bless_file(code, "17\n", GoldenForm::Number));
-  EXPECT_EQ(fs::last_write_time(code), before);
+  EXPECT_EQ(fs::last_write_time(code), long_ago);
   EXPECT_EQ(changes_under(folder), std::vector<BlessedFile>{});
   EXPECT_EQ(blessing_summary({}), "no golden file changed by blessing\n");
   // One byte apart is a change: the same number written differently is rewritten.

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <system_error>
 
 #include "common/utf8.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/system.hpp"
 
 namespace gz::golden {
@@ -59,8 +59,11 @@ Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_vi
   auto written = platform::write_file(beside, content);
   if (written) written = platform::replace_file(beside, path);
   if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(beside, ignored);
+    if (auto removed = platform::remove_file(beside); !removed) {
+      (void)platform::write_standard(
+          platform::StandardStream::Error,
+          "could not remove temporary file: " + detailed(removed.error()) + "\n");
+    }
     return written;
   }
   const std::lock_guard<std::mutex> hold(changes().lock);

@@ -11,6 +11,7 @@
 #include "common/line_diff.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"
@@ -120,8 +121,15 @@ IsolatedHome::~IsolatedHome() {
               << platform::path_text(std::filesystem::path(path_).make_preferred()) << '\n';
     return;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // Straight to the process's standard error: a folder left in the temporary folder concerns
+  // whoever runs the suite, whether or not the test's own output is shown.
+  if (auto removed = platform::remove_tree(path_); !removed) {
+    (void)platform::write_standard(
+        platform::StandardStream::Error,
+        "could not remove home folder " +
+            platform::path_text(std::filesystem::path(path_).make_preferred()) + ": " +
+            detailed(removed.error()) + "\n");
+  }
 }
 
 void IsolatedHome::keep(platform::ProcessGroup group) const {

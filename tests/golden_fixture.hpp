@@ -40,7 +40,8 @@ std::string settings_json(std::string_view tool);
 /// The groups of the commands made for it (see ZibCommand) are stopped first: nothing that the
 /// test started outlives it, nor holds files in it. With GOLDEN_KEEP_HOME the folder stays
 /// (`always`, or `failed` when the home goes while its test fails) and its path is written to
-/// standard error, the test's captured output.
+/// standard error, the test's captured output. A folder that cannot be removed (whatever stays
+/// in it) is named on the process's standard error with the system's reason.
 class IsolatedHome {
  public:
   explicit IsolatedHome(std::filesystem::path path);

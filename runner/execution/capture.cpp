@@ -120,19 +120,19 @@ SourcePosition terminate_position() {
 }  // namespace
 
 void install_capture_streams() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Never destroyed: the standard streams outlive every static object.
-    static auto* out = new CapturingStreamBuf(platform::StandardStream::Output);
-    static auto* err = new CapturingStreamBuf(platform::StandardStream::Error);
-    static auto* log = new CapturingStreamBuf(platform::StandardStream::Error);
-    std::cout.flush();
-    std::cerr.flush();
-    std::clog.flush();
-    std::cout.rdbuf(out);
-    std::cerr.rdbuf(err);
-    std::clog.rdbuf(log);
-  });
+  // Never destroyed: the standard streams outlive every static object.
+  static auto* out = new CapturingStreamBuf(platform::StandardStream::Output);
+  static auto* err = new CapturingStreamBuf(platform::StandardStream::Error);
+  static auto* log = new CapturingStreamBuf(platform::StandardStream::Error);
+  // Put back too where someone gave a stream another buffer since (a test that restores the
+  // process it ran in).
+  const std::pair<std::ostream*, std::streambuf*> streams[] = {
+      {&std::cout, out}, {&std::cerr, err}, {&std::clog, log}};
+  for (const auto& [stream, buffer] : streams) {
+    if (stream->rdbuf() == buffer) continue;
+    stream->flush();
+    stream->rdbuf(buffer);
+  }
 }
 
 CaptureSlot current_capture_slot() {
@@ -153,8 +153,7 @@ std::unique_lock<std::recursive_mutex> lock_standard_streams() {
 
 void install_capture_guard() {
   install_capture_streams();
-  static std::once_flag once;
-  std::call_once(once, [] { std::set_terminate(guarded_terminate); });
+  if (std::get_terminate() != guarded_terminate) std::set_terminate(guarded_terminate);
   g_inheritance.store(true);
 }
 

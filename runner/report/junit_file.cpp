@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <string>
-#include <system_error>
 #include <utility>
 
+#include "platform/file_removal.hpp"
 #include "platform/output_file.hpp"
 #include "platform/system.hpp"
 
@@ -63,8 +63,11 @@ ConsoleSink& JunitFile::sink() {
 JunitFile::~JunitFile() {
   if (committed_) return;
   sink_.reset();
-  std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  if (auto removed = platform::remove_file(temporary_); !removed) {
+    (void)platform::write_standard(
+        platform::StandardStream::Error,
+        "could not remove temporary file: " + detailed(removed.error()) + "\n");
+  }
 }
 
 Result<std::unique_ptr<JunitFile>, Error> JunitFile::create(const std::filesystem::path& target) {

@@ -15,7 +15,8 @@ class FileSink;
 
 /// A temporary file in the target's folder that takes the document while the run goes on, and is
 /// renamed over the target when it is complete, so that a reader of the target never sees half a
-/// document. Removed again when the run ends without committing it.
+/// document. Removed again when the run ends without committing it; a temporary file that cannot
+/// be removed is named on standard error with the system's reason.
 class JunitFile {
  public:
   /// Makes the temporary file beside `target`, under a name that nothing may have yet. Fails with

@@ -17,6 +17,7 @@
 //                              " <stdin:<bytes>>" before the line feed when stdin was read
 //   FAKE_ZIB_LOG_VARIABLES=A,B with the log, " {A=<value>} {B=<value>}" on each line
 //   FAKE_ZIB_PID=<file>        write the fake's process id into the file, first of all
+//   FAKE_ZIB_GROUP=<file>      write the fake's process group id into the file, next (POSIX)
 //   FAKE_ZIB_IGNORE_TERM=1     ignore SIGTERM (POSIX; the processes it starts inherit that)
 //   FAKE_ZIB_SPAWN=holder      start a process that sleeps forever holding the fake's standard
 //                              output and error open; =detached: one that holds none of the
@@ -27,6 +28,9 @@
 //   FAKE_ZIB_DAEMON_FORKS=<n>  the daemon starts n sleeping children, one every 10 ms, appending
 //                              the id of each to the file FAKE_ZIB_DAEMON_CHILDREN (POSIX)
 //   FAKE_ZIB_SPAWN_PID=<file>  write that process's id into the file
+//   FAKE_ZIB_HOLD=<file>       every process of the fake that sleeps forever first opens the file
+//                              (made if need be) and holds it, on Windows without leave to delete
+//                              it, until it ends
 //   FAKE_ZIB_SLEEP=<seconds>   sleep before ending (after the output); =forever: never end
 //   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
 //                              an access violation's code (0xC0000005) on Windows
@@ -143,7 +147,22 @@ void use_binary_streams() {
 // The argument that makes the fake a process that only sleeps, as the Windows spawn starts it.
 constexpr const char* kSleepForever = "--fake-zib-sleep-forever";
 
+// FAKE_ZIB_HOLD: the file is made if need be and held open, without leave to delete it, until the
+// process ends.
+void hold_file() {
+  const char* file = std::getenv("FAKE_ZIB_HOLD");
+  if (file == nullptr || *file == '\0') return;
+#ifdef _WIN32
+  (void)::CreateFileW(std::filesystem::path(file).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+  (void)::open(file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+#endif
+}
+
 [[noreturn]] void sleep_forever() {
+  hold_file();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
@@ -269,6 +288,9 @@ int main(int argc, char** argv, char** envp) {
   const auto get = [&](const char* name) { return setting(command, name); };
 
   if (const auto file = get("PID")) write_id(*file, own_id());
+#ifndef _WIN32
+  if (const auto file = get("GROUP")) write_id(*file, static_cast<long long>(::getpgrp()));
+#endif
 #ifndef _WIN32
   if (get("IGNORE_TERM") == "1") ::signal(SIGTERM, SIG_IGN);
 #endif

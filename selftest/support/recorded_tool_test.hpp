@@ -10,6 +10,7 @@
 
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/process_probe.hpp"
+#include "selftest/support/target_system.hpp"
 
 namespace gz::selftest {
 
@@ -20,12 +21,15 @@ class RecordedToolTest : public FakeSuiteTest {
 
   std::filesystem::path tool_id_file() const { return scratch() / "tool.id"; }
   std::filesystem::path spawned_id_file() const { return scratch() / "spawned.id"; }
-  // The fake writes its own id and that of the process it starts.
+  /// The POSIX process group the tool ran in: its own, or that of the shell whose pipeline it is.
+  std::filesystem::path group_id_file() const { return scratch() / "group.id"; }
+  // The fake writes its own id, its group's and that of the process it starts.
   void record_ids() {
     set("FAKE_ZIB_PID", tool_id_file().string());
+    set("FAKE_ZIB_GROUP", group_id_file().string());
     set("FAKE_ZIB_SPAWN_PID", spawned_id_file().string());
   }
-  // Whether the tool and what it started are gone: on Linux every member of its group.
+  // Whether the tool and what it started are gone: on Linux every member of the group it ran in.
   void expect_all_ended() {
     const std::int64_t tool = read_id(tool_id_file());
     ASSERT_GT(tool, 0);
@@ -33,7 +37,14 @@ class RecordedToolTest : public FakeSuiteTest {
     if (const std::int64_t spawned = read_id(spawned_id_file()); spawned != -1) {
       EXPECT_TRUE(ends_within(spawned, kEndPatience));
     }
-    EXPECT_FALSE(group_alive(tool));
+    expect_group_ended();
+  }
+  // Whether no process is left in the group the tool ran in (POSIX; Windows has no such group).
+  void expect_group_ended() {
+    if constexpr (kWindows) return;
+    const std::int64_t group = read_id(group_id_file());
+    ASSERT_GT(group, 0) << "the tool wrote no group id";
+    EXPECT_FALSE(group_alive(group)) << "group " << group;
   }
 };
 

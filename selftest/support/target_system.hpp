@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system.hpp"
+
 namespace gz::selftest {
 
 #ifdef _WIN32
@@ -18,18 +20,47 @@ inline constexpr std::int32_t kCrashExitCode = -1;
 #endif
 
 #ifdef _WIN32
-/// The text that FormatMessageW gives for the system's error `code` (from the system's table,
-/// inserts left alone), without its final line break, as UTF-8. Asked at test time, so that the
-/// tests hold on Windows in any language and under wine, which words its messages itself.
-std::string format_message_text(int code);
+/// The words of the system's message table for one error code: English Windows's, and those that
+/// wine gives in their place.
+struct WindowsWords {
+  int code;
+  const char* windows;
+  const char* wine;
+};
+
+inline constexpr WindowsWords kWindowsWords[] = {
+    {1, "Incorrect function.", "Invalid function."},
+    {2, "The system cannot find the file specified.", "File not found."},
+    {3, "The system cannot find the path specified.", "Path not found."},
+    {5, "Access is denied.", "Access denied."},
+    {6, "The handle is invalid.", "Invalid handle."},
+    {13, "The data is invalid.", "Invalid data."},
+    {21, "The device is not ready.", "Not ready."},
+    {32, "The process cannot access the file because it is being used by another process.",
+     "Sharing violation."},
+    {80, "The file exists.", "File exists."},
+    {87, "The parameter is incorrect.", "Invalid parameter."},
+    {109, "The pipe has been ended.", "Broken pipe."},
+    {112, "There is not enough space on the disk.", "Disk full."},
+    {121, "The semaphore timeout period has expired.", "Semaphore timeout."},
+    {145, "The directory is not empty.", "Directory is not empty."},
+    {183, "Cannot create a file when that file already exists.", "File already exists."},
+    {232, "The pipe is being closed.", "Pipe closed."},
+    {267, "The directory name is invalid.", "Directory name invalid."},
+    {1460, "This operation returned because the timeout period expired.", "Timeout."},
+};
 #endif
 
-/// The system's message for its error `code`: on Windows FormatMessageW's, asked now; on POSIX
-/// `posix_words`, strerror's text written out.
+/// The system's message for its error `code`, written out: on Windows the message table's words
+/// (English Windows, or wine's), on POSIX `posix_words`, strerror's text. A Windows code missing
+/// from kWindowsWords gives a text that no system gives, so that the comparison fails.
 inline std::string system_words([[maybe_unused]] int code,
                                 [[maybe_unused]] const char* posix_words) {
 #ifdef _WIN32
-  return format_message_text(code);
+  for (const WindowsWords& words : kWindowsWords) {
+    if (words.code == code) return platform::running_under_wine() ? words.wine : words.windows;
+  }
+  return "(no words for error " + std::to_string(code) + " in target_system.hpp)";
 #else
   return posix_words;
 #endif

@@ -1,0 +1,104 @@
+// Tests of removing files and trees: everything goes, links are not followed, and what stays is
+// named with the system's reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/error.hpp"
+#include "platform/file_removal.hpp"
+#include "platform/system.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "selftest/support/ordinary_user.hpp"
+#include "selftest/support/target_system.hpp"
+
+namespace gz::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using selftest::write_bytes;
+
+class FileRemovalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("gz_file_removal_test_" + std::to_string(os_random_u64().value_or(0)));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path folder_;
+};
+
+TEST_F(FileRemovalTest, ATreeGoesWholeWithReadOnlyFilesButNotWhatItsLinksLeadTo) {
+  const fs::path tree = folder_ / "tree";
+  fs::create_directories(tree / "a" / "b" / "c");
+  write_bytes(tree / "top", "1");
+  write_bytes(tree / "a" / "b" / "c" / "deep", "2");
+  write_bytes(tree / "a" / "read_only", "3");
+  fs::permissions(tree / "a" / "read_only", fs::perms::owner_read);
+  const fs::path outside = folder_ / "outside";
+  fs::create_directories(outside);
+  write_bytes(outside / "kept", "4");
+  if constexpr (!selftest::kWindows) {  // Windows makes links only with a privilege
+    fs::create_directory_symlink(outside, tree / "a" / "link_to_outside");
+    fs::create_symlink(outside / "kept", tree / "link_to_file");
+    fs::create_symlink(folder_ / "nowhere", tree / "dangling");
+  }
+  const auto removed = remove_tree(tree);
+  ASSERT_TRUE(removed.has_value()) << detailed(removed.error());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  EXPECT_EQ(selftest::read_bytes(outside / "kept"), "4");
+}
+
+TEST_F(FileRemovalTest, WhatIsNotThereIsRemovedAlready) {
+  EXPECT_TRUE(remove_tree(folder_ / "missing").has_value());
+  EXPECT_TRUE(remove_tree(folder_ / "missing" / "deeper").has_value());
+  EXPECT_TRUE(remove_file(folder_ / "missing").has_value());
+  write_bytes(folder_ / "file", "1");  // a path through a file leads nowhere
+  EXPECT_TRUE(remove_tree(folder_ / "file" / "inside").has_value());
+  EXPECT_TRUE(remove_file(folder_ / "file" / "inside").has_value());
+}
+
+TEST_F(FileRemovalTest, AFileGoesByEitherCall) {
+  write_bytes(folder_ / "one", "1");
+  write_bytes(folder_ / "two", "2");
+  fs::permissions(folder_ / "two", fs::perms::owner_read);
+  EXPECT_TRUE(remove_tree(folder_ / "one").has_value());
+  EXPECT_TRUE(remove_file(folder_ / "two").has_value());
+  EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(FileRemovalTest, WhatCannotBeRemovedIsNamedAndEverythingElseGoes) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a folder closed to writing is POSIX's way of keeping a file";
+  }
+  const fs::path tree = folder_ / "tree";
+  // Folders are read in no fixed order: whichever locked file comes first is named.
+  for (const char* name : {"a", "m", "z"}) fs::create_directories(tree / name);
+  for (const char* name : {"a", "z"}) write_bytes(tree / name / "locked", "1");
+  write_bytes(tree / "m" / "free", "2");
+  Result<Unit, Error> removed = Unit{};
+  {
+    const selftest::OrdinaryUser user(tree);
+    for (const char* name : {"a", "z"}) {
+      fs::permissions(tree / name, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    removed = remove_tree(tree);
+    for (const char* name : {"a", "z"}) fs::permissions(tree / name, fs::perms::owner_all);
+  }
+  ASSERT_FALSE(removed.has_value());
+  const std::string path = removed.error().path;
+  EXPECT_TRUE(path == (tree / "a" / "locked").string() || path == (tree / "z" / "locked").string())
+      << path;
+  EXPECT_EQ(detailed(removed.error()),
+            "at path \"" + path + "\": Permission denied (os error 13, kind permission denied)");
+  EXPECT_TRUE(fs::exists(tree / "a" / "locked"));
+  EXPECT_TRUE(fs::exists(tree / "z" / "locked"));
+  EXPECT_FALSE(fs::exists(tree / "m"));
+}
+
+}  // namespace
+}  // namespace gz::platform
