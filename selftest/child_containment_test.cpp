@@ -75,11 +75,13 @@ TEST_F(ChildContainmentTest, TimeLimitStopsAToolThatNeverEndsAndKeepsItsOutput) 
   expect_all_ended();
 }
 
-TEST_F(ChildContainmentTest, TimeLimitStopsAToolThatIgnoresTermination) {
+// The stop is a kill that no process can refuse (SIGKILL, TerminateJobObject), so a tool that
+// ignores a request to end is no case of its own; what the stop must reach is the whole group,
+// here a process that holds none of the pipes, so that nothing but the stop ends it.
+TEST_F(ChildContainmentTest, TimeLimitStopsWhatTheToolStartedThatHoldsNoPipe) {
   record_ids();
   set(kTimeoutVariable, kLimit);
-  set("FAKE_ZIB_IGNORE_TERM", "1");
-  set("FAKE_ZIB_SPAWN", "detached");  // ignores it too
+  set("FAKE_ZIB_SPAWN", "detached");
   set("FAKE_ZIB_SLEEP", "forever");
   const LimitedRun limited = run_noting(ZibCommand(default_zib_binary()));
   ASSERT_FALSE(limited.run);
