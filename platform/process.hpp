@@ -10,6 +10,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
+#include "platform/captured_bytes.hpp"
 
 namespace gz::platform {
 
@@ -64,8 +65,8 @@ struct FinishedChild {
   std::int32_t exit_code = 0;
   /// The signal that ended a POSIX child; 0 when it exited, and always on Windows.
   int signal = 0;
-  std::string out;
-  std::string err;
+  CapturedBytes out;
+  CapturedBytes err;
   /// The processes that the child left running in its group.
   ProcessGroup group;
 };
@@ -79,8 +80,8 @@ enum class ChildFailure {
 struct ChildError {
   ChildFailure kind = ChildFailure::NotStarted;
   Error error;
-  std::string out;
-  std::string err;
+  CapturedBytes out{};
+  CapturedBytes err{};
 };
 
 /// Whether `group` is the POSIX process group of a contained child whose run or whose

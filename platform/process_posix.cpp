@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/chunked_capture.hpp"
+#include "platform/captured_bytes.hpp"
 #include "platform/ending_signals_posix.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
@@ -218,17 +218,18 @@ class Pipes {
   }
 
   /// What arrived on an output; a stream whose reading failed counts as empty.
-  std::string take(int index) {
-    if (failed_[index] || captures_[index].incomplete()) return {};
-    return captures_[index].take();
+  CapturedBytes take(int index) {
+    if (failed_[index] || captures_[index].incomplete()) captures_[index].clear();
+    return std::move(captures_[index]);
   }
 
  private:
   void read_output(int index) {
-    const std::span<char> space = captures_[index].space();
+    std::span<char> space = captures_[index].space();
+    if (space.empty()) space = discarded_;  // no memory left: read on, so that the child ends
     const ssize_t n = ::read(static_cast<int>(outputs_[index].get()), space.data(), space.size());
     if (n > 0) {
-      captures_[index].keep(static_cast<std::size_t>(n));
+      if (!captures_[index].incomplete()) captures_[index].keep(static_cast<std::size_t>(n));
     } else if (n == 0) {
       outputs_[index].close();
     } else if (errno != EINTR && errno != EAGAIN) {
@@ -252,7 +253,8 @@ class Pipes {
   OwnedHandle input_;
   std::string_view left_;
   OwnedHandle outputs_[2];
-  ChunkedCapture captures_[2];
+  CapturedBytes captures_[2];
+  char discarded_[4096];
   bool failed_[2] = {false, false};
 };
 

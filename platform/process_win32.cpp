@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/chunked_capture.hpp"
+#include "platform/captured_bytes.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
@@ -347,9 +347,9 @@ class PipeDrain {
   }
 
   // What arrived, once the thread has ended; a stream whose reading failed counts as empty.
-  std::string take() {
-    if (failed_ || capture_.incomplete()) return {};
-    return capture_.take();
+  CapturedBytes take() {
+    if (failed_ || capture_.incomplete()) capture_.clear();
+    return std::move(capture_);
   }
 
  private:
@@ -359,7 +359,8 @@ class PipeDrain {
   }
   void read() {
     for (;;) {
-      const std::span<char> space = capture_.space();
+      std::span<char> space = capture_.space();
+      if (space.empty()) space = discarded_;  // no memory left: read on, so that the child ends
       DWORD n = 0;
       if (::ReadFile(as_handle(pipe_.get()), space.data(), chunk_size(space.size()), &n, nullptr) ==
           0) {
@@ -368,14 +369,15 @@ class PipeDrain {
         break;
       }
       if (n == 0) break;
-      capture_.keep(n);
+      if (!capture_.incomplete()) capture_.keep(n);
     }
     pipe_.close();
   }
 
   OwnedHandle pipe_;
   OwnedHandle thread_;
-  ChunkedCapture capture_;
+  CapturedBytes capture_;
+  char discarded_[4096];
   bool failed_ = false;
 };
 
