@@ -89,6 +89,9 @@ struct ChildError {
 /// children in jobs.
 bool is_held_group(std::int64_t group);
 
+/// Whether run_child has started a child in this program.
+bool started_any_child();
+
 /// Starts the child in the current working folder (only its three standard streams reach it),
 /// gives it its input, reads both of its outputs at once to their end, and waits for it. A
 /// process that the child started and that holds its outputs is waited for too.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -29,6 +30,8 @@ namespace gz::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> any_child_started{false};
 
 // How long the outputs of a child stopped at its deadline are still read: long enough for the
 // system to close the pipes of the killed processes.
@@ -131,6 +134,7 @@ Result<Started, Error> start(const ChildSpec& spec) {
   std::optional<EndingSignalsHeld> held;
   if (spec.contained) held.emplace();
   pid_t pid = 0;
+  any_child_started.store(true);
   const int rc = bare_name ? ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions,
                                             &setup.attributes, argv.data(), envp.data())
                            : ::posix_spawn(&pid, spec.program.c_str(), &setup.actions,
@@ -297,6 +301,10 @@ void reap(pid_t pid) {
 
 }  // namespace
 
+bool started_any_child() {
+  return any_child_started.load();
+}
+
 void OwnedHandle::close() {
   if (valid()) ::close(static_cast<int>(std::exchange(value_, kInvalid)));
 }
@@ -335,6 +343,9 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   if (*pumped) ending = wait_for(pid, spec.contained, deadline);
   if (!ending) {
     stop();
+    // Killed, it still needs reaping, or it stays a zombie; a contained one is reaped with its
+    // group.
+    if (!spec.contained) reap(pid);
     return Err{ChildError{ChildFailure::NotWaited, ending.error(), {}, {}}};
   }
   if (!ending->has_value()) {

@@ -3,6 +3,7 @@
 // when it closes.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <limits>
@@ -224,6 +225,8 @@ Result<OwnedHandle, Error> make_job() {
   return job;
 }
 
+std::atomic<bool> any_child_started{false};
+
 struct Started {
   OwnedHandle process;
   OwnedHandle job;     // the job of a contained child
@@ -290,6 +293,7 @@ Result<Started, Error> start(const ChildSpec& spec) {
   // A contained child starts suspended, so that it can start nothing before it is in its job.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
                       (spec.contained ? CREATE_SUSPENDED : 0);
+  any_child_started.store(true);
   if (::CreateProcessW(application->c_str(), command_line.data(), nullptr, nullptr, inherit_handles,
                        flags, environment.data(), nullptr, &startup.StartupInfo, &started) == 0) {
     const Error failure = last_error(spec.program);
@@ -413,6 +417,10 @@ void ProcessGroup::stop() {
   ::TerminateJobObject(job, kStoppedCode);
   // Closing the last handle kills whatever the termination missed (a process starting just then).
   ::CloseHandle(job);
+}
+
+bool started_any_child() {
+  return any_child_started.load();
 }
 
 Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
