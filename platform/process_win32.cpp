@@ -444,6 +444,11 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     stop();
     return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
   }
+  // The input pipe was made with room for the whole input (make_pipe), so that this write, made
+  // before the wait, usually returns at once. CreatePipe takes that size only as a hint, though:
+  // where the system gives less room, the write waits until the child reads its input or ends
+  // (its end breaks the pipe and the rest is dropped), and a child that does neither holds the
+  // run past its deadline. The suite's own children get no input, which cannot block.
   write_input(started->input, spec.input);
   started->input.close();  // end of input
 
