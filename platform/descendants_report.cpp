@@ -8,7 +8,10 @@ std::string stopped_command(const std::vector<std::string>& arguments, bool cut,
                             std::string_view name) {
   std::string command;
   if (arguments.empty()) {
-    command = "[" + std::string(name) + "]";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about "[" + name.
+    command += '[';
+    command += name;
+    command += ']';
   } else {
     for (const std::string& argument : arguments) {
       if (!command.empty()) command += ' ';
@@ -25,13 +28,22 @@ std::string stopped_command(const std::vector<std::string>& arguments, bool cut,
 }
 
 std::string stopped_report(std::size_t count, const std::vector<StoppedProcess>& named) {
-  std::string text = "stopped " + std::to_string(count) +
-                     (count == 1 ? " process that outlived its tool:\n"
-                                 : " processes that outlived their tools:\n");
+  std::string text = "stopped ";
+  text += std::to_string(count);
+  text +=
+      count == 1 ? " process that outlived its tool:\n" : " processes that outlived their tools:\n";
   for (const StoppedProcess& process : named) {
-    text += "  pid " + std::to_string(process.id) + ": " + process.command + "\n";
+    text += "  pid ";
+    text += std::to_string(process.id);
+    text += ": ";
+    text += process.command;
+    text += '\n';
   }
-  if (count > named.size()) text += "  and " + std::to_string(count - named.size()) + " more\n";
+  if (count > named.size()) {
+    text += "  and ";
+    text += std::to_string(count - named.size());
+    text += " more\n";
+  }
   return text;
 }
 
