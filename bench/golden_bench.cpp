@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,6 @@
 
 #include "bench/bench_programs.hpp"
 #include "common/error.hpp"
-#include "platform/capture_memory.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/test_worker.hpp"
@@ -277,13 +277,16 @@ double keeping_flood(std::uint64_t bytes) {
   const std::size_t size = std::max<std::size_t>(bytes, 1);
   char* kept[2];
   for (char*& memory : kept) {
-    memory = gz::platform::map_capture_memory(size);
-    if (memory == nullptr) throw std::runtime_error("no memory for the floor");
+    void* mapped =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("no memory for the floor");
+    (void)::madvise(mapped, size, MADV_HUGEPAGE);
+    memory = static_cast<char*>(mapped);
   }
   const double seconds = flood_floor(bytes, [&](int stream, int fd, std::uint64_t at) {
     return ::read(fd, kept[stream] + at, std::max<std::uint64_t>(bytes - at, 1));
   });
-  for (char* memory : kept) gz::platform::unmap_capture_memory(memory, size);
+  for (char* memory : kept) ::munmap(memory, size);
   return seconds;
 }
 
@@ -337,13 +340,13 @@ void capture_throughput(const Sizes& sizes) {
   const std::string name =
       "3. capture, " + std::to_string(sizes.flood_bytes >> 20U) + " MiB each stream, floor keeps";
   row(name.c_str(), with_unit(rate, "MiB/s"), with_unit(keeping_rate, "MiB/s"), rate / keeping_rate,
-      ">= 0.8x", rate / keeping_rate >= 0.8);
+      ">= 0.9x", rate / keeping_rate >= 0.9);
   row("   the same, floor discards the bytes", with_unit(rate, "MiB/s"),
       with_unit(discarding_rate, "MiB/s"), rate / discarding_rate, "", true);
   const double peak = median(peaks);
   if (peak_known) {
     row("   peak memory against captured bytes", with_unit(peak / (1 << 20), "MiB"),
-        with_unit(total / (1 << 20), "MiB"), peak / total, "<= 1.1x", peak / total <= 1.1);
+        with_unit(total / (1 << 20), "MiB"), peak / total, "<= 1.05x", peak / total <= 1.05);
   } else {
     std::printf("   peak memory: the system does not let the peak be reset\n");
   }

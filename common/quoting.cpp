@@ -9,6 +9,30 @@ bool is_plain_shell_character(char c) {
          std::string_view("_@%+=:,./-").find(c) != std::string_view::npos;
 }
 
+bool is_control_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// `text` in $'...', where the shell undoes \xHH, \' and \\.
+std::string ansi_c_quoted(std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "$'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (is_control_byte(c)) {
+      out += "\\x";
+      out += kHex[byte >> 4U];
+      out += kHex[byte & 0xFU];
+    } else {
+      if (c == '\'' || c == '\\') out += '\\';
+      out += c;
+    }
+  }
+  out += '\'';
+  return out;
+}
+
 }  // namespace
 
 std::string shell_quoted(std::string_view text) {
@@ -25,10 +49,12 @@ std::string shell_quoted(std::string_view text) {
 }
 
 std::string shell_word(std::string_view text) {
+  bool plain = !text.empty();
   for (const char c : text) {
-    if (!is_plain_shell_character(c)) return shell_quoted(text);
+    if (is_control_byte(c)) return ansi_c_quoted(text);
+    plain = plain && is_plain_shell_character(c);
   }
-  return text.empty() ? shell_quoted(text) : std::string(text);
+  return plain ? std::string(text) : shell_quoted(text);
 }
 
 std::string display_argument(std::string_view argument) {

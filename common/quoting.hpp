@@ -10,8 +10,11 @@ namespace gz {
 /// `text` in POSIX shell single quotes, always; an embedded single quote becomes '\''.
 std::string shell_quoted(std::string_view text);
 
-/// `text` as a shell reads it back as one word: unchanged when it is not empty and holds only
-/// letters, digits and `_@%+=:,./-`; else as shell_quoted gives it.
+/// `text` as a POSIX shell reads it back as one word: unchanged when it is not empty and holds
+/// only ASCII letters, digits and `_@%+=:,./-`; else, when it holds no control byte (below 0x20,
+/// or 0x7F), as shell_quoted gives it; else in `$'...'`, each control byte as `\xHH` (lower-case
+/// hex) and a backslash before each single quote and backslash. Bytes from 0x80 on are never
+/// escaped, only quoted.
 std::string shell_word(std::string_view text);
 
 /// An argument as messages show it: unchanged when it is not empty and holds no space, tab, line

@@ -13,18 +13,13 @@ namespace gz::platform {
 bool adopt_orphans();
 
 /// Stops every descendant still running that is outside the group of a contained child that a
-/// Process still holds (that group is stop_all's, its leader is the fixture's to wait for): each
-/// is frozen, then killed by its id with a signal it cannot ignore, and reaped. What it starts
-/// while being stopped is stopped too. Orphans that ended and became this program's children are
-/// reaped as well. When any was stopped, standard error names each (id and command line) after a
-/// line with their count. Gives the count. Linux only: elsewhere it finds nothing.
+/// run or a ProcessGroup still holds (that group is stopped with its ProcessGroup, whose leader
+/// is waited for there): each is frozen, then killed by its id with a signal it cannot ignore,
+/// and reaped. What it starts while being stopped is stopped too. Orphans that ended and became
+/// this program's children are reaped as well. When any was stopped, standard error names each
+/// (id and command line) after a line with their count. Gives the count. Looks at nothing when
+/// the program started no child. Linux only: elsewhere it finds nothing. A call while another is
+/// under way waits for it.
 std::size_t stop_descendants();
-
-/// The same for the handler of the forwarded signals, before the groups are stopped (so that no
-/// waiting thread wakes while it runs): async-signal-safe (no allocation, no lock), and it waits
-/// for nothing. What has not ended by the time it returns is reaped by whoever adopts it when the
-/// program ends. A call while another is under way kills what that one has frozen so far, and
-/// gives 0.
-std::size_t stop_descendants_in_handler();
 
 }  // namespace gz::platform

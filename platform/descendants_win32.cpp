@@ -12,8 +12,4 @@ std::size_t stop_descendants() {
   return 0;
 }
 
-std::size_t stop_descendants_in_handler() {
-  return 0;
-}
-
 }  // namespace gz::platform

@@ -25,8 +25,6 @@ constexpr int kForwardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 extern "C" void forward_and_end(int signal_number) {
   const int saved_errno = errno;
-  // Those that left their groups first: the groups' end wakes the threads that wait for them.
-  (void)stop_descendants_in_handler();
   for (const auto& slot : live_groups) {
     if (const pid_t group = slot.load(); group > 0) ::kill(-group, signal_number);
   }

@@ -10,6 +10,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
+#include "platform/captured_bytes.hpp"
 
 namespace gz::platform {
 
@@ -64,8 +65,8 @@ struct FinishedChild {
   std::int32_t exit_code = 0;
   /// The signal that ended a POSIX child; 0 when it exited, and always on Windows.
   int signal = 0;
-  std::string out;
-  std::string err;
+  CapturedBytes out;
+  CapturedBytes err;
   /// The processes that the child left running in its group.
   ProcessGroup group;
 };
@@ -79,14 +80,17 @@ enum class ChildFailure {
 struct ChildError {
   ChildFailure kind = ChildFailure::NotStarted;
   Error error;
-  std::string out;
-  std::string err;
+  CapturedBytes out{};
+  CapturedBytes err{};
 };
 
 /// Whether `group` is the POSIX process group of a contained child whose run or whose
 /// ProcessGroup still holds it. Async-signal-safe. Always false on Windows, which keeps its
 /// children in jobs.
 bool is_held_group(std::int64_t group);
+
+/// Whether run_child has started a child in this program.
+bool started_any_child();
 
 /// Starts the child in the current working folder (only its three standard streams reach it),
 /// gives it its input, reads both of its outputs at once to their end, and waits for it. A

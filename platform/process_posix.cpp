@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -17,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/chunked_capture.hpp"
+#include "platform/captured_bytes.hpp"
 #include "platform/ending_signals_posix.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
@@ -29,6 +30,8 @@ namespace gz::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> any_child_started{false};
 
 // How long the outputs of a child stopped at its deadline are still read: long enough for the
 // system to close the pipes of the killed processes.
@@ -131,6 +134,7 @@ Result<Started, Error> start(const ChildSpec& spec) {
   std::optional<EndingSignalsHeld> held;
   if (spec.contained) held.emplace();
   pid_t pid = 0;
+  any_child_started.store(true);
   const int rc = bare_name ? ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions,
                                             &setup.attributes, argv.data(), envp.data())
                            : ::posix_spawn(&pid, spec.program.c_str(), &setup.actions,
@@ -218,17 +222,18 @@ class Pipes {
   }
 
   /// What arrived on an output; a stream whose reading failed counts as empty.
-  std::string take(int index) {
-    if (failed_[index] || captures_[index].incomplete()) return {};
-    return captures_[index].take();
+  CapturedBytes take(int index) {
+    if (failed_[index] || captures_[index].incomplete()) captures_[index].clear();
+    return std::move(captures_[index]);
   }
 
  private:
   void read_output(int index) {
-    const std::span<char> space = captures_[index].space();
+    std::span<char> space = captures_[index].space();
+    if (space.empty()) space = discarded_;  // no memory left: read on, so that the child ends
     const ssize_t n = ::read(static_cast<int>(outputs_[index].get()), space.data(), space.size());
     if (n > 0) {
-      captures_[index].keep(static_cast<std::size_t>(n));
+      if (!captures_[index].incomplete()) captures_[index].keep(static_cast<std::size_t>(n));
     } else if (n == 0) {
       outputs_[index].close();
     } else if (errno != EINTR && errno != EAGAIN) {
@@ -252,7 +257,8 @@ class Pipes {
   OwnedHandle input_;
   std::string_view left_;
   OwnedHandle outputs_[2];
-  ChunkedCapture captures_[2];
+  CapturedBytes captures_[2];
+  char discarded_[4096];
   bool failed_[2] = {false, false};
 };
 
@@ -295,6 +301,10 @@ void reap(pid_t pid) {
 
 }  // namespace
 
+bool started_any_child() {
+  return any_child_started.load();
+}
+
 void OwnedHandle::close() {
   if (valid()) ::close(static_cast<int>(std::exchange(value_, kInvalid)));
 }
@@ -333,6 +343,9 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   if (*pumped) ending = wait_for(pid, spec.contained, deadline);
   if (!ending) {
     stop();
+    // Killed, it still needs reaping, or it stays a zombie; a contained one is reaped with its
+    // group.
+    if (!spec.contained) reap(pid);
     return Err{ChildError{ChildFailure::NotWaited, ending.error(), {}, {}}};
   }
   if (!ending->has_value()) {

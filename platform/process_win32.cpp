@@ -3,6 +3,7 @@
 // when it closes.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <limits>
@@ -12,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/chunked_capture.hpp"
+#include "platform/captured_bytes.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
@@ -224,6 +225,8 @@ Result<OwnedHandle, Error> make_job() {
   return job;
 }
 
+std::atomic<bool> any_child_started{false};
+
 struct Started {
   OwnedHandle process;
   OwnedHandle job;     // the job of a contained child
@@ -290,6 +293,7 @@ Result<Started, Error> start(const ChildSpec& spec) {
   // A contained child starts suspended, so that it can start nothing before it is in its job.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
                       (spec.contained ? CREATE_SUSPENDED : 0);
+  any_child_started.store(true);
   if (::CreateProcessW(application->c_str(), command_line.data(), nullptr, nullptr, inherit_handles,
                        flags, environment.data(), nullptr, &startup.StartupInfo, &started) == 0) {
     const Error failure = last_error(spec.program);
@@ -347,9 +351,9 @@ class PipeDrain {
   }
 
   // What arrived, once the thread has ended; a stream whose reading failed counts as empty.
-  std::string take() {
-    if (failed_ || capture_.incomplete()) return {};
-    return capture_.take();
+  CapturedBytes take() {
+    if (failed_ || capture_.incomplete()) capture_.clear();
+    return std::move(capture_);
   }
 
  private:
@@ -359,7 +363,8 @@ class PipeDrain {
   }
   void read() {
     for (;;) {
-      const std::span<char> space = capture_.space();
+      std::span<char> space = capture_.space();
+      if (space.empty()) space = discarded_;  // no memory left: read on, so that the child ends
       DWORD n = 0;
       if (::ReadFile(as_handle(pipe_.get()), space.data(), chunk_size(space.size()), &n, nullptr) ==
           0) {
@@ -368,14 +373,15 @@ class PipeDrain {
         break;
       }
       if (n == 0) break;
-      capture_.keep(n);
+      if (!capture_.incomplete()) capture_.keep(n);
     }
     pipe_.close();
   }
 
   OwnedHandle pipe_;
   OwnedHandle thread_;
-  ChunkedCapture capture_;
+  CapturedBytes capture_;
+  char discarded_[4096];
   bool failed_ = false;
 };
 
@@ -441,6 +447,10 @@ void ProcessGroup::stop() {
   ::CloseHandle(job);
 }
 
+bool started_any_child() {
+  return any_child_started.load();
+}
+
 Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
                                             std::optional<Clock::time_point> deadline) {
   auto started = start(spec);
@@ -462,6 +472,11 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     stop();
     return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
   }
+  // The input pipe was made with room for the whole input (make_pipe), so that this write, made
+  // before the wait, usually returns at once. CreatePipe takes that size only as a hint, though:
+  // where the system gives less room, the write waits until the child reads its input or ends
+  // (its end breaks the pipe and the rest is dropped), and a child that does neither holds the
+  // run past its deadline. The suite's own children get no input, which cannot block.
   write_input(started->input, spec.input);
   started->input.close();  // end of input
 

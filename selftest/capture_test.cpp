@@ -65,8 +65,8 @@ TEST(Capture, CapturedThreadsInheritTheirStartersSlot) {
 
 struct ChildRun {
   std::int32_t status = 0;
-  std::string out;
-  std::string err;
+  platform::CapturedBytes out;
+  platform::CapturedBytes err;
 };
 
 ChildRun run_guard_child(const std::string& mode) {
@@ -78,9 +78,9 @@ ChildRun run_guard_child(const std::string& mode) {
   return {run->exit_code, std::move(run->out), std::move(run->err)};
 }
 
-std::string normalised(const std::string& text) {
+std::string normalised(std::string_view text) {
   return std::regex_replace(
-      std::regex_replace(text, std::regex(R"(' \(\d+\) panicked)"), "' (ID) panicked"),
+      std::regex_replace(std::string(text), std::regex(R"(' \(\d+\) panicked)"), "' (ID) panicked"),
       std::regex(R"(capture_guard_child\.cpp:\d+:\d+:)"), "capture_guard_child.cpp:L:C:");
 }
 

@@ -16,6 +16,7 @@ TEST(ShellQuoted, AlwaysQuotesAndEscapesSingleQuotes) {
   EXPECT_EQ(shell_quoted("a b\n$x\\"), "'a b\n$x\\'");
 }
 
+// One rule for every command line the suite shows: the transcript's and the stopped processes'.
 TEST(ShellWord, QuotesOnlyWhatTheShellWouldSplitOrExpand) {
   const std::pair<std::string, std::string> cases[] = {
       {"setup", "setup"},
@@ -28,8 +29,12 @@ TEST(ShellWord, QuotesOnlyWhatTheShellWouldSplitOrExpand) {
       {"$HOME", "'$HOME'"},
       {"*", "'*'"},
       {"~", "'~'"},
-      {"a\tb", "'a\tb'"},
       {"caf\xC3\xA9", "'caf\xC3\xA9'"},
+      {"\xFF", "'\xFF'"},
+      {"a\tb", R"($'a\x09b')"},
+      {"line\nbreak's \\ \x7F\x1B\xC3\xA9", R"($'line\x0abreak\'s \\ \x7f\x1b)"
+                                            "\xC3\xA9'"},
+      {std::string("nul\0", 4), R"($'nul\x00')"},
   };
   for (const auto& [text, word] : cases) {
     SCOPED_TRACE(text);

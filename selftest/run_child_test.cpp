@@ -19,8 +19,8 @@ using selftest::child_probe_path;
 
 struct Finished {
   std::int32_t exit_code = 0;
-  std::string out;
-  std::string err;
+  CapturedBytes out;
+  CapturedBytes err;
 };
 
 // Runs a child to its end; a child that cannot be run fails the test.

@@ -31,7 +31,7 @@ std::filesystem::path fake_zib() {
 CapturedRun run_ok(const ZibCommand& command) {
   auto run = command.run();
   if (!run) ADD_FAILURE() << detailed(run.error());
-  return run ? *run : CapturedRun{};
+  return run ? std::move(*run) : CapturedRun{};
 }
 
 TEST_F(ZibCommandRunTest, ExitCodesAreReportedAsGiven) {
@@ -85,7 +85,7 @@ TEST_F(ZibCommandRunTest, FloodOnBothStreamsAtOnceKeepsEveryByte) {
 }
 
 // Every byte where it belongs, checked in place: the flood's pattern is byte i = i mod 251.
-bool is_flood_pattern(const std::string& bytes) {
+bool is_flood_pattern(std::string_view bytes) {
   // Whole periods at a time, so that the check stays fast without optimisation.
   std::string block(251 * 4096, '\0');
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 251);
@@ -96,11 +96,13 @@ bool is_flood_pattern(const std::string& bytes) {
   return true;
 }
 
-// Sizes around the points where a capture buffer changes how it grows (8 MiB on POSIX).
+// Sizes around the points where a capture's region grows (it doubles from 64 KiB) and where it
+// asks for huge pages (from 4 MiB on Linux).
 TEST_F(ZibCommandRunTest, CapturesOfEverySizeKeepEveryByteInOrder) {
   constexpr std::size_t kMiB = std::size_t{1} << 20U;
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, 8 * kMiB - 1, 8 * kMiB,
-                                 8 * kMiB + 1, 16 * kMiB + 1, 20 * kMiB + 12345}) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+        8 * kMiB - 1, 8 * kMiB, 8 * kMiB + 1, 16 * kMiB + 1, 20 * kMiB + 12345}) {
     SCOPED_TRACE(size);
     set("FAKE_ZIB_FLOOD", std::to_string(size));
     const CapturedRun run = run_ok(ZibCommand(fake_zib()));

@@ -37,9 +37,9 @@ std::string unexpected(const Error& error) {
   return std::string(kUnexpectedError) + ": " + detailed(error);
 }
 
-std::string with_line_end(std::string text) {
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  return text;
+// What ends `text` as a line when it is written: a line feed unless it is empty or has one.
+std::string_view line_end_after(std::string_view text) {
+  return !text.empty() && text.back() != '\n' ? "\n" : "";
 }
 
 void bless(const std::filesystem::path& path, std::string_view content, GoldenForm form,
@@ -265,8 +265,9 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
                              " s (" + kTimeoutVariable +
                              ") and was stopped with every process it started";
     std::cerr << what << "\n--- its standard output so far ---\n"
-              << with_line_end(failure.out) << "--- its standard error so far ---\n"
-              << with_line_end(failure.err);
+              << failure.out.view() << line_end_after(failure.out)
+              << "--- its standard error so far ---\n"
+              << failure.err.view() << line_end_after(failure.err);
     failure.error = platform::error_of_kind(std::errc::timed_out, what);
     return Err{std::move(failure)};
   }

@@ -68,7 +68,7 @@ class MaintainerSettingsTest : public selftest::RecordedToolTest {
       ADD_FAILURE() << detailed(run.error());
       return {};
     }
-    return {run->exit_code, run->stdout_bytes, run->stderr_text()};
+    return {run->exit_code, std::string(run->stdout_bytes.view()), run->stderr_text()};
   }
 
   // fake_zib settings under which every case passes with the given golden exit code.

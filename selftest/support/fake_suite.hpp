@@ -148,13 +148,13 @@ class FakeSuiteTest : public testing::Test {
 };
 
 // The lines of the fake's echo that begin with `prefix`, without it.
-inline std::vector<std::string> echoed(const std::string& out, std::string_view prefix) {
+inline std::vector<std::string> echoed(std::string_view out, std::string_view prefix) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < out.size()) {
     const std::size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end - at);
-    if (line.starts_with(prefix)) lines.push_back(line.substr(prefix.size()));
+    const std::string_view line = out.substr(at, end - at);
+    if (line.starts_with(prefix)) lines.emplace_back(line.substr(prefix.size()));
     if (end == std::string::npos) break;
     at = end + 1;
   }

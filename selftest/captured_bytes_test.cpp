@@ -1,0 +1,90 @@
+// Tests of platform::CapturedBytes, the store of a child's output stream.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "platform/captured_bytes.hpp"
+
+namespace gz::platform {
+namespace {
+
+constexpr std::size_t kFirst = std::size_t{64} << 10U;  // the first region; each growth doubles it
+
+// Byte i of a stream is i mod 251, so that a byte out of place shows.
+std::string pattern(std::size_t size) {
+  std::string period(251, '\0');
+  for (std::size_t i = 0; i < period.size(); ++i) period[i] = static_cast<char>(i);
+  std::string bytes;
+  bytes.reserve(size + period.size());
+  while (bytes.size() < size) bytes += period;
+  bytes.resize(size);
+  return bytes;
+}
+
+// Fills a capture as a reader does: into its space, pieces of at most `piece` bytes.
+CapturedBytes read_through(const std::string& source, std::size_t piece) {
+  CapturedBytes capture;
+  for (std::size_t at = 0; at < source.size();) {
+    const auto space = capture.space();
+    EXPECT_FALSE(space.empty());
+    if (space.empty()) break;
+    const std::size_t n = std::min({piece, space.size(), source.size() - at});
+    std::copy_n(source.data() + at, n, space.data());
+    capture.keep(n);
+    at += n;
+  }
+  EXPECT_FALSE(capture.incomplete());
+  return capture;
+}
+
+TEST(CapturedBytesTest, KeepsEveryByteInOrderAcrossEachGrowth) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kFirst - 1, kFirst, kFirst + 1,
+                                 4 * kFirst + 12345, 160 * kFirst + 1}) {
+    const std::string source = pattern(size);
+    for (const std::size_t piece : {std::size_t{4093}, std::size_t{65536}, 3 * kFirst}) {
+      SCOPED_TRACE(std::to_string(size) + " in pieces of " + std::to_string(piece));
+      const CapturedBytes capture = read_through(source, piece);
+      EXPECT_EQ(capture.size(), size);
+      EXPECT_TRUE(capture.view() == source);
+    }
+  }
+}
+
+TEST(CapturedBytesTest, AppendedBytesJoinTheReadOnes) {
+  CapturedBytes capture;
+  const std::string first = pattern(kFirst - 10);
+  capture.append(first);
+  capture.append("0123456789abcdef");
+  const auto space = capture.space();
+  ASSERT_GE(space.size(), 3U);
+  std::copy_n("xyz", 3, space.data());
+  capture.keep(3);
+  EXPECT_TRUE(capture == first + "0123456789abcdef" + "xyz");
+  EXPECT_EQ(CapturedBytes::copy_of("copied\0bytes").view(), "copied");
+  EXPECT_EQ(CapturedBytes::copy_of(std::string("a\0b", 3)).view(), std::string_view("a\0b", 3));
+}
+
+// The bytes stay where they were read: moving the capture hands the region on, and the capture
+// it came from is empty and can be filled again.
+TEST(CapturedBytesTest, MovingHandsTheRegionOnWithoutCopying) {
+  CapturedBytes capture = CapturedBytes::copy_of("kept");
+  const char* const where = capture.view().data();
+  CapturedBytes moved(std::move(capture));
+  EXPECT_EQ(moved.view().data(), where);
+  EXPECT_EQ(moved, "kept");
+  EXPECT_TRUE(capture.empty());  // NOLINT(bugprone-use-after-move): a moved-from capture is empty
+  capture.append("again");
+  EXPECT_EQ(capture, "again");
+  capture = std::move(moved);
+  EXPECT_EQ(capture.view().data(), where);
+  EXPECT_EQ(capture, "kept");
+  capture.clear();
+  EXPECT_TRUE(capture.empty());
+  EXPECT_FALSE(capture.incomplete());
+}
+
+}  // namespace
+}  // namespace gz::platform
