@@ -1,5 +1,5 @@
-// Tests of the nine golden cases and their table, run against fake_zib: what makes each pass, and
-// the whole text of every way each fails.
+// Tests of the golden cases and their table, run against fake_zib: what makes each pass, and the
+// whole text of every way each of the nine shipped cases fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/scoped_env.hpp"
+#include "selftest/support/shipped_cases.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
@@ -32,36 +33,27 @@ using selftest::ScopedEnv;
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
-// The settings of fake_zib under which each case passes (see support/fake_golden for the codes).
+const fs::path kFakeGolden = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
+
+// The settings of fake_zib under which a case passes: `<golden name>.settings` beside the case's
+// fake golden files, one NAME=value a line (the value as fake_zib reads it, escapes and all).
+// Empty when the case has none.
 Settings passing(std::string_view golden_name) {
-  if (golden_name == "cleanup_session_empty") return {{"FAKE_ZIB_EXIT_CLEANUP_SESSION", "11"}};
-  if (golden_name == "deliver") {
-    return {{"FAKE_ZIB_EXIT_DELIVER", "12"}, {"FAKE_ZIB_STDERR_DELIVER", R"(SENT:recvr\n)"}};
+  const fs::path file = kFakeGolden / (std::string(golden_name) + ".settings");
+  std::error_code ignored;
+  if (!fs::exists(file, ignored)) return {};
+  Settings settings;
+  const std::string text = read_bytes(file);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      settings.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    at = end + 1;
   }
-  if (golden_name == "deliver_no_target") {
-    return {{"FAKE_ZIB_EXIT_DELIVER", "13"},
-            {"FAKE_ZIB_STDERR_DELIVER", R"(error: NO_PERCH:nosuchid\n)"}};
-  }
-  if (golden_name == "list_empty") {
-    return {{"FAKE_ZIB_EXIT_LIST", "14"},
-            {"FAKE_ZIB_STDOUT_LIST", R"(zib-a\r\nzib-b\n)"},
-            {"FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)"}};
-  }
-  if (golden_name == "session_resume_empty") return {{"FAKE_ZIB_EXIT_SESSION_RESUME", "15"}};
-  if (golden_name == "setup") {
-    return {{"FAKE_ZIB_EXIT_SETUP", "16"},
-            {"FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)"},
-            {"FAKE_ZIB_MAKE_READY_SETUP", "file"}};
-  }
-  if (golden_name == "stop_all") return {{"FAKE_ZIB_EXIT_STOP", "17"}};
-  if (golden_name == "stop_nonexistent") {
-    return {{"FAKE_ZIB_EXIT_STOP", "18"}, {"FAKE_ZIB_STDERR_STOP", R"(STOPPED:nosuchid\n)"}};
-  }
-  if (golden_name == "unknown_cmd") {
-    return {{"FAKE_ZIB_EXIT_FOOBAR", "19"},
-            {"FAKE_ZIB_STDERR_FOOBAR", R"(unknown command 'foobar'\nUsage: zib <command>\n)"}};
-  }
-  return {};
+  return settings;
 }
 
 std::string golden_name_of(std::string_view test_name) {
@@ -99,20 +91,15 @@ std::string source_line(std::uint32_t line) {
 
 class GoldenCasesTest : public selftest::FakeSuiteTest {};
 
-TEST(GoldenTable, HoldsTheNineCasesSortedByName) {
-  const std::vector<std::string_view> expected = {"golden_cleanup_session_empty",
-                                                  "golden_deliver",
-                                                  "golden_deliver_no_target",
-                                                  "golden_list_empty",
-                                                  "golden_session_resume_empty",
-                                                  "golden_setup",
-                                                  "golden_stop_all",
-                                                  "golden_stop_nonexistent",
-                                                  "golden_unknown_cmd"};
+// Cases may be added anywhere in the order; none of the nine may go.
+TEST(GoldenTable, HoldsTheNineShippedCasesAndIsSortedByName) {
   std::vector<std::string_view> names;
   for (const TestEntry& entry : golden_tests()) names.push_back(entry.name);
-  EXPECT_EQ(names, expected);
+  for (const std::string_view shipped : selftest::kShippedCases) {
+    EXPECT_NE(std::find(names.begin(), names.end(), shipped), names.end()) << shipped;
+  }
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 TEST(GoldenTable, EntriesAreAlikeButForNamePositionAndFunction) {
@@ -151,7 +138,14 @@ TEST(GoldenTable, PositionsSpanEachNameInTheSource) {
 TEST_F(GoldenCasesTest, EveryCasePassesWithAToolThatGivesTheGoldenResults) {
   for (const TestEntry& entry : golden_tests()) {
     SCOPED_TRACE(entry.name);
-    const FakeSettings settings(passing(golden_name_of(entry.name)));
+    const std::string golden_name = golden_name_of(entry.name);
+    if (passing(golden_name).empty()) {
+      ADD_FAILURE() << entry.name << " has no settings of the fake tool under which it passes: add "
+                    << golden_name << ".settings (NAME=value lines) and its golden files, with "
+                    << "codes of their own, to selftest/support/fake_golden/";
+      continue;
+    }
+    const FakeSettings settings(passing(golden_name));
     const CaseResult result = run_golden(entry.name);
     EXPECT_TRUE(result.passed) << result.message;
     EXPECT_EQ(result.report, "");
@@ -418,20 +412,29 @@ TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextFallsBackToTheDefault) {
 }
 
 TEST_F(GoldenCasesTest, CasesRunSideBySideInHomesOfTheirOwn) {
-  // Every case at once, each on its own thread, as the runner may run them.
+  // Every case at once, each on its own thread, as the runner may run them; cases whose fake
+  // settings clash with an earlier case's sit out.
   Settings all;
+  std::vector<const TestEntry*> side_by_side;
   for (const TestEntry& entry : golden_tests()) {
     if (entry.name.starts_with("golden_deliver") || entry.name.starts_with("golden_stop")) continue;
     const Settings s = passing(golden_name_of(entry.name));
+    if (s.empty()) continue;  // a case the fake tool cannot pass yet: see the test above
+    const bool clashes = std::any_of(s.begin(), s.end(), [&all](const auto& setting) {
+      return std::any_of(all.begin(), all.end(), [&setting](const auto& taken) {
+        return taken.first == setting.first && taken.second != setting.second;
+      });
+    });
+    if (clashes) continue;
     all.insert(all.end(), s.begin(), s.end());
+    side_by_side.push_back(&entry);
   }
   const FakeSettings fake(all);
   std::vector<std::thread> threads;
-  std::vector<int> failures(golden_tests().size(), 0);
+  std::vector<int> failures(side_by_side.size(), 0);
   testing::internal::CaptureStderr();
-  for (std::size_t i = 0; i < golden_tests().size(); ++i) {
-    const TestEntry& entry = golden_tests()[i];
-    if (entry.name.starts_with("golden_deliver") || entry.name.starts_with("golden_stop")) continue;
+  for (std::size_t i = 0; i < side_by_side.size(); ++i) {
+    const TestEntry& entry = *side_by_side[i];
     threads.emplace_back([&entry, &failure = failures[i]] {
       for (int round = 0; round < 5; ++round) {
         try {

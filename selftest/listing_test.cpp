@@ -11,8 +11,8 @@
 #include "runner/report/listing.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/recording_sink.hpp"
+#include "selftest/support/shipped_cases.hpp"
 #include "selftest/support/test_entries.hpp"
-#include "tests/golden_zib.hpp"
 
 namespace gz {
 namespace {
@@ -40,8 +40,13 @@ RunOptions listing(ReportFormat format, std::vector<std::string> filters = {}, b
   return options;
 }
 
-std::string listed(const RunOptions& options,
-                   std::span<const TestEntry> table = golden::golden_tests()) {
+// The golden suite's table as shipped.
+std::span<const TestEntry> nine_cases() {
+  static const std::vector<TestEntry> table = selftest::shipped_golden_tests();
+  return table;
+}
+
+std::string listed(const RunOptions& options, std::span<const TestEntry> table = nine_cases()) {
   RecordingSink sink;
   const auto written = list_tests(options, table, sink);
   EXPECT_TRUE(written.has_value()) << detailed(written.error());
@@ -184,7 +189,7 @@ TEST_F(ListingFiles, UnwritableLogFileStopsBeforeAnyLine) {
     RunOptions options = listing(format);
     options.logfile = platform::path_text(folder_ / "missing" / "list.log");
     RecordingSink sink;
-    const auto written = list_tests(options, golden::golden_tests(), sink);
+    const auto written = list_tests(options, nine_cases(), sink);
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().code, std::errc::no_such_file_or_directory);
     EXPECT_EQ(sink.text(), "");
@@ -194,7 +199,7 @@ TEST_F(ListingFiles, UnwritableLogFileStopsBeforeAnyLine) {
 TEST(Listing, AFailedWriteEndsTheListing) {
   RecordingSink sink;
   sink.fail_from(2);  // the first line and its flush go out
-  const auto written = list_tests(listing(ReportFormat::Pretty), golden::golden_tests(), sink);
+  const auto written = list_tests(listing(ReportFormat::Pretty), nine_cases(), sink);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().code, std::errc::broken_pipe);
   EXPECT_EQ(sink.text(), "golden_cleanup_session_empty: test\n");
@@ -205,7 +210,7 @@ TEST_F(ListingFiles, EntryFlowEndsAFailedListingWithTheIoErrorAndStatus101) {
   options.logfile = platform::path_text(folder_ / "missing" / "list.log");
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run_with_options(options, golden::golden_tests()), 101);
+  EXPECT_EQ(run_with_options(options, nine_cases()), 101);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(err.starts_with("error: io error when listing tests: ")) << err;
@@ -215,8 +220,7 @@ TEST_F(ListingFiles, EntryFlowEndsAFailedListingWithTheIoErrorAndStatus101) {
 
 TEST(Listing, EntryFlowListsAndEndsWithStatus0) {
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run_with_options(listing(ReportFormat::Terse, {"golden_setup"}, true),
-                             golden::golden_tests()),
+  EXPECT_EQ(run_with_options(listing(ReportFormat::Terse, {"golden_setup"}, true), nine_cases()),
             0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "golden_setup: test\n");
 }

@@ -5,6 +5,8 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "common/decimal_number.hpp"
 #include "common/json_escape.hpp"
@@ -73,7 +75,19 @@ std::filesystem::path golden_file(std::string_view golden_name, std::string_view
   return golden_dir() / (std::string(golden_name) + std::string(extension));
 }
 
+// The calling thread's innermost ScopedRunObserver, which lives in one of its frames. A plain
+// pointer, as every thread-local must be: trivially destructible.
+thread_local ScopedRunObserver* t_run_observer = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(t_run_observer)>);
+
 }  // namespace
+
+ScopedRunObserver::ScopedRunObserver(std::function<void(const platform::ChildSpec&)> seen)
+    : seen_(std::move(seen)), previous_(std::exchange(t_run_observer, this)) {}
+
+ScopedRunObserver::~ScopedRunObserver() {
+  t_run_observer = previous_;
+}
 
 std::filesystem::path suite_root() {
   return platform::path_from_text(generated::kSuiteRoot);
@@ -255,6 +269,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   }
   platform::ChildSpec spec{platform::path_text(program_), args_, env_};
   spec.contained = true;
+  if (t_run_observer != nullptr) t_run_observer->seen_(spec);
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (*limit) deadline = std::chrono::steady_clock::now() + **limit;
   auto run = platform::run_child(spec, deadline);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -129,6 +130,21 @@ class ZibCommand {
   const IsolatedHome* home_ = nullptr;
   std::vector<std::string> args_;
   Environment env_;
+};
+
+/// Shows every child that a command run on the calling thread starts, just before it starts, while
+/// it lives (the innermost one when several do): how the benchmarks learn what the cases run.
+class ScopedRunObserver {
+ public:
+  explicit ScopedRunObserver(std::function<void(const platform::ChildSpec&)> seen);
+  ScopedRunObserver(const ScopedRunObserver&) = delete;
+  ScopedRunObserver& operator=(const ScopedRunObserver&) = delete;
+  ~ScopedRunObserver();
+
+ private:
+  friend class ZibCommand;
+  std::function<void(const platform::ChildSpec&)> seen_;
+  ScopedRunObserver* previous_;
 };
 
 /// The tool (zib_binary, read once) with the home environment of `home`, made for `home`.

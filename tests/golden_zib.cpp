@@ -1,4 +1,4 @@
-// The golden suite of the zib tool: the nine cases and their table.
+// The golden suite of the zib tool: its cases and their table.
 #include "tests/golden_zib.hpp"
 
 #include <filesystem>
@@ -11,7 +11,7 @@
 namespace gz::golden {
 namespace {
 
-// ---- The nine cases. Each name's line and column are read from this file by the build. ----
+// ---- The cases. Each name's line and column are read from this file by the build. ----
 
 void golden_setup() {
   const IsolatedHome home = make_isolated_home();

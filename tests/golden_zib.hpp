@@ -1,4 +1,4 @@
-// The golden suite of the zib tool: its table of nine tests.
+// The golden suite of the zib tool: its table of tests.
 #pragma once
 
 #include <span>
@@ -7,7 +7,7 @@
 
 namespace gz::golden {
 
-/// The nine golden tests, sorted by name.
+/// The golden tests, sorted by name.
 std::span<const TestEntry> golden_tests();
 
 }  // namespace gz::golden

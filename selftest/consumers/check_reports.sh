@@ -57,6 +57,10 @@ check_xml() {
     fail "$what does not match the JUnit schema: $(cat "$work/schema.log")"
 }
 
+# The suite's tests as it lists them: each has its lines in the JSON report and listing below.
+tests=$("$golden" --list --format terse | wc -l)
+[ "$tests" -gt 0 ] || fail "the suite lists no tests"
+
 # 1. A JSON run, with the JUnit document of the same run in a file beside it.
 mkdir -p "$work/reports"
 printf 'an older file' >"$work/reports/junit.xml"
@@ -65,7 +69,8 @@ GOLDEN_TEST_JUNIT_PATH="$work/reports/junit.xml" \
 status=$?
 [ "$status" = 101 ] || fail "the failing run ended with $status, not 101: $(cat "$work/run.err")"
 lines=$(check_json_lines "$work/run.json" "JSON report")
-[ "$lines" = 20 ] || fail "the JSON report has $lines lines, not 20"
+# The suite's start and end, and each test's start and result.
+[ "$lines" = $((2 + 2 * tests)) ] || fail "the JSON report has $lines lines, not $((2 + 2 * tests))"
 # (index, not contains: jq 1.6's contains stops at a NUL character.)
 jq -e -s '[.[] | select(.stdout != null) | .stdout
            | [index("]]>"), index("quote\""), index("\u0000"), index("\u000b"), index("\ufffd"),
@@ -105,7 +110,7 @@ check_xml "$work/run.xml" "the JUnit report"
 "$golden" -Z unstable-options --list --format json >"$work/list.json" ||
   fail "the JSON listing failed"
 lines=$(check_json_lines "$work/list.json" "JSON listing")
-[ "$lines" = 11 ] || fail "the JSON listing has $lines lines, not 11"
+[ "$lines" = $((2 + tests)) ] || fail "the JSON listing has $lines lines, not $((2 + tests))"
 
 # 4. A JUnit path that cannot be written stops the run before any test.
 GOLDEN_TEST_JUNIT_PATH="$work/missing/junit.xml" "$golden" >"$work/none.out" 2>"$work/none.err"
@@ -120,7 +125,8 @@ grep -q '^error: io error when listing tests: ' "$work/none.err" ||
 GOLDEN_TRANSCRIPT=1 GOLDEN_TEST_JUNIT_PATH="$work/reports/transcript.xml" \
   "$golden" -Z unstable-options --format json --test-threads 2 >"$work/transcript.json" 2>/dev/null
 lines=$(check_json_lines "$work/transcript.json" "JSON report with transcripts")
-[ "$lines" = 20 ] || fail "the JSON report with transcripts has $lines lines, not 20"
+[ "$lines" = $((2 + 2 * tests)) ] ||
+  fail "the JSON report with transcripts has $lines lines, not $((2 + 2 * tests))"
 jq -e -s '[.[] | select(.stdout != null) | .stdout
            | [index("==== child 1: "), index("nul:\\x00 c0:\\x01\\x02"), index("\\x1b"),
               index("\\xff"), index("]]>")]

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -21,8 +22,10 @@
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
+#include "selftest/support/shipped_cases.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
+#include "tests/golden_zib.hpp"
 
 namespace gz::golden {
 namespace {
@@ -53,6 +56,7 @@ class MaintainerSettingsTest : public selftest::RecordedToolTest {
     fs::create_directories(golden_dir());
     const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
     for (const auto& entry : fs::directory_iterator(source)) {
+      if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
       fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
     }
   }
@@ -69,6 +73,25 @@ class MaintainerSettingsTest : public selftest::RecordedToolTest {
       return {};
     }
     return {run->exit_code, std::string(run->stdout_bytes.view()), run->stderr_text()};
+  }
+
+  // `options` with the nine shipped cases as exact filters: a run of the whole suite as shipped,
+  // whatever cases were added to it since.
+  static std::vector<std::string> shipped_suite(std::vector<std::string> options = {}) {
+    options.emplace_back("--exact");
+    options.insert(options.end(), std::begin(selftest::kShippedCases),
+                   std::end(selftest::kShippedCases));
+    return options;
+  }
+
+  // The names of the files in the golden folder, sorted.
+  static std::vector<std::string> golden_file_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(golden_dir())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   // fake_zib settings under which every case passes with the given golden exit code.
@@ -211,7 +234,8 @@ TEST_F(MaintainerSettingsTest, KeptHomesFollowTheSetting) {
 TEST_F(MaintainerSettingsTest, BlessingTakesWhatTheToolDidAndAPlainRunThenPasses) {
   every_case_passes_with_code("0");
   set("FAKE_ZIB_STDOUT_LIST", R"(new list\n)");
-  const SuiteRun blessed = run_suite({}, {{"GOLDEN_BLESS", "1"}});
+  const std::vector<std::string> files_before = golden_file_names();
+  const SuiteRun blessed = run_suite(shipped_suite(), {{"GOLDEN_BLESS", "1"}});
   EXPECT_EQ(blessed.status, 0) << blessed.out;
   const auto path = [](std::string_view file) {
     return platform::path_text(golden_dir() / std::string(file));
@@ -254,15 +278,13 @@ TEST_F(MaintainerSettingsTest, BlessingTakesWhatTheToolDidAndAPlainRunThenPasses
     EXPECT_EQ(exit_code_file(name), "0\n") << name;
   }
   EXPECT_EQ(read_bytes(golden_dir() / "list_empty.stdout"), "new list\n");
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(golden_dir())) ++files;
-  EXPECT_EQ(files, 10U);  // nothing left beside them
+  EXPECT_EQ(golden_file_names(), files_before);  // nothing left beside them
 
-  const SuiteRun plain = run_suite({});
+  const SuiteRun plain = run_suite(shipped_suite());
   EXPECT_EQ(plain.status, 0) << plain.out;
   EXPECT_EQ(plain.err, "");
 
-  const SuiteRun again = run_suite({}, {{"GOLDEN_BLESS", "1"}});
+  const SuiteRun again = run_suite(shipped_suite(), {{"GOLDEN_BLESS", "1"}});
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(again.err, "no golden file changed by blessing\n");
 }
@@ -380,8 +402,9 @@ TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsRepo
       "failures:\n"
       "    golden_deliver\n"
       "\n"
-      "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 8 filtered out; finished in "
-      "Ts\n"
+      "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
+      std::to_string(golden_tests().size() - 1) +  // every other case of the table
+      " filtered out; finished in Ts\n"
       "\n";
   EXPECT_EQ(fixed(run.out), expected);
   EXPECT_EQ(run.err, "");
@@ -445,8 +468,8 @@ TEST_F(MaintainerSettingsTest, PassingRunsShowNothingMoreWithTheTranscript) {
         std::vector<std::string>{"--test-threads", "1", "--show-output"},
         std::vector<std::string>{"--test-threads", "1", "--no-capture"}}) {
     SCOPED_TRACE(options.back());
-    const SuiteRun without = run_suite(options);
-    const SuiteRun with = run_suite(options, {{"GOLDEN_TRANSCRIPT", "1"}});
+    const SuiteRun without = run_suite(shipped_suite(options));
+    const SuiteRun with = run_suite(shipped_suite(options), {{"GOLDEN_TRANSCRIPT", "1"}});
     EXPECT_EQ(without.status, 0) << without.out;
     EXPECT_EQ(with.status, 0) << with.out;
     EXPECT_EQ(fixed(with.out), fixed(without.out));
