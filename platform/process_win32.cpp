@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/chunked_capture.hpp"
+#include "platform/contained_groups.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
@@ -286,6 +287,9 @@ Result<Started, Error> start(const ChildSpec& spec) {
   std::wstring command_line = wide_text(build_command_line(spec.program, spec.args));
   std::wstring environment = environment_block(spec);
   PROCESS_INFORMATION started{};
+  // The stop of an ending signal finds the new job remembered, or waits for it to be.
+  std::optional<GroupStart> starting;
+  if (spec.contained) starting.emplace();
   const BOOL inherit_handles = TRUE;
   // A contained child starts suspended, so that it can start nothing before it is in its job.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
@@ -306,6 +310,8 @@ Result<Started, Error> start(const ChildSpec& spec) {
       ::CloseHandle(started.hProcess);
       return Err{failure};
     }
+    // Still suspended: a job that an ending signal stops at once takes the child with it.
+    remember_group(job.get());
     ::ResumeThread(started.hThread);
   }
   ::CloseHandle(started.hThread);
@@ -407,6 +413,7 @@ void OwnedHandle::close() {
 void ProcessGroup::stop() {
   if (empty()) return;
   const HANDLE job = as_handle(std::exchange(id_, kNone));
+  forget_group(as_value(job));
   constexpr UINT kStoppedCode = 1;
   ::TerminateJobObject(job, kStoppedCode);
   // Closing the last handle kills whatever the termination missed (a process starting just then).
@@ -465,10 +472,6 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   FinishedChild finished{static_cast<std::int32_t>(code), 0, out.take(), err.take(),
                          std::move(group)};
   return finished;
-}
-
-bool is_held_group(std::int64_t /*group*/) {
-  return false;
 }
 
 }  // namespace gz::platform
