@@ -467,6 +467,50 @@ TEST_F(MaintainerSettingsTest, PassingRunsShowNothingMoreWithTheTranscript) {
   }
 }
 
+// Kills, when it goes, every process whose id one of the files holds, with its group: whatever a
+// failed check leaves behind.
+struct KillOnExit {
+  std::vector<fs::path> id_files;
+  ~KillOnExit() {
+    for (const fs::path& file : id_files) {
+      std::ifstream in(file);
+      for (std::int64_t id = 0; in >> id;) selftest::kill_with_group(id);
+    }
+  }
+};
+
+TEST_F(MaintainerSettingsTest, InterruptEndsTheToolsAndTheirJobsAndTheProgramAsCtrlCDoes) {
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  set("INTERRUPTING_SUITE_WHEN", setup_id.string() + "|" + list_id.string());
+  const KillOnExit leftovers{{setup_id, list_id}};
+  platform::ChildSpec spec;
+  spec.program = INTERRUPTING_SUITE;
+  spec.args = {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"};
+  const auto ending =
+      platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  if constexpr (selftest::kWindows) {
+    constexpr std::uint32_t kControlCExit = 0xC000013A;
+    EXPECT_EQ(static_cast<std::uint32_t>(ending->exit_code), kControlCExit);
+  } else {
+    EXPECT_EQ(ending->signal, 2);  // SIGINT
+  }
+  const std::string name = selftest::kWindows ? "Ctrl-C" : "SIGINT";
+  EXPECT_EQ(ending->err, "interrupted by " + name +
+                             ": 2 tests did not finish: golden_list_empty, golden_setup\n");
+  EXPECT_EQ(ending->out, "\nrunning 2 tests\n");
+  for (const fs::path& file : {setup_id, list_id}) {
+    const std::int64_t tool = read_id(file);
+    EXPECT_TRUE(selftest::ends_within(tool, kEndPatience)) << tool;
+  }
+  EXPECT_EQ(homes_left(), 0);
+}
+
 #ifndef _WIN32
 // A program started by a shell that writes the program's process id into a file first (the shell
 // execs the program), on a thread of this test, so that the test can signal it while it runs. A
@@ -507,18 +551,6 @@ class BackgroundRun {
   fs::path pid_file_;
   std::optional<Result<platform::FinishedChild, platform::ChildError>> run_;
   std::jthread thread_;
-};
-
-// Kills, when it goes, every process whose id one of the files holds, with its group: whatever a
-// failed check leaves behind.
-struct KillOnExit {
-  std::vector<fs::path> id_files;
-  ~KillOnExit() {
-    for (const fs::path& file : id_files) {
-      std::ifstream in(file);
-      for (std::int64_t id = 0; in >> id;) selftest::kill_with_group(id);
-    }
-  }
 };
 
 std::string signal_text(int signal_number) {
