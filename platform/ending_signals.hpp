@@ -41,10 +41,10 @@ class InterruptHandlerScope {
 /// Holds the ending signals back from the calling thread, and so from every thread it starts
 /// later, and starts the thread that takes them in (POSIX); installs the console's control
 /// handler (Windows). Call first thing in main, before any other thread exists. A signal that is
-/// ignored at that moment stays ignored. Children start with the default mask and actions.
-/// Whether the signals are received so: a program that never calls this ends by them at once.
+/// ignored at that moment stays ignored. Children start with the default mask and actions. A
+/// program that never calls this (the project's own test binary) is ended by the signals as by
+/// default; its contained starts work all the same.
 void receive_ending_signals();
-bool ending_signals_received();
 
 /// What the receiving thread does with an ending signal, and the way in for a program that takes
 /// one in otherwise. The first starts the program's end on a thread of its own and returns: the

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -16,8 +15,6 @@ namespace gz::platform {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
-
-std::atomic<bool> received{false};
 
 }  // namespace
 
@@ -56,16 +53,11 @@ void receive_ending_signals() {
           if (::sigwait(&held, &signal_number) == 0) deliver_ending_signal({signal_number});
         }
       }).detach();
-      received = true;
     } catch (const std::system_error&) {
       // Without the thread the signals end the program as they would have.
       pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
     }
   });
-}
-
-bool ending_signals_received() {
-  return received;
 }
 
 void end_by(EndingSignal signal) {

@@ -13,8 +13,6 @@ namespace {
 // What a program that Ctrl-C ends exits with.
 constexpr UINT kControlCExit = 0xC000013A;
 
-std::atomic<bool> received{false};
-
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -45,13 +43,10 @@ std::string ending_signal_name(EndingSignal signal) {
 }
 
 void receive_ending_signals() {
-  if (received) return;
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
   // A Ctrl-C that the program's starter turned off stays off: the handler does not change that.
-  if (::SetConsoleCtrlHandler(on_console_event, TRUE) != 0) received = true;
-}
-
-bool ending_signals_received() {
-  return received;
+  (void)::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 void end_by(EndingSignal /*signal*/) {
