@@ -48,14 +48,9 @@ std::optional<CompletedTest> ResultQueue::pop_unless_interrupted() {
 void ResultQueue::interrupt() {
   {
     const std::lock_guard lock(mutex_);
-    interrupted_ = true;
+    interrupted_.store(true, std::memory_order_release);
   }
   arrived_.notify_one();
-}
-
-bool ResultQueue::interrupted() {
-  const std::lock_guard lock(mutex_);
-  return interrupted_;
 }
 
 std::optional<CompletedTest> ResultQueue::pop_cut_off_until(

@@ -1,6 +1,7 @@
 // ResultQueue: the many-to-one queue on which workers hand their completed tests to the runner.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,7 +30,7 @@ class ResultQueue {
   /// From now on pushed results are kept for pop_cut_off_until, and the pops above answer none
   /// once the earlier ones are taken; a pop that waits wakes.
   void interrupt();
-  bool interrupted();
+  bool interrupted() const { return interrupted_.load(std::memory_order_acquire); }
   /// Waits until `deadline` at most for a result pushed after the interruption.
   std::optional<CompletedTest> pop_cut_off_until(std::chrono::steady_clock::time_point deadline);
 
@@ -37,7 +38,8 @@ class ResultQueue {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<CompletedTest> results_;
-  bool interrupted_ = false;
+  // Written under the lock, read without it by interrupted().
+  std::atomic<bool> interrupted_{false};
   std::deque<CompletedTest> cut_off_;
 };
 

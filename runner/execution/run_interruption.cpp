@@ -40,7 +40,7 @@ void RunInterruption::finish() {
   dispatch_over_.wait_until(lock, at_ + kInterruptGrace + kInterruptAllowance,
                             [this] { return queue_ == nullptr; });
   std::vector<std::string> names;
-  for (const auto& [id, name] : running_) names.push_back(name);
+  for (const auto& [id, name] : running_) names.emplace_back(name);
   write_line_locked(std::move(names));
 }
 
@@ -60,7 +60,7 @@ void RunInterruption::dispatch_ended() {
 
 void RunInterruption::test_started(std::size_t id, const TestEntry& entry) {
   const std::lock_guard lock(mutex_);
-  running_.emplace(id, std::string(entry.name));
+  running_.emplace(id, entry.name);
 }
 
 void RunInterruption::test_ended(std::size_t id) {

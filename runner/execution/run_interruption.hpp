@@ -81,7 +81,8 @@ class RunInterruption final : public platform::InterruptHandler {
   std::optional<platform::EndingSignal> signal_;
   std::chrono::steady_clock::time_point at_{};
   ResultQueue* queue_ = nullptr;
-  std::map<std::size_t, std::string> running_;
+  // The names belong to the run's table, which outlives the run.
+  std::map<std::size_t, std::string_view> running_;
   bool line_written_ = false;
   std::function<void(const std::vector<CutOffTest>&)> write_on_cut_short_;
 };
