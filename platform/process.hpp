@@ -85,8 +85,7 @@ struct ChildError {
 };
 
 /// Whether `group` is the POSIX process group of a contained child whose run or whose
-/// ProcessGroup still holds it. Async-signal-safe. Always false on Windows, which keeps its
-/// children in jobs.
+/// ProcessGroup still holds it. Always false on Windows, which keeps its children in jobs.
 bool is_held_group(std::int64_t group);
 
 /// Whether run_child has started a child in this program.
@@ -101,10 +100,8 @@ bool started_any_child();
 /// given with ChildFailure::TimedOut. The outputs of the stopped processes are read for a short
 /// while longer; a process out of reach that still holds them is not waited for.
 ///
-/// On POSIX a contained start makes SIGINT, SIGQUIT, SIGHUP and SIGTERM (those whose action is
-/// still the default) reach every contained group that is alive: the signal is passed on, the
-/// groups are killed, then the program ends by the signal as it would have without them. Windows
-/// needs no such step: a job ends when the program's last handle to it closes.
+/// A contained child's group is remembered while it lives, so that an ending signal stops it
+/// (ending_signals.hpp); one that starts after that signal is stopped at once.
 Result<FinishedChild, ChildError> run_child(
     const ChildSpec& spec,
     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);

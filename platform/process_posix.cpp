@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/captured_bytes.hpp"
-#include "platform/ending_signals_posix.hpp"
+#include "platform/contained_groups.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/system_error.hpp"
@@ -106,7 +106,9 @@ Result<Started, Error> start(const ChildSpec& spec) {
   posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(input->first.get()), 0);
   posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(output->second.get()), 1);
   posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(error->second.get()), 2);
-  // The runner ignores SIGPIPE and may block signals on its threads; the child starts clean.
+  // The runner ignores SIGPIPE and holds the ending signals back on every thread; the child
+  // starts with the default action for SIGPIPE and with nothing held back. An ending signal that
+  // was ignored when the program started stays ignored in the child, as it would without us.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
@@ -116,7 +118,6 @@ Result<Started, Error> start(const ChildSpec& spec) {
   posix_spawnattr_setsigmask(&setup.attributes, &empty);
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   if (spec.contained) {
-    forward_ending_signals();
     posix_spawnattr_setpgroup(&setup.attributes, 0);  // a group of its own, numbered as the child
     flags |= POSIX_SPAWN_SETPGROUP;
   }
@@ -130,9 +131,9 @@ Result<Started, Error> start(const ChildSpec& spec) {
   auto envp = pointers(env_strings);
 
   const bool bare_name = spec.program.find('/') == std::string::npos;
-  // An ending signal that comes before the new group is remembered would miss it: it waits.
-  std::optional<EndingSignalsHeld> held;
-  if (spec.contained) held.emplace();
+  // The stop of an ending signal finds the new group remembered, or waits for it to be.
+  std::optional<GroupStart> starting;
+  if (spec.contained) starting.emplace();
   pid_t pid = 0;
   any_child_started.store(true);
   const int rc = bare_name ? ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions,

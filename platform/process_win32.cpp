@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/captured_bytes.hpp"
+#include "platform/contained_groups.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
@@ -289,6 +290,9 @@ Result<Started, Error> start(const ChildSpec& spec) {
   std::wstring command_line = wide_text(build_command_line(spec.program, spec.args));
   std::wstring environment = environment_block(spec);
   PROCESS_INFORMATION started{};
+  // The stop of an ending signal finds the new job remembered, or waits for it to be.
+  std::optional<GroupStart> starting;
+  if (spec.contained) starting.emplace();
   const BOOL inherit_handles = TRUE;
   // A contained child starts suspended, so that it can start nothing before it is in its job.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
@@ -310,6 +314,8 @@ Result<Started, Error> start(const ChildSpec& spec) {
       ::CloseHandle(started.hProcess);
       return Err{failure};
     }
+    // Still suspended: a job that an ending signal stops at once takes the child with it.
+    remember_group(job.get());
     ::ResumeThread(started.hThread);
   }
   ::CloseHandle(started.hThread);
@@ -438,6 +444,7 @@ void wait_until_job_empty(HANDLE job) {
 void ProcessGroup::stop() {
   if (empty()) return;
   const HANDLE job = as_handle(std::exchange(id_, kNone));
+  forget_group(as_value(job));
   constexpr UINT kStoppedCode = 1;
   // The termination only starts the processes' end: until they are gone they hold their files,
   // and whoever removes the folder they ran in must find it free.
@@ -508,10 +515,6 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   FinishedChild finished{static_cast<std::int32_t>(code), 0, out.take(), err.take(),
                          std::move(group)};
   return finished;
-}
-
-bool is_held_group(std::int64_t /*group*/) {
-  return false;
 }
 
 }  // namespace gz::platform

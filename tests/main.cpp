@@ -1,5 +1,7 @@
 // The suite executable: hands the golden table to the runner.
+#include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "tests/golden_bless.hpp"
@@ -7,6 +9,9 @@
 #include "tests/suite_settings.hpp"
 
 int main(int argc, char** argv) {
+  // Before any other thread: the ending signals reach the program through one thread of their
+  // own, which stops the tools, lets the run name the tests it cut off, and ends the program.
+  gz::platform::receive_ending_signals();
   const auto arguments = gz::platform::process_arguments(argc, argv);
   // A bad setting stops the program before any test can run with it.
   gz::golden::check_settings();
@@ -14,7 +19,11 @@ int main(int argc, char** argv) {
   // system, and goes when the run ends.
   (void)gz::platform::adopt_orphans();
   const int status = gz::run_entry(arguments, gz::golden::golden_tests());
-  (void)gz::platform::stop_descendants();
+  {
+    // An ending signal's own sweep waits for this one instead of running beside it.
+    const gz::platform::StartsHeldBack no_starts;
+    (void)gz::platform::stop_descendants();
+  }
   if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {
     const auto summary = gz::golden::blessing_summary(gz::golden::blessed_files());
     (void)gz::platform::write_standard(gz::platform::StandardStream::Error, summary);

@@ -7,11 +7,14 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "platform/ending_signals.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/log_file.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/execution/run_interruption.hpp"
 #include "runner/options/command_line.hpp"
 #include "runner/report/junit_file.hpp"
 #include "runner/report/junit_report.hpp"
@@ -81,10 +84,24 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
     junit_report.emplace(junit_file->sink(), options.show_output);
   }
 
+  // An ending signal cuts the run short: the tests under way are named, the JUnit file is
+  // written with them as errors, and the program ends by the signal.
+  RunInterruption interruption;
+  interruption.on_cut_short([&](const std::vector<CutOffTest>& cut_off) {
+    if (!junit_report) return;
+    const std::string message =
+        "interrupted by " + platform::ending_signal_name(*interruption.signal());
+    auto written = junit_report->run_interrupted(cut_off, message);
+    if (written) written = junit_file->commit();
+    if (!written) write_error_line("io error when listing tests: " + detailed(written.error()));
+  });
+  const platform::InterruptHandlerScope interrupt_handler(interruption);
+
   RunSettings settings;
   settings.thread_count = thread_count;
   if (log_file) settings.log = &log;
   if (junit_report) settings.timed_report = &*junit_report;
+  settings.interruption = &interruption;
   const auto passed = run_tests(options, table, *formatter, settings);
   if (!passed) return io_error(passed.error());
   if (junit_file) {

@@ -71,38 +71,52 @@ struct KeptTest {
 struct RunningTest {
   TestEntry entry;
   std::optional<WorkerHandle> worker;
+  std::chrono::steady_clock::time_point started{};
 };
 
-// Whether fail-fast stopped the dispatch, or the output error that ended it.
-using Dispatched = Result<bool, Error>;
+enum class Stop { Completed, FailFast };
+
+// Why the dispatch stopped, or the output error that ended it.
+using Dispatched = Result<Stop, Error>;
 
 class Dispatcher {
  public:
   Dispatcher(const RunOptions& options, Reports& formatter, RunTally& tally, ResultLog* log,
-             ResultQueue& queue, std::map<std::size_t, RunningTest>& running)
+             ResultQueue& queue, std::map<std::size_t, RunningTest>& running,
+             RunInterruption* interruption)
       : options_(options),
         formatter_(formatter),
         tally_(tally),
         log_(log),
         queue_(queue),
-        running_(running) {}
+        running_(running),
+        interruption_(interruption) {}
 
   Dispatched sequential(const std::vector<KeptTest>& tests, bool run_tests) {
     for (const KeptTest& test : tests) {
+      if (interruption_ != nullptr && queue_.interrupted()) cut_short();
       if (auto written = formatter_.test_start(test.entry); !written) {
         return Err{written.error()};
       }
+      const auto started = std::chrono::steady_clock::now();
+      if (interruption_ != nullptr) interruption_->test_started(test.id, test.entry);
       std::optional<WorkerHandle> worker =
           start_test(test.id, test.entry, run_tests, options_, queue_);
       // The worker hands its result over before it ends: waiting for the thread first wakes this
       // thread once per test instead of twice.
       const bool failed_after_report = worker ? worker->join() : false;
-      CompletedTest result = queue_.pop();
-      const auto failed = report(std::move(result), failed_after_report);
+      std::optional<CompletedTest> result =
+          interruption_ != nullptr ? queue_.pop_unless_interrupted() : queue_.pop();
+      if (!result) {
+        // It ended after the signal: its result stays unreported.
+        running_[test.id] = RunningTest{test.entry, std::nullopt, started};
+        cut_short();
+      }
+      const auto failed = report(std::move(*result), failed_after_report);
       if (!failed) return Err{failed.error()};
-      if (options_.fail_fast && *failed) return true;
+      if (options_.fail_fast && *failed) return Stop::FailFast;
     }
-    return false;
+    return Stop::Completed;
   }
 
   Dispatched parallel(const std::vector<KeptTest>& tests, std::size_t thread_count,
@@ -112,19 +126,29 @@ class Dispatcher {
     std::size_t next = 0;
     while (next < tests.size() || !running_.empty()) {
       while (running_.size() < thread_count && next < tests.size()) {
+        if (interruption_ != nullptr && queue_.interrupted()) cut_short();
         const KeptTest& test = tests[next++];
-        const auto deadline = std::chrono::steady_clock::now() + long_running_after;
+        const auto started = std::chrono::steady_clock::now();
+        const auto deadline = started + long_running_after;
         if (auto written = formatter_.test_start(test.entry); !written) {
           return Err{written.error()};
         }
         RunningTest& running = running_[test.id];
         running.entry = test.entry;
+        running.started = started;
+        if (interruption_ != nullptr) interruption_->test_started(test.id, test.entry);
         running.worker = start_test(test.id, test.entry, options_.run_tests, options_, queue_);
         deadlines.emplace_back(test.id, deadline);
       }
       std::optional<CompletedTest> result;
       while (!result) {
-        result = deadlines.empty() ? queue_.pop() : queue_.pop_until(deadlines.front().second);
+        if (interruption_ == nullptr) {
+          result = deadlines.empty() ? queue_.pop() : queue_.pop_until(deadlines.front().second);
+        } else {
+          result = deadlines.empty() ? queue_.pop_unless_interrupted()
+                                     : queue_.pop_until(deadlines.front().second);
+          if (!result && queue_.interrupted()) cut_short();
+        }
         const auto now = std::chrono::steady_clock::now();
         while (!deadlines.empty() && deadlines.front().second <= now) {
           const auto found = running_.find(deadlines.front().first);
@@ -140,14 +164,35 @@ class Dispatcher {
           !node.empty() && node.mapped().worker ? node.mapped().worker->join() : false;
       const auto failed = report(std::move(*result), failed_after_report);
       if (!failed) return Err{failed.error()};
-      if (options_.fail_fast && *failed) return true;
+      if (options_.fail_fast && *failed) return Stop::FailFast;
     }
-    return false;
+    return Stop::Completed;
   }
 
  private:
+  // The signal came: the tests under way were cut off. Their results, as their tools die, are
+  // taken and dropped, and their workers waited for, until the grace ends; what has not ended
+  // by then is left to the program's end, which follows.
+  [[noreturn]] void cut_short() {
+    const auto ended = std::chrono::steady_clock::now();
+    std::vector<CutOffTest> cut_off;
+    for (const auto& [id, running] : running_) {
+      cut_off.push_back(CutOffTest{running.entry, ended - running.started});
+    }
+    const auto grace_end = interruption_->grace_end();
+    while (!running_.empty()) {
+      std::optional<CompletedTest> result = queue_.pop_cut_off_until(grace_end);
+      if (!result) break;
+      auto node = running_.extract(result->id);
+      if (!node.empty() && node.mapped().worker) (void)node.mapped().worker->join();
+    }
+    // Workers that did not end stay where they are: the program ends without them.
+    interruption_->end_run(cut_off);
+  }
+
   // Logs and reports one result, then counts it; answers whether it counts as a failure.
   Result<bool, Error> report(CompletedTest result, bool failed_after_report) {
+    if (interruption_ != nullptr) interruption_->test_ended(result.id);
     const TestOutcome outcome = outcome_after_worker_ended(result.outcome, failed_after_report);
     if (log_ != nullptr) {
       if (auto written = log_->log_result(result.entry, outcome, result.duration); !written) {
@@ -167,6 +212,7 @@ class Dispatcher {
   ResultLog* log_;
   ResultQueue& queue_;
   std::map<std::size_t, RunningTest>& running_;
+  RunInterruption* interruption_;
 };
 
 std::vector<KeptTest> shuffled(std::vector<KeptTest> tests, std::uint64_t seed) {
@@ -227,17 +273,18 @@ Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEnt
   // and the running set waits for any that fail-fast left behind when it goes.
   ResultQueue queue;
   std::map<std::size_t, RunningTest> running;
-  Dispatcher dispatcher(options, formatter, tally, settings.log, queue, running);
-
+  Dispatcher dispatcher(options, formatter, tally, settings.log, queue, running,
+                        settings.interruption);
+  if (settings.interruption != nullptr) settings.interruption->dispatch_started(queue);
   Dispatched dispatched =
       settings.thread_count <= 1
           ? dispatcher.sequential(tests, options.run_tests)
           : dispatcher.parallel(tests, settings.thread_count, settings.long_running_after);
-  if (!dispatched) return Err{dispatched.error()};
-  if (!*dispatched && options.bench_mode) {
+  if (dispatched && *dispatched == Stop::Completed && options.bench_mode) {
     dispatched = dispatcher.sequential(benchmarks, true);
-    if (!dispatched) return Err{dispatched.error()};
   }
+  if (settings.interruption != nullptr) settings.interruption->dispatch_ended();
+  if (!dispatched) return Err{dispatched.error()};
   return formatter.run_finish(tally, std::chrono::steady_clock::now() - started);
 }
 

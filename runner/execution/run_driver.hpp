@@ -10,6 +10,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
+#include "runner/execution/run_interruption.hpp"
 #include "runner/options/run_options.hpp"
 #include "runner/vocabulary/run_events.hpp"
 #include "runner/vocabulary/test_entry.hpp"
@@ -37,12 +38,16 @@ struct RunSettings {
   /// it, with the measured duration of every test that ran even when the run reports no times.
   /// Its run_finish answer does not decide the run; its errors end the run like the report's.
   ReportFormatter* timed_report = nullptr;
+  /// Where an ending signal reaches the run; none when nothing interrupts it.
+  RunInterruption* interruption = nullptr;
 };
 
 /// Filters the table, shuffles it when asked, runs the tests and drives `formatter` from
 /// run_start to run_finish. Answers whether the run passed, or the output error that ended it.
 /// Tests that fail-fast left running are waited for after run_finish, so that none outlives the
-/// call.
+/// call. A run that the interruption cuts short starts no more tests, reports no result of the
+/// tests under way, waits for them until the grace ends, and ends the program through the
+/// interruption (RunInterruption::end_run) without run_finish.
 Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
                               ReportFormatter& formatter, const RunSettings& settings);
 

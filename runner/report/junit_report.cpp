@@ -85,25 +85,56 @@ Written JunitReport::write_testcase(const Collected& result) {
   return Unit{};
 }
 
-Result<bool, Error> JunitReport::run_finish(const RunTally& tally, Duration /*run_duration*/) {
+Written JunitReport::write_document(std::size_t failed, std::size_t ignored,
+                                    const std::vector<CutOffTest>& cut_off,
+                                    std::string_view message) {
   std::vector<Collected> results = std::move(results_);
   results_.clear();
-  const std::string suite =
-      "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" "
-      "failures=\"" +
-      std::to_string(tally.failed) + "\" tests=\"" + std::to_string(test_count_) + "\" skipped=\"" +
-      std::to_string(tally.ignored) + "\" >";
+  const std::string suite = "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
+                            std::to_string(cut_off.size()) + "\" failures=\"" +
+                            std::to_string(failed) + "\" tests=\"" + std::to_string(test_count_) +
+                            "\" skipped=\"" + std::to_string(ignored) + "\" >";
   for (const std::string_view piece : {std::string_view("<testsuites>"), std::string_view(suite)}) {
-    if (auto written = sink_.write_all(piece); !written) return Err{written.error()};
+    if (auto written = sink_.write_all(piece); !written) return written;
   }
   for (const Collected& result : results) {
-    if (auto written = write_testcase(result); !written) return Err{written.error()};
+    if (auto written = write_testcase(result); !written) return written;
+  }
+  for (const CutOffTest& test : cut_off) {
+    const JunitNames names = junit_names(test.entry);
+    const std::string open = "<testcase classname=\"" + escape_xml_attribute(names.classname) +
+                             "\" name=\"" + escape_xml_attribute(names.name) + "\" time=\"" +
+                             seconds_shortest(test.elapsed) + "\">";
+    const std::string error =
+        "<error message=\"" + escape_xml_attribute(message) + "\" type=\"interrupted\"/>";
+    for (const std::string_view piece :
+         {std::string_view(open), std::string_view(error), std::string_view("</testcase>")}) {
+      if (auto written = sink_.write_all(piece); !written) return written;
+    }
   }
   for (const std::string_view piece :
        {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
-    if (auto written = sink_.write_all(piece); !written) return Err{written.error()};
+    if (auto written = sink_.write_all(piece); !written) return written;
+  }
+  return Unit{};
+}
+
+Result<bool, Error> JunitReport::run_finish(const RunTally& tally, Duration /*run_duration*/) {
+  if (auto written = write_document(tally.failed, tally.ignored, {}, {}); !written) {
+    return Err{written.error()};
   }
   return tally.failed == 0;
+}
+
+Written JunitReport::run_interrupted(const std::vector<CutOffTest>& cut_off,
+                                     std::string_view message) {
+  std::size_t failed = 0;
+  std::size_t ignored = 0;
+  for (const Collected& result : results_) {
+    if (result.outcome.counts_as_failure()) ++failed;
+    if (result.outcome.kind == TestOutcome::Kind::Ignored) ++ignored;
+  }
+  return write_document(failed, ignored, cut_off, message);
 }
 
 Written JunitReport::discovery_start() {

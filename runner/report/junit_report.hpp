@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runner/console/console_sink.hpp"
+#include "runner/execution/run_interruption.hpp"
 #include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
@@ -28,6 +29,11 @@ class JunitReport final : public ReportFormatter {
                       const RunTally& tally) override;
   Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
 
+  /// In place of run_finish for a run that an ending signal cut short: the rest of the document
+  /// with the results kept so far, then each test in `cut_off` as an error whose message is
+  /// `message` (its time from its start), the suite's errors attribute counting them.
+  Written run_interrupted(const std::vector<CutOffTest>& cut_off, std::string_view message);
+
   /// Each fails with "not yet implemented!" (not found).
   Written discovery_start() override;
   Written test_discovered(const TestEntry& entry, std::string_view kind_word) override;
@@ -42,6 +48,10 @@ class JunitReport final : public ReportFormatter {
   };
 
   Written write_testcase(const Collected& result);
+  /// Everything after the declaration, the testcases being the results kept so far and then
+  /// `cut_off`; empties the results.
+  Written write_document(std::size_t failed, std::size_t ignored,
+                         const std::vector<CutOffTest>& cut_off, std::string_view message);
 
   ConsoleSink& sink_;
   bool show_output_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,11 @@
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/source_root.hpp"
+#ifndef _WIN32
+#include <signal.h>
+
+#include "selftest/fault_programs.hpp"
+#endif
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
@@ -117,6 +123,13 @@ class MaintainerSettingsTest : public selftest::RecordedToolTest {
     for (const auto& home : homes()) fs::remove_all(home);
   }
 };
+
+std::vector<std::int64_t> read_ids(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 0; in >> id;) ids.push_back(id);
+  return ids;
+}
 
 std::string exit_code_file(std::string_view golden_name) {
   return read_bytes(golden_dir() / (std::string(golden_name) + ".exitcode"));
@@ -477,35 +490,342 @@ TEST_F(MaintainerSettingsTest, PassingRunsShowNothingMoreWithTheTranscript) {
   }
 }
 
-TEST_F(MaintainerSettingsTest, InterruptStopsTheToolsAndEndsTheSuiteByTheSignal) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows ends a job's processes when the suite ends, however it ends";
-#else
-  record_ids();
+// Kills, when it goes, every process whose id one of the files holds, with its group: whatever a
+// failed check leaves behind.
+struct KillOnExit {
+  std::vector<fs::path> id_files;
+  ~KillOnExit() {
+    for (const fs::path& file : id_files) {
+      std::ifstream in(file);
+      for (std::int64_t id = 0; in >> id;) selftest::kill_with_group(id);
+    }
+  }
+};
+
+TEST_F(MaintainerSettingsTest, InterruptEndsTheToolsAndTheirJobsAndTheProgramAsCtrlCDoes) {
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
   set("FAKE_ZIB_SLEEP", "forever");
-  set("FAKE_ZIB_IGNORE_TERM", "1");
-  std::optional<Result<platform::FinishedChild, platform::ChildError> > suite_run;
-  std::thread suite_thread([&] {
-    suite_run = platform::run_child({GOLDEN_ZIB_SCRATCH, {"golden_setup", "--exact"}, {}});
-  });
-  const std::int64_t tool = selftest::wait_for_id(tool_id_file());
-  ASSERT_GT(tool, 0);
-  // The suite started the tool: its parent.
-  const std::int64_t suite = selftest::parent_id(tool);
-  EXPECT_GT(suite, 0);
-  if (suite > 0) selftest::send_interrupt(suite);
-  EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
-  EXPECT_FALSE(selftest::group_alive(tool));
-  if (selftest::process_alive(tool)) selftest::kill_process(tool);  // so that the run ends
-  suite_thread.join();
-  ASSERT_TRUE(suite_run && *suite_run) << detailed(suite_run->error().error);
-  EXPECT_EQ((*suite_run)->signal, SIGINT);
-  // An interrupted program ends without its clean-up, but the test's thread wakes when its tool
-  // is killed and may remove the home before the signal ends the program: at most the one home.
-  EXPECT_LE(homes_left(), 1);
-  for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
-#endif
+  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  set("INTERRUPTING_SUITE_WHEN", setup_id.string() + "|" + list_id.string());
+  const KillOnExit leftovers{{setup_id, list_id}};
+  platform::ChildSpec spec;
+  spec.program = INTERRUPTING_SUITE;
+  spec.args = {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"};
+  const auto ending =
+      platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  if constexpr (selftest::kWindows) {
+    constexpr std::uint32_t kControlCExit = 0xC000013A;
+    EXPECT_EQ(static_cast<std::uint32_t>(ending->exit_code), kControlCExit);
+  } else {
+    EXPECT_EQ(ending->signal, 2);  // SIGINT
+  }
+  const std::string name = selftest::kWindows ? "Ctrl-C" : "SIGINT";
+  EXPECT_EQ(ending->err, "interrupted by " + name +
+                             ": 2 tests did not finish: golden_list_empty, golden_setup\n");
+  EXPECT_EQ(ending->out, "\nrunning 2 tests\n");
+  for (const fs::path& file : {setup_id, list_id}) {
+    const std::int64_t tool = read_id(file);
+    EXPECT_TRUE(selftest::ends_within(tool, kEndPatience)) << tool;
+  }
+  EXPECT_EQ(homes_left(), 0);
 }
+
+#ifndef _WIN32
+// A program started by a shell that writes the program's process id into a file first (the shell
+// execs the program), on a thread of this test, so that the test can signal it while it runs. A
+// run that never ends is stopped after a minute; one still running when this goes is killed.
+class BackgroundRun {
+ public:
+  BackgroundRun(const fs::path& pid_file, const std::string& program,
+                const std::vector<std::string>& arguments, const std::string& prelude = {})
+      : pid_file_(pid_file) {
+    fs::remove(pid_file_);
+    platform::ChildSpec spec;
+    spec.program = "bash";
+    // No core file from SIGQUIT.
+    spec.args = {"-c", "ulimit -c 0; " + prelude + " echo $$ > \"$0\"; exec \"$@\"",
+                 pid_file_.string(), program};
+    spec.args.insert(spec.args.end(), arguments.begin(), arguments.end());
+    thread_ = std::jthread([this, spec] {
+      run_ = platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    });
+  }
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+  ~BackgroundRun() {
+    if (thread_.joinable()) selftest::kill_process(pid());
+  }
+
+  std::int64_t pid() const { return selftest::wait_for_id(pid_file_); }
+  void send(int signal_number) const {
+    if (const std::int64_t id = pid(); id > 0) ::kill(static_cast<pid_t>(id), signal_number);
+  }
+  /// Waits for the end of the run; how it ended, or why it could not be run.
+  const Result<platform::FinishedChild, platform::ChildError>& ending() {
+    if (thread_.joinable()) thread_.join();
+    return *run_;
+  }
+
+ private:
+  fs::path pid_file_;
+  std::optional<Result<platform::FinishedChild, platform::ChildError>> run_;
+  std::jthread thread_;
+};
+
+std::string signal_text(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGQUIT:
+      return "SIGQUIT";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGTERM:
+      return "SIGTERM";
+    default:
+      return std::to_string(signal_number);
+  }
+}
+
+TEST_F(MaintainerSettingsTest, EndingSignalsStopTheToolsRemoveTheHomesAndNameTheTestsCutOff) {
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A tool that ignores the signal is ended by the kill that follows it.
+    for (const bool tool_ignores : {false, true}) {
+      SCOPED_TRACE(signal_text(signal_number) + (tool_ignores ? ", ignored by the tools" : ""));
+      set("FAKE_ZIB_IGNORE_ENDING", tool_ignores ? "1" : "0");
+      fs::remove(setup_id);
+      fs::remove(list_id);
+      const KillOnExit leftovers{{setup_id, list_id}};
+      BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
+                          {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"});
+      const std::int64_t tools[] = {selftest::wait_for_id(setup_id),
+                                    selftest::wait_for_id(list_id)};
+      ASSERT_GT(tools[0], 0);
+      ASSERT_GT(tools[1], 0);
+      suite.send(signal_number);
+      const auto& ending = suite.ending();
+      ASSERT_TRUE(ending) << detailed(ending.error().error);
+      EXPECT_EQ(ending->signal, signal_number);
+      EXPECT_EQ(ending->err, "interrupted by " + signal_text(signal_number) +
+                                 ": 2 tests did not finish: golden_list_empty, golden_setup\n");
+      // Neither result is reported: they did not fail on their own.
+      EXPECT_EQ(ending->out, "\nrunning 2 tests\n");
+      for (const std::int64_t tool : tools) {
+        EXPECT_TRUE(selftest::ends_within(tool, kEndPatience)) << tool;
+        EXPECT_FALSE(selftest::group_alive(tool)) << tool;
+      }
+      EXPECT_EQ(homes_left(), 0);
+    }
+  }
+}
+
+TEST_F(MaintainerSettingsTest, ASignalIgnoredAtTheStartLeavesTheRunToItsEnd) {
+  record_ids();
+  set("FAKE_ZIB_EXIT", "16");
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  set("FAKE_ZIB_SLEEP", "0.3");
+  const KillOnExit leftovers{{tool_id_file()}};
+  BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH, {"--exact", "golden_setup"},
+                      "trap '' INT;");
+  ASSERT_GT(selftest::wait_for_id(tool_id_file()), 0);
+  suite.send(SIGINT);
+  const auto& ending = suite.ending();
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  EXPECT_EQ(ending->signal, 0);
+  EXPECT_EQ(ending->exit_code, 0) << ending->out;
+  EXPECT_NE(ending->out.find("test golden_setup ... ok\n"), std::string::npos) << ending->out;
+  EXPECT_EQ(ending->err, "");
+}
+
+TEST_F(MaintainerSettingsTest, JunitFileOfAnInterruptedRunHoldsTheFinishedAndTheCutOffTests) {
+  set("FAKE_ZIB_EXIT_FOOBAR", "19");
+  set("FAKE_ZIB_STDERR_FOOBAR", R"(unknown command foobar\nUsage: zib\n)");
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
+  set("FAKE_ZIB_SLEEP_SETUP", "forever");
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  const fs::path junit = scratch() / "report.xml";
+  const fs::path log = scratch() / "results.log";
+  set("GOLDEN_TEST_JUNIT_PATH", junit.string());
+  const KillOnExit leftovers{{setup_id, list_id}};
+  BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
+                      {"--test-threads", "3", "--logfile", log.string(), "--exact", "golden_setup",
+                       "golden_list_empty", "golden_unknown_cmd"});
+  ASSERT_GT(selftest::wait_for_id(setup_id), 0);
+  ASSERT_GT(selftest::wait_for_id(list_id), 0);
+  // The finished test is reported before the signal comes.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (read_bytes(log).empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(read_bytes(log), "ok golden_unknown_cmd\n");
+  suite.send(SIGTERM);
+  const auto& ending = suite.ending();
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  EXPECT_EQ(ending->signal, SIGTERM);
+  const std::string document =
+      std::regex_replace(read_bytes(junit), std::regex(R"re(time="[0-9.]+")re"), R"(time="T")");
+  EXPECT_EQ(document,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" "
+            "package=\"test\" id=\"0\" errors=\"2\" failures=\"0\" tests=\"3\" skipped=\"0\" >"
+            "<testcase classname=\"integration\" name=\"golden_unknown_cmd\" time=\"T\"/>"
+            "<testcase classname=\"integration\" name=\"golden_list_empty\" time=\"T\">"
+            "<error message=\"interrupted by SIGTERM\" type=\"interrupted\"/></testcase>"
+            "<testcase classname=\"integration\" name=\"golden_setup\" time=\"T\">"
+            "<error message=\"interrupted by SIGTERM\" type=\"interrupted\"/></testcase>"
+            "<system-out/><system-err/></testsuite></testsuites>\n");
+  EXPECT_EQ(read_bytes(log), "ok golden_unknown_cmd\n");
+  EXPECT_EQ(homes_left(), 0);
+  // A reader of the format accepts it.
+  if (std::system("command -v xmllint > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xmllint is not installed";
+  }
+  const fs::path schema = fs::path(selftest::kSourceRoot) / "selftest/consumers/junit.xsd";
+  platform::ChildSpec check;
+  check.program = "xmllint";
+  check.args = {"--noout", "--schema", schema.string(), junit.string()};
+  const auto checked = platform::run_child(check);
+  ASSERT_TRUE(checked) << detailed(checked.error().error);
+  EXPECT_EQ(checked->exit_code, 0) << checked->err;
+}
+
+TEST_F(MaintainerSettingsTest, NoToolOutlivesASignalThatComesWhileToolsStart) {
+  // Every test starts its tool at once, and the signal comes at a different moment of the starts
+  // each time.
+  const fs::path pids = scratch() / "tools.id";
+  set("FAKE_ZIB_PID_LOG", pids.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  const KillOnExit leftovers{{pids}};
+  for (int attempt = 0; attempt < 24; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    {
+      BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH, {"--test-threads", "9"});
+      ASSERT_GT(suite.pid(), 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(2000 * attempt));
+      suite.send(SIGINT);
+      const auto& ending = suite.ending();
+      ASSERT_TRUE(ending) << detailed(ending.error().error);
+      EXPECT_EQ(ending->signal, SIGINT) << ending->err;
+    }
+    // A tool that escaped the stop would still be running once it has written its id.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const std::int64_t tool : read_ids(pids)) {
+      EXPECT_TRUE(selftest::ends_within(tool, kEndPatience)) << tool;
+    }
+    EXPECT_EQ(homes_left(), 0);
+    remove_homes();
+  }
+}
+
+TEST_F(MaintainerSettingsTest, ASignalDuringTheEndOfRunSweepStillStopsTheDaemon) {
+  every_case_passes_with_code("0");
+  write_bytes(golden_dir() / "stop_all.exitcode", "0\n");
+  record_ids();
+  const fs::path children = scratch() / "children.id";
+  set("FAKE_ZIB_SPAWN_STOP", "daemon");
+  set("FAKE_ZIB_DAEMON_FORKS", "1000");
+  set("FAKE_ZIB_DAEMON_CHILDREN", children.string());
+  const KillOnExit leftovers{{spawned_id_file(), children}};
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    fs::remove(children);
+    fs::remove(spawned_id_file());
+    BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH, {"--exact", "golden_stop_all"});
+    const std::int64_t daemon = selftest::wait_for_id(spawned_id_file());
+    ASSERT_GT(daemon, 0);
+    // The tool has ended by now or very soon; the sweep follows the run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+    suite.send(SIGTERM);
+    const auto& ending = suite.ending();
+    ASSERT_TRUE(ending) << detailed(ending.error().error);
+    EXPECT_TRUE(ending->signal == SIGTERM || ending->exit_code == 0) << ending->err;
+    EXPECT_TRUE(selftest::ends_within(daemon, kEndPatience));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (const std::int64_t child : read_ids(children)) {
+      EXPECT_TRUE(selftest::ends_within(child, kEndPatience)) << child;
+    }
+    EXPECT_EQ(homes_left(), 0);
+    remove_homes();
+  }
+}
+
+TEST_F(MaintainerSettingsTest, ATestStuckOutsideItsToolHoldsTheEndOnlyForTheGrace) {
+  // table_suite's tests sleep in the runner's own process, not in a tool.
+  set("TABLE_SUITE_TESTS", "3");
+  set("TABLE_SUITE_SLEEP_MS", "60000");
+  BackgroundRun suite(scratch() / "suite.id", selftest::kTableSuiteProgram,
+                      {"--test-threads", "2"});
+  ASSERT_GT(suite.pid(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both tests under way
+  const auto signalled = std::chrono::steady_clock::now();
+  suite.send(SIGHUP);
+  const auto& ending = suite.ending();
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  EXPECT_EQ(ending->signal, SIGHUP);
+  EXPECT_EQ(ending->err,
+            "interrupted by SIGHUP: 2 tests did not finish: table_00000, table_00001\n");
+  EXPECT_GE(took, std::chrono::milliseconds(1900));
+  EXPECT_LT(took, std::chrono::seconds(20));
+}
+
+TEST_F(MaintainerSettingsTest, ASecondSignalDuringTheGraceEndsTheProgramAtOnce) {
+  set("TABLE_SUITE_TESTS", "3");
+  set("TABLE_SUITE_SLEEP_MS", "60000");
+  BackgroundRun suite(scratch() / "suite.id", selftest::kTableSuiteProgram,
+                      {"--test-threads", "2"});
+  ASSERT_GT(suite.pid(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto signalled = std::chrono::steady_clock::now();
+  suite.send(SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  suite.send(SIGTERM);
+  const auto& ending = suite.ending();
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  EXPECT_EQ(ending->signal, SIGTERM);
+  EXPECT_EQ(ending->err, "");
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+TEST_F(MaintainerSettingsTest, ASecondSignalStillStopsEveryTool) {
+  const fs::path pids = scratch() / "tools.id";
+  set("FAKE_ZIB_PID_LOG", pids.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  const KillOnExit leftovers{{pids}};
+  {
+    BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
+                        {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (read_ids(pids).size() < 2 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    suite.send(SIGINT);
+    suite.send(SIGTERM);
+    const auto& ending = suite.ending();
+    ASSERT_TRUE(ending) << detailed(ending.error().error);
+    EXPECT_TRUE(ending->signal == SIGINT || ending->signal == SIGTERM) << ending->signal;
+  }
+  const std::vector<std::int64_t> tools = read_ids(pids);
+  EXPECT_EQ(tools.size(), 2U);
+  for (const std::int64_t tool : tools) EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
+  remove_homes();  // an immediate end may leave a home
+}
+#endif
 
 // The command line of a daemon that the fake forked from `zib ARGUMENTS`, as the report of the
 // stopped processes shows it: the tool's path in single quotes, as it holds a space.
@@ -516,13 +836,6 @@ std::string daemon_command(std::string_view arguments) {
   command += "' ";
   command += arguments;
   return command;
-}
-
-std::vector<std::int64_t> read_ids(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::int64_t> ids;
-  for (std::int64_t id = 0; in >> id;) ids.push_back(id);
-  return ids;
 }
 
 struct DaemonCase {
@@ -597,31 +910,22 @@ TEST_F(MaintainerSettingsTest, InterruptStopsADaemonAndNamesIt) {
   record_ids();
   set("FAKE_ZIB_SPAWN", "daemon");
   set("FAKE_ZIB_SLEEP", "forever");
-  std::optional<Result<platform::FinishedChild, platform::ChildError> > suite_run;
-  std::thread suite_thread([&] {
-    suite_run = platform::run_child({GOLDEN_ZIB_SCRATCH, {"golden_setup", "--exact"}, {}});
-  });
+  const KillOnExit leftovers{{tool_id_file(), spawned_id_file()}};
+  BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH, {"golden_setup", "--exact"});
   const std::int64_t tool = selftest::wait_for_id(tool_id_file());
   const std::int64_t daemon = selftest::wait_for_id(spawned_id_file());
-  EXPECT_GT(tool, 0);
-  EXPECT_GT(daemon, 0);
-  // The suite started the tool: its parent.
-  const std::int64_t suite = tool > 0 ? selftest::parent_id(tool) : 0;
-  EXPECT_GT(suite, 0);
-  if (suite > 0) selftest::send_interrupt(suite);
-  // Killed, not waited for: the handler ends the suite at once.
-  EXPECT_TRUE(daemon > 0 && selftest::ends_within(daemon, kEndPatience));
-  EXPECT_TRUE(tool > 0 && selftest::ends_within(tool, kEndPatience));
-  for (const std::int64_t id : {tool, daemon}) {
-    if (id > 0 && selftest::process_alive(id)) selftest::kill_process(id);  // so that the run ends
-  }
-  suite_thread.join();
-  ASSERT_TRUE(suite_run && *suite_run) << detailed(suite_run->error().error);
-  EXPECT_EQ((*suite_run)->signal, SIGINT);
-  EXPECT_EQ((*suite_run)->err, "stopped 1 process that outlived its tool:\n  pid " +
-                                   std::to_string(daemon) + ": " + daemon_command("setup testid") +
-                                   "\n");
-  for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
+  ASSERT_GT(tool, 0);
+  ASSERT_GT(daemon, 0);
+  suite.send(SIGINT);
+  const auto& ending = suite.ending();
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  EXPECT_EQ(ending->signal, SIGINT);
+  EXPECT_FALSE(selftest::process_alive(daemon));
+  EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
+  EXPECT_EQ(ending->err, "stopped 1 process that outlived its tool:\n  pid " +
+                             std::to_string(daemon) + ": " + daemon_command("setup testid") +
+                             "\ninterrupted by SIGINT: 1 test did not finish: golden_setup\n");
+  EXPECT_EQ(homes_left(), 0);
 #endif
 }
 

@@ -19,6 +19,8 @@
 //   FAKE_ZIB_PID=<file>        write the fake's process id into the file, first of all
 //   FAKE_ZIB_GROUP=<file>      write the fake's process group id into the file, next (POSIX)
 //   FAKE_ZIB_IGNORE_TERM=1     ignore SIGTERM (POSIX; the processes it starts inherit that)
+//   FAKE_ZIB_IGNORE_ENDING=1   ignore SIGINT, SIGQUIT, SIGHUP and SIGTERM alike (POSIX)
+//   FAKE_ZIB_PID_LOG=<file>    append the fake's process id and a line feed to the file
 //   FAKE_ZIB_SPAWN=holder      start a process that sleeps forever holding the fake's standard
 //                              output and error open; =detached: one that holds none of the
 //                              three streams; =escaped (POSIX): a holder in a session of its own;
@@ -293,7 +295,13 @@ int main(int argc, char** argv, char** envp) {
 #endif
 #ifndef _WIN32
   if (get("IGNORE_TERM") == "1") ::signal(SIGTERM, SIG_IGN);
+  if (get("IGNORE_ENDING") == "1") {
+    for (const int ending : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::signal(ending, SIG_IGN);
+  }
 #endif
+  if (const auto file = get("PID_LOG")) {
+    std::ofstream(*file, std::ios::app) << own_id() << '\n';
+  }
   if (const auto kind = get("SPAWN"); kind && !kind->empty()) {
     const long long id = spawn_sleeper(*kind);
     if (const auto file = get("SPAWN_PID")) write_id(*file, id);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ending_signals.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/vocabulary/failure.hpp"
@@ -43,6 +44,8 @@ void table_test() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the golden suite does: the ending signals reach the run through a thread of their own.
+  gz::platform::receive_ending_signals();
   const unsigned long count = env_number("TABLE_SUITE_TESTS", 10);
   g_fail_every = env_number("TABLE_SUITE_FAIL_EVERY", 0);
   g_sleep_ms = env_number("TABLE_SUITE_SLEEP_MS", 0);

@@ -1,0 +1,42 @@
+// The groups of contained children that are alive (POSIX process groups, Windows jobs): the one
+// registry that an ending signal reaches. ProcessGroup and the child runner keep it current.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ending_signals.hpp"
+
+namespace gz::platform {
+
+/// Held by a contained start from before its child starts until its group is remembered, so that
+/// the stop of an ending signal (which holds StartsHeldBack) finds the child either remembered or
+/// not yet started, never in between.
+class GroupStart {
+ public:
+  GroupStart();
+  ~GroupStart();
+  GroupStart(const GroupStart&) = delete;
+  GroupStart& operator=(const GroupStart&) = delete;
+};
+
+/// Keeps every contained start waiting while it lives.
+class StartsHeldBack {
+ public:
+  StartsHeldBack();
+  ~StartsHeldBack();
+  StartsHeldBack(const StartsHeldBack&) = delete;
+  StartsHeldBack& operator=(const StartsHeldBack&) = delete;
+};
+
+/// Adds a group that a signal must reach: the POSIX group's number, or the Windows job's handle.
+/// After stop_contained_groups the group is stopped at once instead.
+void remember_group(std::intptr_t group);
+
+/// Removes a group before its number or handle can name another.
+void forget_group(std::intptr_t group);
+
+/// Passes `signal` to every remembered group (POSIX) and kills them all; from then on a group is
+/// killed as it is remembered.
+void stop_contained_groups(EndingSignal signal);
+
+}  // namespace gz::platform

@@ -1,0 +1,88 @@
+// The registry of live contained groups on POSIX: the process groups that the contained children
+// lead, each left unreaped until its ProcessGroup stops it, so that its number stays its own.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "platform/contained_groups.hpp"
+#include "platform/process.hpp"
+
+namespace gz::platform {
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::vector<pid_t> groups;
+  // Set by the first stop: a group remembered later is killed at once.
+  int stopped_by = 0;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+std::shared_mutex& start_gate() {
+  static std::shared_mutex gate;
+  return gate;
+}
+
+void pass_and_kill(pid_t group, int signal_number) {
+  ::kill(-group, signal_number);
+  // A child may ignore or outlast the signal; nothing outlives the program.
+  ::kill(-group, SIGKILL);
+}
+
+}  // namespace
+
+GroupStart::GroupStart() {
+  start_gate().lock_shared();
+}
+
+GroupStart::~GroupStart() {
+  start_gate().unlock_shared();
+}
+
+StartsHeldBack::StartsHeldBack() {
+  start_gate().lock();
+}
+
+StartsHeldBack::~StartsHeldBack() {
+  start_gate().unlock();
+}
+
+void remember_group(std::intptr_t group) {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  if (r.stopped_by != 0) pass_and_kill(static_cast<pid_t>(group), r.stopped_by);
+  r.groups.push_back(static_cast<pid_t>(group));
+}
+
+void forget_group(std::intptr_t group) {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  const auto found = std::find(r.groups.begin(), r.groups.end(), static_cast<pid_t>(group));
+  if (found != r.groups.end()) r.groups.erase(found);
+}
+
+void stop_contained_groups(EndingSignal signal) {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  r.stopped_by = signal.number;
+  for (const pid_t group : r.groups) ::kill(-group, signal.number);
+  for (const pid_t group : r.groups) ::kill(-group, SIGKILL);
+}
+
+bool is_held_group(std::int64_t group) {
+  if (group <= 0) return false;
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  return std::find(r.groups.begin(), r.groups.end(), static_cast<pid_t>(group)) != r.groups.end();
+}
+
+}  // namespace gz::platform

@@ -1,0 +1,62 @@
+// The signals that end the program (POSIX: SIGINT, SIGQUIT, SIGHUP and SIGTERM; Windows: Ctrl-C,
+// Ctrl-Break and the console's close), received by one thread of their own as ordinary code: the
+// contained children are stopped, the run ends what it can within a grace, and the program then
+// ends by the signal.
+#pragma once
+
+#include <string>
+
+namespace gz::platform {
+
+/// One ending signal: a POSIX signal number, or a Windows console control event.
+struct EndingSignal {
+  int number = 0;
+};
+
+/// The signal's name as the program writes it: "SIGINT", "SIGQUIT", "SIGHUP", "SIGTERM";
+/// "Ctrl-C", "Ctrl-Break", "console close".
+std::string ending_signal_name(EndingSignal signal);
+
+/// What a run does with an ending signal, on the thread that takes it in.
+class InterruptHandler {
+ public:
+  virtual ~InterruptHandler() = default;
+  /// First of all, before any child is stopped: whatever ends from now on was cut off.
+  virtual void interrupted(EndingSignal signal) = 0;
+  /// Once the children are stopped: the rest of the run's ending, bounded in time. The program
+  /// ends by the signal when this returns, unless this ended it first.
+  virtual void finish() = 0;
+};
+
+/// Makes `handler` the run's while this lives. A scope that begins or ends while an ending signal
+/// is being handled waits there for the program's end.
+class InterruptHandlerScope {
+ public:
+  explicit InterruptHandlerScope(InterruptHandler& handler);
+  ~InterruptHandlerScope();
+  InterruptHandlerScope(const InterruptHandlerScope&) = delete;
+  InterruptHandlerScope& operator=(const InterruptHandlerScope&) = delete;
+};
+
+/// Holds the ending signals back from the calling thread, and so from every thread it starts
+/// later, and starts the thread that takes them in (POSIX); installs the console's control
+/// handler (Windows). Call first thing in main, before any other thread exists. A signal that is
+/// ignored at that moment stays ignored. Children start with the default mask and actions. A
+/// program that never calls this (the project's own test binary) is ended by the signals as by
+/// default; its contained starts work all the same.
+void receive_ending_signals();
+
+/// What the receiving thread does with an ending signal, and the way in for a program that takes
+/// one in otherwise. The first starts the program's end on a thread of its own and returns: the
+/// run's handler hears of it, every contained child's group gets the signal and is killed (a
+/// group started later is killed at once), the processes that left their groups are stopped,
+/// the handler finishes, and the program ends by the signal. A second one while that goes on
+/// kills the groups again and ends the program at once, by that signal.
+void deliver_ending_signal(EndingSignal signal);
+
+/// Ends the program as the signal ends it when nothing handles it: POSIX by the signal with its
+/// default action, so that a shell sees 128 + its number; Windows with STATUS_CONTROL_C_EXIT.
+/// A contained start under way is let finish first, so that its group is stopped.
+[[noreturn]] void end_by(EndingSignal signal);
+
+}  // namespace gz::platform

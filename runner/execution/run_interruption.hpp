@@ -1,0 +1,90 @@
+// RunInterruption: the run's side of an ending signal. The runner thread learns of it through its
+// result queue, starts no more tests, reports no result of the tests under way (their tools die,
+// and they end without having finished on their own), waits a grace for them to end, names them
+// on standard error, and the program ends by the signal.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ending_signals.hpp"
+#include "runner/execution/result_queue.hpp"
+#include "runner/vocabulary/run_events.hpp"
+#include "runner/vocabulary/test_entry.hpp"
+
+namespace gz {
+
+/// How long the tests under way may take to end once the signal has stopped their tools.
+inline constexpr std::chrono::milliseconds kInterruptGrace{2000};
+/// How long after the grace the runner thread may take to end the run before the program ends
+/// without it.
+inline constexpr std::chrono::milliseconds kInterruptAllowance{1000};
+
+/// A test that was under way when the run was interrupted.
+struct CutOffTest {
+  TestEntry entry;
+  /// From its start to the end of the run.
+  Duration elapsed{};
+};
+
+/// The line that ends an interrupted run on standard error: "interrupted by SIGINT: 2 tests did
+/// not finish: golden_deliver, golden_setup", the names in byte order; without a test cut off,
+/// "interrupted by SIGINT". Ends with a line feed.
+std::string interruption_line(std::string_view signal_name, std::vector<std::string> cut_off);
+
+class RunInterruption final : public platform::InterruptHandler {
+ public:
+  /// On the signal's thread: the dispatch under way (if any) stops.
+  void interrupted(platform::EndingSignal signal) override;
+  /// On the signal's thread, once the children are stopped (the runner thread's line waits for
+  /// that, to come last): waits for the runner thread to end the program, until the grace
+  /// and the allowance have passed; then (or when no dispatch is under way) writes the line with
+  /// the tests still under way, unless the runner thread wrote it.
+  void finish() override;
+
+  /// The runner thread: the queue of the dispatch under way, until dispatch_ended. Interrupted
+  /// at once when the signal came before.
+  void dispatch_started(ResultQueue& queue);
+  void dispatch_ended();
+  /// The runner thread: a test handed out, and one whose result was taken in.
+  void test_started(std::size_t id, const TestEntry& entry);
+  void test_ended(std::size_t id);
+
+  /// The signal, once one came.
+  std::optional<platform::EndingSignal> signal();
+  /// When the tests under way stop being waited for.
+  std::chrono::steady_clock::time_point grace_end();
+
+  /// What the run writes beside the line when the signal cuts it short (the JUnit file), on the
+  /// runner thread.
+  void on_cut_short(std::function<void(const std::vector<CutOffTest>&)> write);
+  /// The runner thread, once the tests cut off have ended or the grace is over: writes the line
+  /// naming them, unless it was written, then what on_cut_short asked for, and ends the program
+  /// by the signal. The run's queue and the workers still under way are never released.
+  [[noreturn]] void end_run(const std::vector<CutOffTest>& cut_off);
+
+ private:
+  void write_line_locked(std::vector<std::string> names);
+
+  std::mutex mutex_;
+  std::condition_variable dispatch_over_;
+  std::condition_variable children_stopped_signal_;
+  bool children_stopped_ = false;
+  std::optional<platform::EndingSignal> signal_;
+  std::chrono::steady_clock::time_point at_{};
+  ResultQueue* queue_ = nullptr;
+  // The names belong to the run's table, which outlives the run.
+  std::map<std::size_t, std::string_view> running_;
+  bool line_written_ = false;
+  std::function<void(const std::vector<CutOffTest>&)> write_on_cut_short_;
+};
+
+}  // namespace gz
