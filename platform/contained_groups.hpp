@@ -32,7 +32,8 @@ class StartsHeldBack {
 /// After stop_contained_groups the group is stopped at once instead.
 void remember_group(std::intptr_t group);
 
-/// Removes a group before its number or handle can name another.
+/// Removes a group before its number or handle can name another, once its ProcessGroup has
+/// killed it (POSIX: the group is then known as killed; see is_killed_group).
 void forget_group(std::intptr_t group);
 
 /// Passes `signal` to every remembered group (POSIX) and kills them all; from then on a group is

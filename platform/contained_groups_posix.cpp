@@ -18,6 +18,8 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::vector<pid_t> groups;
+  // Forgotten after their ProcessGroup killed them: a member may take a moment to die.
+  std::vector<pid_t> killed;
   // Set by the first stop: a group remembered later is killed at once.
   int stopped_by = 0;
 };
@@ -68,6 +70,9 @@ void forget_group(std::intptr_t group) {
   const std::lock_guard lock(r.mutex);
   const auto found = std::find(r.groups.begin(), r.groups.end(), static_cast<pid_t>(group));
   if (found != r.groups.end()) r.groups.erase(found);
+  if (std::find(r.killed.begin(), r.killed.end(), static_cast<pid_t>(group)) == r.killed.end()) {
+    r.killed.push_back(static_cast<pid_t>(group));
+  }
 }
 
 void stop_contained_groups(EndingSignal signal) {
@@ -83,6 +88,13 @@ bool is_held_group(std::int64_t group) {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
   return std::find(r.groups.begin(), r.groups.end(), static_cast<pid_t>(group)) != r.groups.end();
+}
+
+bool is_killed_group(std::int64_t group) {
+  if (group <= 0) return false;
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  return std::find(r.killed.begin(), r.killed.end(), static_cast<pid_t>(group)) != r.killed.end();
 }
 
 }  // namespace gz::platform

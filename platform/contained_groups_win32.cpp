@@ -79,4 +79,8 @@ bool is_held_group(std::int64_t /*group*/) {
   return false;
 }
 
+bool is_killed_group(std::int64_t /*group*/) {
+  return false;
+}
+
 }  // namespace gz::platform

@@ -90,8 +90,10 @@ class Sweep {
         ::kill(pid, SIGSTOP);
         stopped_.push_back(pid);
         in_stopped_.insert(pid);
+        // One that its group's stop has already killed may not have ended yet: it is dying, not
+        // left behind, and goes unnamed (a number that a new process took is still stopped).
         // One that a cycle before could not reap (stuck in the system) is not counted twice.
-        if (!is_named(pid)) {
+        if (!is_killed_group(info->group) && !is_named(pid)) {
           name(pid, *info);
           ++frozen;
         }

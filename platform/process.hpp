@@ -88,6 +88,10 @@ struct ChildError {
 /// ProcessGroup still holds it. Always false on Windows, which keeps its children in jobs.
 bool is_held_group(std::int64_t group);
 
+/// Whether `group` is the POSIX process group of a contained child whose ProcessGroup has killed
+/// it: a process still found in it is dying, not left behind. Always false on Windows.
+bool is_killed_group(std::int64_t group);
+
 /// Whether run_child has started a child in this program.
 bool started_any_child();
 
