@@ -295,10 +295,6 @@ void reap(pid_t pid) {
 
 }  // namespace
 
-void OwnedHandle::close() {
-  if (valid()) ::close(static_cast<int>(std::exchange(value_, kInvalid)));
-}
-
 void ProcessGroup::stop() {
   if (empty()) return;
   const auto group = static_cast<pid_t>(std::exchange(id_, kNone));

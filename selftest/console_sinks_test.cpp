@@ -9,6 +9,7 @@
 
 #include "common/error.hpp"
 #include "platform/console.hpp"
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/console/console_attribute_sink.hpp"
 #include "runner/console/open_console_sink.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/file.hpp"
 #include "runner/console/parameterized_string.hpp"
 #include "runner/console/term_description.hpp"
 #include "selftest/support/compiled_terminfo.hpp"

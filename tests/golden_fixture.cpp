@@ -11,6 +11,8 @@
 #include "common/line_diff.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
+#include "platform/environment.hpp"
+#include "platform/file.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"

@@ -1,5 +1,6 @@
 // The suite executable: hands the golden table to the runner.
 #include "platform/descendants.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "tests/golden_bless.hpp"

@@ -1,7 +1,8 @@
 // The colour decision of the console reports.
 #include "runner/console/console_sink.hpp"
 
-#include "platform/system.hpp"
+#include "platform/environment.hpp"
+#include "platform/standard_stream.hpp"
 
 namespace gz {
 

@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
+#include "runner/console/byte_output.hpp"
 #include "runner/options/run_options.hpp"
 
 namespace gz {
@@ -15,13 +16,9 @@ inline constexpr std::uint32_t kRed = 1;
 inline constexpr std::uint32_t kGreen = 2;
 inline constexpr std::uint32_t kYellow = 3;
 
-class ConsoleSink {
+/// A byte output (its writes go through unchanged) that can colour what follows.
+class ConsoleSink : public ByteOutput {
  public:
-  virtual ~ConsoleSink() = default;
-
-  /// Writes all of `bytes` unchanged.
-  virtual Result<Unit, Error> write_all(std::string_view bytes) = 0;
-  virtual Result<Unit, Error> flush() = 0;
   /// Text written after this shows in `color` as far as the sink can; answers whether it could.
   virtual Result<bool, Error> set_foreground(std::uint32_t color) = 0;
   /// Text written after this shows in the normal colours; answers whether it could.

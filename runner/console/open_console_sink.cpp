@@ -6,6 +6,8 @@
 
 #include "common/utf8.hpp"
 #include "platform/console.hpp"
+#include "platform/environment.hpp"
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/console/standard_output.hpp"
 #include "runner/console/terminfo_sink.hpp"

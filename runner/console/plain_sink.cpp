@@ -1,7 +1,7 @@
 // PlainSink: standard output without colours.
 #include "runner/console/plain_sink.hpp"
 
-#include "platform/system.hpp"
+#include "platform/standard_stream.hpp"
 #include "runner/execution/capture.hpp"
 
 namespace gz {

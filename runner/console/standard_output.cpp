@@ -1,7 +1,7 @@
 // Standard output as a ByteOutput.
 #include "runner/console/standard_output.hpp"
 
-#include "platform/system.hpp"
+#include "platform/standard_stream.hpp"
 #include "runner/execution/capture.hpp"
 
 namespace gz {

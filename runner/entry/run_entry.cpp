@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "platform/environment.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/log_file.hpp"
@@ -78,7 +80,7 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
     auto created = JunitFile::create(platform::path_from_text(*junit_path));
     if (!created) return io_error(created.error());
     junit_file = std::move(*created);
-    junit_report.emplace(junit_file->sink(), options.show_output);
+    junit_report.emplace(*junit_file, options.show_output);
   }
 
   RunSettings settings;

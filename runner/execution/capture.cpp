@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/system.hpp"
+#include "platform/standard_stream.hpp"
 #include "runner/execution/failure_payload.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/vocabulary/failure.hpp"

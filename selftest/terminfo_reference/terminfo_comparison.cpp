@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/file.hpp"
 #include "runner/console/parameterized_string.hpp"
 #include "runner/console/term_description.hpp"
 #include "runner/console/terminfo_capabilities.hpp"
