@@ -13,7 +13,6 @@
 #include "platform/system.hpp"
 #include "runner/console/console_attribute_sink.hpp"
 #include "runner/console/open_console_sink.hpp"
-#include "runner/console/plain_sink.hpp"
 #include "runner/console/terminfo_sink.hpp"
 #include "runner/report/console_writer.hpp"
 #include "selftest/support/compiled_terminfo.hpp"
@@ -53,18 +52,6 @@ class RecordingConsole final : public ByteOutput, public ConsoleAttributes {
   std::string bytes_;
   std::string log_;
 };
-
-TEST(PlainSink, NeverColoursAndHasNothingToFlush) {
-  PlainSink sink;
-  const auto set = sink.set_foreground(kRed);
-  ASSERT_TRUE(set.has_value());
-  EXPECT_FALSE(*set);
-  const auto reset = sink.reset_color();
-  ASSERT_TRUE(reset.has_value());
-  EXPECT_FALSE(*reset);
-  EXPECT_TRUE(sink.flush().has_value());
-  EXPECT_TRUE(sink.write_all("").has_value());
-}
 
 TEST(OpenConsoleSink, AlwaysGivesASink) {
   EXPECT_NE(open_console_sink(), nullptr);

@@ -54,12 +54,6 @@ CapturedOutput* current_captured_output() {
 
 std::atomic<bool> g_inheritance{false};
 
-std::recursive_mutex& standard_streams_mutex() {
-  // Never destroyed: threads may print while the process runs its exit code.
-  static auto* mutex = new std::recursive_mutex;
-  return *mutex;
-}
-
 class CapturingStreamBuf final : public std::streambuf {
  public:
   explicit CapturingStreamBuf(platform::StandardStream stream) : stream_(stream) {}
@@ -145,10 +139,6 @@ ScopedCaptureSlot::ScopedCaptureSlot(CaptureSlot slot)
 
 ScopedCaptureSlot::~ScopedCaptureSlot() {
   exchange_capture_slot(previous_);
-}
-
-std::unique_lock<std::recursive_mutex> lock_standard_streams() {
-  return std::unique_lock(standard_streams_mutex());
 }
 
 void install_capture_guard() {
