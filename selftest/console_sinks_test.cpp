@@ -315,6 +315,19 @@ TEST_F(SinkChoiceTest, FindsTheDescriptionByLetterAndByHexadecimalCode) {
   EXPECT_EQ(terminfo->color_count(), 8U);
 }
 
+TEST_F(SinkChoiceTest, AByteThatStartsNoCharacterIsTheFirstCharacterOnItsOwn) {
+  // 0xC3 would start a two-byte character, but 't' does not continue one: the first character is
+  // the byte 0xC3 alone, never "\xC3t" read as the code 0xF4.
+  const std::string term = "\xC3test";
+  put("db/f4/" + term, description_named("misread"));
+  environment_["TERM"] = term;
+  environment_["TERMINFO"] = folder_text("db");
+  put("db/c3/" + term, description_named("by-hex"));
+  EXPECT_EQ(chosen(), "by-hex");
+  put("db/\xC3/" + term, description_named("by-letter"));
+  EXPECT_EQ(chosen(), "by-letter");
+}
+
 TEST_F(SinkChoiceTest, AnEarlierFolderWinsOverALaterOnesLetterForm) {
   // Folder texts hold no colon only on POSIX; Windows paths begin with a drive.
   if (platform::is_path_separator(':')) GTEST_SKIP() << "folder lists cannot hold drive letters";
