@@ -11,6 +11,7 @@
 #include "platform/environment.hpp"
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
+#include "runner/console/open_console_sink.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/log_file.hpp"
 #include "runner/execution/run_driver.hpp"
