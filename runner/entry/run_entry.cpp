@@ -87,7 +87,7 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   RunSettings settings;
   settings.thread_count = thread_count;
   if (log_file) settings.log = &log;
-  if (junit_report) settings.timed_report = &*junit_report;
+  if (junit_report) settings.junit_file_report = &*junit_report;
   const auto passed = run_tests(options, table, *formatter, settings);
   if (!passed) return io_error(passed.error());
   if (junit_file) {

@@ -208,7 +208,7 @@ std::optional<std::uint64_t> run_seed(const RunOptions& options) {
 
 Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
                               ReportFormatter& main_report, const RunSettings& settings) {
-  Reports formatter(main_report, settings.timed_report, options.time_options.has_value());
+  Reports formatter(main_report, settings.junit_file_report, options.time_options.has_value());
   const auto started = std::chrono::steady_clock::now();
   std::vector<TestEntry> kept = filter_tests(options, table);
 
