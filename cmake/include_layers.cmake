@@ -9,8 +9,8 @@ set(layers
     platform
     runner/vocabulary
     runner/options
-    runner/execution
     runner/console
+    runner/execution
     runner/report
     runner/entry
     tests)

@@ -11,6 +11,8 @@ std::string_view number_error_text(NumberError error) {
       return "invalid digit found in string";
     case NumberError::TooLarge:
       return "number too large to fit in target type";
+    case NumberError::TooSmall:
+      return "number too small to fit in target type";
   }
   return {};
 }

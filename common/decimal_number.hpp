@@ -8,7 +8,8 @@
 
 namespace gz {
 
-enum class NumberError { Empty, InvalidDigit, TooLarge };
+/// Why a text is no number of the range wanted. TooSmall is for signed numbers below the range.
+enum class NumberError { Empty, InvalidDigit, TooLarge, TooSmall };
 
 /// The reason as error messages show it, e.g. "invalid digit found in string".
 std::string_view number_error_text(NumberError error);

@@ -1,10 +1,22 @@
-// UTF-8 checks, the lossy decoding that shows arbitrary bytes as text, and trimming.
+// UTF-8 decoding and checks, the lossy decoding that shows arbitrary bytes as text, and trimming.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace gz {
+
+/// The first character of some text: a well-formed UTF-8 sequence and its code point, or where the
+/// text starts with none, its maximal invalid subpart (at least one byte) standing for U+FFFD.
+struct CodePoint {
+  std::size_t length = 0;
+  char32_t value = 0;
+  bool valid = false;
+};
+
+/// The first character of `text`, which must not be empty (see CodePoint).
+CodePoint next_code_point(std::string_view text);
 
 /// True when `bytes` is well-formed UTF-8 (no overlongs, surrogates or values above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

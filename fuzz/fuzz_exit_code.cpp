@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = gz::fuzz::input_text(data, size);
   const auto code = gz::golden::parse_exit_code(text);
   if (!code) {
-    check(!gz::golden::describe(code.error()).empty(), "an error has a description");
+    check(!gz::number_error_text(code.error()).empty(), "an error has a description");
     return 0;
   }
 

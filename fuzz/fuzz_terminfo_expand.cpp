@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(expanded->size() <= bound, "the expansion stays within its bound", capability);
   }
 
-  const auto fresh = gz::expand_parameterized(capability, parameters);
+  gz::TermStaticVariables fresh_statics{};
+  const auto fresh = gz::expand_parameterized(capability, parameters, fresh_statics);
   if (fresh) check(fresh->size() <= bound, "the expansion stays within its bound", capability);
   return 0;
 }

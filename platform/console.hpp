@@ -20,8 +20,4 @@ void set_console_text_attributes(std::uint16_t attributes);
 /// "msys-" or "cygwin-" and contains "-pty". Portable, so that every system checks the rule.
 bool is_msys_pty_pipe_name(std::u16string_view name);
 
-/// Whether `c` separates the folders of a path on this system or names a drive: '/', and on
-/// Windows also '\\' and ':'.
-bool is_path_separator(char c);
-
 }  // namespace gz::platform

@@ -9,8 +9,4 @@ std::optional<std::uint16_t> console_text_attributes() {
 
 void set_console_text_attributes(std::uint16_t /*attributes*/) {}
 
-bool is_path_separator(char c) {
-  return c == '/';
-}
-
 }  // namespace gz::platform

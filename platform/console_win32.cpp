@@ -18,9 +18,4 @@ void set_console_text_attributes(std::uint16_t attributes) {
   ::SetConsoleTextAttribute(handle, attributes);
 }
 
-bool is_path_separator(char c) {
-  // A colon names a drive: joined to a folder, "c:name" would replace the folder.
-  return c == '/' || c == '\\' || c == ':';
-}
-
 }  // namespace gz::platform

@@ -16,6 +16,7 @@
 #include "platform/descendants_report.hpp"
 #include "platform/proc_reader_linux.hpp"
 #include "platform/process.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 
 namespace gz::platform {

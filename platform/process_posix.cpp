@@ -306,10 +306,6 @@ bool started_any_child() {
   return any_child_started.load();
 }
 
-void OwnedHandle::close() {
-  if (valid()) ::close(static_cast<int>(std::exchange(value_, kInvalid)));
-}
-
 void ProcessGroup::stop() {
   if (empty()) return;
   const auto group = static_cast<pid_t>(std::exchange(id_, kNone));

@@ -18,30 +18,13 @@
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/program_search.hpp"
-#include "platform/system.hpp"
 #include "platform/system_error.hpp"
 #include "platform/wide_text.hpp"
-#include "platform/windows.hpp"
+#include "platform/win32_calls.hpp"
 #include "platform/windows_command_line.hpp"
 
 namespace gz::platform {
 namespace {
-
-HANDLE as_handle(std::intptr_t value) {
-  return reinterpret_cast<HANDLE>(value);
-}
-
-std::intptr_t as_value(HANDLE handle) {
-  return reinterpret_cast<std::intptr_t>(handle);
-}
-
-Error last_error(std::string path = {}) {
-  return system_error(static_cast<int>(::GetLastError()), std::move(path));
-}
-
-DWORD chunk_size(std::size_t size) {
-  return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
-}
 
 struct Pipe {
   OwnedHandle read;
@@ -54,66 +37,6 @@ Result<Pipe, Error> make_pipe(std::size_t room = 0) {
   HANDLE write = nullptr;
   if (::CreatePipe(&read, &write, nullptr, chunk_size(room)) == 0) return Err{last_error()};
   return Pipe{OwnedHandle(as_value(read)), OwnedHandle(as_value(write))};
-}
-
-std::wstring folder_from(UINT (*query)(LPWSTR, UINT)) {
-  std::wstring folder(MAX_PATH, L'\0');
-  for (;;) {
-    const UINT n = query(folder.data(), static_cast<UINT>(folder.size()));
-    if (n == 0) return {};
-    if (n < folder.size()) {
-      folder.resize(n);
-      return folder;
-    }
-    folder.resize(n);
-  }
-}
-
-UINT system_folder(LPWSTR buffer, UINT size) {
-  return ::GetSystemDirectoryW(buffer, size);
-}
-
-UINT windows_folder(LPWSTR buffer, UINT size) {
-  return ::GetWindowsDirectoryW(buffer, size);
-}
-
-std::wstring environment_value(const wchar_t* name) {
-  std::wstring value(256, L'\0');
-  for (;;) {
-    const DWORD n = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    if (n == 0) return {};
-    if (n < value.size()) {
-      value.resize(n);
-      return value;
-    }
-    value.resize(n);
-  }
-}
-
-bool is_file(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(wide_text(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// The file to start: a bare name through the search, anything else as given.
-Result<std::wstring, Error> application_path(const std::string& program) {
-  if (!program.empty() && !is_bare_program_name(program)) {
-    std::wstring path = wide_text(program);
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return path;
-  }
-  ProgramSearchFolders folders;
-  folders.own_folder = path_text(current_executable_path().parent_path());
-  folders.system_folder = narrow_text_lossy(folder_from(system_folder));
-  folders.windows_folder = narrow_text_lossy(folder_from(windows_folder));
-  folders.path_folders = split_path_variable(narrow_text_lossy(environment_value(L"PATH")));
-  const auto found = program.empty() ? std::nullopt : find_program(program, folders, is_file);
-  if (!found) {
-    Error error = system_error(ERROR_FILE_NOT_FOUND, program);
-    error.description = "program not found";
-    return Err{error};
-  }
-  return wide_text(*found);
 }
 
 std::wstring_view variable_name(std::wstring_view entry) {
@@ -411,10 +334,6 @@ DWORD milliseconds_until(std::optional<Clock::time_point> deadline) {
 }
 
 }  // namespace
-
-void OwnedHandle::close() {
-  if (valid()) ::CloseHandle(as_handle(std::exchange(value_, kInvalid)));
-}
 
 namespace {
 

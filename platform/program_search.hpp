@@ -1,13 +1,17 @@
 // The Windows program search for bare program names, over folder texts and an existence test.
 #pragma once
 
-// Portable on purpose, so that its order and its ".exe" rule are checked on every system.
+// Portable on purpose, so that its order and its ".exe" rule are checked on every system; only
+// application_path, which asks the system for its folders, is defined on Windows alone.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
 
 namespace gz::platform {
 
@@ -36,5 +40,11 @@ std::string join_folder(std::string_view folder, std::string_view name);
 /// rule applied; none when no folder holds it.
 std::optional<std::string> find_program(std::string_view name, const ProgramSearchFolders& folders,
                                         const std::function<bool(const std::string&)>& exists);
+
+/// The file that starting `program` runs: a bare name through find_program over this system's
+/// folders (the running executable's, the system folder, the Windows folder, then PATH), anything
+/// else as given with its slashes made backslashes. A name found nowhere, or an empty one, gives
+/// ERROR_FILE_NOT_FOUND about `program`, described as "program not found". Windows builds only.
+Result<std::wstring, Error> application_path(const std::string& program);
 
 }  // namespace gz::platform

@@ -10,10 +10,10 @@
 
 #include "common/error.hpp"
 #include "platform/console.hpp"
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/console/console_attribute_sink.hpp"
 #include "runner/console/open_console_sink.hpp"
-#include "runner/console/plain_sink.hpp"
 #include "runner/console/terminfo_sink.hpp"
 #include "runner/report/console_writer.hpp"
 #include "selftest/support/compiled_terminfo.hpp"
@@ -53,18 +53,6 @@ class RecordingConsole final : public ByteOutput, public ConsoleAttributes {
   std::string bytes_;
   std::string log_;
 };
-
-TEST(PlainSink, NeverColoursAndHasNothingToFlush) {
-  PlainSink sink;
-  const auto set = sink.set_foreground(kRed);
-  ASSERT_TRUE(set.has_value());
-  EXPECT_FALSE(*set);
-  const auto reset = sink.reset_color();
-  ASSERT_TRUE(reset.has_value());
-  EXPECT_FALSE(*reset);
-  EXPECT_TRUE(sink.flush().has_value());
-  EXPECT_TRUE(sink.write_all("").has_value());
-}
 
 TEST(OpenConsoleSink, TheRunsSinkWritesToStandardOutputAtOnce) {
   const std::unique_ptr<ConsoleSink> sink = open_console_sink();
@@ -334,6 +322,19 @@ TEST_F(SinkChoiceTest, FindsTheDescriptionByLetterAndByHexadecimalCode) {
   const auto* terminfo = dynamic_cast<TerminfoSink*>(sink.get());
   ASSERT_NE(terminfo, nullptr);
   EXPECT_EQ(terminfo->color_count(), 8U);
+}
+
+TEST_F(SinkChoiceTest, AByteThatStartsNoCharacterIsTheFirstCharacterOnItsOwn) {
+  // 0xC3 would start a two-byte character, but 't' does not continue one: the first character is
+  // the byte 0xC3 alone, never "\xC3t" read as the code 0xF4.
+  const std::string term = "\xC3test";
+  put("db/f4/" + term, description_named("misread"));
+  environment_["TERM"] = term;
+  environment_["TERMINFO"] = folder_text("db");
+  put("db/c3/" + term, description_named("by-hex"));
+  EXPECT_EQ(chosen(), "by-hex");
+  put("db/\xC3/" + term, description_named("by-letter"));
+  EXPECT_EQ(chosen(), "by-letter");
 }
 
 TEST_F(SinkChoiceTest, AnEarlierFolderWinsOverALaterOnesLetterForm) {

@@ -293,7 +293,7 @@ TEST_F(FixtureTest, ZibBinaryStartsTheToolAndNamesItButNotInSettings) {
 
 struct ExitCodeCase {
   std::string_view text;
-  Result<std::int32_t, ParseIntError> expected;
+  Result<std::int32_t, NumberError> expected;
 };
 const ExitCodeCase kExitCodeCases[] = {
     {"0\n", 0},
@@ -304,26 +304,26 @@ const ExitCodeCase kExitCodeCases[] = {
     {"2147483647", 2147483647},
     {"-2147483648", -2147483647 - 1},
     {"\t\v\f 42 \xC2\x85\xC2\xA0\xE2\x80\xA8\xE3\x80\x80", 42},  // White_Space beyond ASCII
-    {"", Err{ParseIntError::Empty}},
-    {"  ", Err{ParseIntError::Empty}},
-    {"\r\n", Err{ParseIntError::Empty}},
-    {"3x", Err{ParseIntError::InvalidDigit}},
-    {"+", Err{ParseIntError::InvalidDigit}},
-    {"-", Err{ParseIntError::InvalidDigit}},
-    {"1 2", Err{ParseIntError::InvalidDigit}},
-    {"+-1", Err{ParseIntError::InvalidDigit}},
-    {"-+3", Err{ParseIntError::InvalidDigit}},
-    {"++3", Err{ParseIntError::InvalidDigit}},
-    {"0x10", Err{ParseIntError::InvalidDigit}},
-    {"\xEF\xBC\x91", Err{ParseIntError::InvalidDigit}},  // a full-width digit is no digit
+    {"", Err{NumberError::Empty}},
+    {"  ", Err{NumberError::Empty}},
+    {"\r\n", Err{NumberError::Empty}},
+    {"3x", Err{NumberError::InvalidDigit}},
+    {"+", Err{NumberError::InvalidDigit}},
+    {"-", Err{NumberError::InvalidDigit}},
+    {"1 2", Err{NumberError::InvalidDigit}},
+    {"+-1", Err{NumberError::InvalidDigit}},
+    {"-+3", Err{NumberError::InvalidDigit}},
+    {"++3", Err{NumberError::InvalidDigit}},
+    {"0x10", Err{NumberError::InvalidDigit}},
+    {"\xEF\xBC\x91", Err{NumberError::InvalidDigit}},  // a full-width digit is no digit
     {"\xE2\x80\x8B"
      "1",
-     Err{ParseIntError::InvalidDigit}},  // nor is a zero-width space white
-    {"2147483648", Err{ParseIntError::TooLarge}},
-    {"99999999999999999999", Err{ParseIntError::TooLarge}},
-    {"-2147483649", Err{ParseIntError::TooSmall}},
-    {"\xF0", Err{ParseIntError::InvalidDigit}},  // cut-off sequences are read safely
-    {"1\xE2\x80", Err{ParseIntError::InvalidDigit}},
+     Err{NumberError::InvalidDigit}},  // nor is a zero-width space white
+    {"2147483648", Err{NumberError::TooLarge}},
+    {"99999999999999999999", Err{NumberError::TooLarge}},
+    {"-2147483649", Err{NumberError::TooSmall}},
+    {"\xF0", Err{NumberError::InvalidDigit}},  // cut-off sequences are read safely
+    {"1\xE2\x80", Err{NumberError::InvalidDigit}},
 };
 
 TEST(ParseExitCode, ReadsTrimmedSigned32BitDecimal) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/log_file.hpp"
 #include "selftest/support/test_entries.hpp"

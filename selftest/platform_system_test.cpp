@@ -8,7 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/output_file.hpp"
+#include "platform/environment.hpp"
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "selftest/support/target_system.hpp"
 
@@ -228,6 +229,86 @@ TEST_F(TempFolderTest, RefuseFolderGivesTheErrorOfCreatingAFileThere) {
   EXPECT_TRUE(refuse_folder(folder_ / "missing").has_value());
   ASSERT_TRUE(write_file(folder_ / "file", "").has_value());
   EXPECT_TRUE(refuse_folder(folder_ / "file").has_value());
+}
+
+// The names in `folder`, sorted.
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(path_text(entry.path().filename()));
+  }
+  return names;
+}
+
+TEST_F(TempFolderTest, ReplacementPutsTheWholeContentInPlaceAndLeavesNothingBeside) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto target = folder_ / path_from_text("report ☃.xml");
+  ASSERT_TRUE(write_file(target, "a much longer earlier content\n").has_value());
+  const std::string bytes = std::string("<a>\0\xff</a>\n", 12);
+  const auto replaced = replace_file_content(target, bytes);
+  ASSERT_TRUE(replaced.has_value()) << detailed(replaced.error());
+  EXPECT_EQ(read_file(target).value(), bytes);
+  EXPECT_EQ(names_in(folder_), std::set<std::string>{"report ☃.xml"});
+
+  ASSERT_TRUE(replace_file_content(folder_ / "new", "fresh").has_value());
+  EXPECT_EQ(read_file(folder_ / "new").value(), "fresh");
+}
+
+TEST_F(TempFolderTest, ReplacementNeverWritesThroughWhatIsPlantedAtItsTemporaryName) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto target = folder_ / "setup.exitcode";
+  ASSERT_TRUE(write_file(target, "0\n").has_value());
+  const auto victim = folder_ / "victim";
+  ASSERT_TRUE(write_file(victim, "someone else's").has_value());
+  constexpr std::uint64_t kTag = 0x0123456789abcdefU;
+  const auto temporary = temporary_beside(target, kTag);
+  EXPECT_EQ(path_text(temporary.filename()), "setup.exitcode.0123456789abcdef.tmp");
+  // A plain file, a link to a file that exists and a link to one that does not.
+  for (const char* planted_target : {"", "victim", "not there"}) {
+    SCOPED_TRACE(planted_target);
+    if (*planted_target == '\0') {
+      ASSERT_TRUE(write_file(temporary, "planted").has_value());
+    } else {
+      std::error_code linked;
+      fs::create_symlink(folder_ / planted_target, temporary, linked);
+      if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
+    }
+    const auto made = FileReplacement::create(target, kTag);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error().code, std::errc::file_exists);
+    EXPECT_EQ(made.error().path, path_text(target));
+    EXPECT_FALSE(fs::exists(folder_ / "not there"));
+    EXPECT_EQ(read_file(victim).value(), "someone else's");
+    EXPECT_EQ(read_file(target).value(), "0\n");
+    fs::remove(temporary);
+  }
+}
+
+TEST_F(TempFolderTest, ReplacementNotCommittedLeavesTheTargetAsItWas) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto target = folder_ / "junit.xml";
+  ASSERT_TRUE(write_file(target, "old").has_value());
+  {
+    auto replacement = FileReplacement::create(target);
+    ASSERT_TRUE(replacement.has_value()) << detailed(replacement.error());
+    ASSERT_TRUE(replacement->write_all("half a docu").has_value());
+    EXPECT_EQ(names_in(folder_).size(), 2U);
+  }
+  EXPECT_EQ(read_file(target).value(), "old");
+  EXPECT_EQ(names_in(folder_), std::set<std::string>{"junit.xml"});
+}
+
+TEST_F(TempFolderTest, ReplacementErrorsNameTheTarget) {
+  ASSERT_FALSE(create_private_directory(folder_));
+  const auto in_missing = folder_ / "missing" / "junit.xml";
+  const auto missing = replace_file_content(in_missing, "x");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(detailed(missing.error()),
+            "at path \"" + path_text(in_missing) + "\": " + selftest::missing_folder_text() +
+                " (os error " + std::to_string(selftest::kMissingFolderCode) + ", kind not found)");
+  const auto on_folder = replace_file_content(folder_, "x");
+  ASSERT_FALSE(on_folder.has_value());
+  EXPECT_EQ(on_folder.error(), refuse_folder(folder_).error());
 }
 
 TEST(PathTextTest, TextRoundTripsThroughPaths) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "selftest/support/child_probe_path.hpp"

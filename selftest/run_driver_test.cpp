@@ -329,7 +329,7 @@ TEST(RunDriver, SeedOnlyWhenGivenOrShuffling) {
   EXPECT_TRUE(run_seed(options).has_value());
 }
 
-TEST(RunDriver, TimedReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
+TEST(RunDriver, JunitFileReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
   std::vector<TestEntry> table = {entry("a", passes), entry("b", fails), entry("c_ignored", fails)};
   table[2].ignored = true;
   for (const std::size_t count : {1U, 2U}) {
@@ -337,7 +337,7 @@ TEST(RunDriver, TimedReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
     RecordingFormatter report;
     RecordingFormatter timed;
     RunSettings settings = threads(count);
-    settings.timed_report = &timed;
+    settings.junit_file_report = &timed;
     const auto passed = run(table, report, settings);
     ASSERT_TRUE(passed.has_value());
     EXPECT_FALSE(*passed);
@@ -353,7 +353,7 @@ TEST(RunDriver, TimedReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
   }
 }
 
-TEST(RunDriver, TimedReportErrorEndsTheRun) {
+TEST(RunDriver, JunitFileReportErrorEndsTheRun) {
   const std::vector<TestEntry> table = {entry("a", passes), entry("b", passes)};
   RecordingFormatter report;
   RecordingFormatter timed;
@@ -362,7 +362,7 @@ TEST(RunDriver, TimedReportErrorEndsTheRun) {
     return Unit{};
   };
   RunSettings settings = threads(1);
-  settings.timed_report = &timed;
+  settings.junit_file_report = &timed;
   const auto passed = run(table, report, settings);
   ASSERT_FALSE(passed.has_value());
   EXPECT_EQ(passed.error(), platform::system_error(28));

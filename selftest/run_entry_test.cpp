@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/report/junit_file.hpp"

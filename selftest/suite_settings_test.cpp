@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_bless.hpp"

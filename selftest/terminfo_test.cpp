@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/file.hpp"
 #include "runner/console/parameterized_string.hpp"
 #include "runner/console/term_description.hpp"
 #include "selftest/support/compiled_terminfo.hpp"
@@ -16,7 +16,8 @@ namespace {
 using testing::CompiledTerminfo;
 
 std::string expanded(std::string_view capability, std::vector<TermValue> parameters = {}) {
-  auto result = expand_parameterized(capability, parameters);
+  TermStaticVariables statics{};
+  auto result = expand_parameterized(capability, parameters, statics);
   if (!result) return "error: " + result.error();
   return *result;
 }
@@ -116,7 +117,8 @@ TEST(ParameterizedString, MalformedStringsAreRefused) {
   const std::vector<TermValue> parameters = {1, std::string("text")};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(expand_parameterized(c.capability, parameters).has_value());
+    TermStaticVariables statics{};
+    EXPECT_FALSE(expand_parameterized(c.capability, parameters, statics).has_value());
   }
 }
 
@@ -269,7 +271,8 @@ TEST(TermDescriptionReader, ReadsTheSystemsXtermDescription) {
   EXPECT_EQ(description->numbers.at("colors"), 256U);
   EXPECT_TRUE(description->booleans.contains("am"));
   const TermValue green = 2;
-  const auto setaf = expand_parameterized(description->strings.at("setaf"), {&green, 1});
+  TermStaticVariables statics{};
+  const auto setaf = expand_parameterized(description->strings.at("setaf"), {&green, 1}, statics);
   ASSERT_TRUE(setaf);
   EXPECT_EQ(*setaf, "\x1b[32m");
   EXPECT_EQ(description->strings.at("sgr0"), "\x1b(B\x1b[m");

@@ -391,9 +391,9 @@ TEST(TestWorker, IgnoredTestsAreNotRun) {
   EXPECT_EQ(g_calls.load(), 0);
 }
 
-TEST(TestWorker, MeasuresTimeOnlyWithTimeOptions) {
-  const TestEntry entry = make_entry("timed", counts_calls);
-  EXPECT_FALSE(run_one(entry).duration.has_value());
+TEST(TestWorker, MeasuresEveryTestThatRunsAndJudgesTheTimeOnlyWithTimeOptions) {
+  TestEntry entry = make_entry("timed", counts_calls);
+  EXPECT_TRUE(run_one(entry).duration.has_value());
   RunOptions report_time;
   report_time.time_options = TimeOptions{};
   report_time.time_options->unit =
@@ -404,6 +404,8 @@ TEST(TestWorker, MeasuresTimeOnlyWithTimeOptions) {
   RunOptions ensure_time = report_time;
   ensure_time.time_options->error_on_excess = true;
   EXPECT_EQ(run_one(entry, ensure_time).outcome, TestOutcome::time_limit_exceeded());
+  entry.ignored = true;
+  EXPECT_FALSE(run_one(entry, report_time).duration.has_value());
 }
 
 Result<platform::Thread, platform::ThreadStartError> refuse_for_now(const std::string&, std::size_t,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/console.hpp"
-#include "runner/console/console_sink.hpp"
+#include "runner/options/use_color.hpp"
 
 namespace gz {
 namespace {
@@ -24,7 +24,7 @@ TEST(UseColor, FollowsTheColorModeAndForAutoTheCaptureAndTheTerminal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + std::to_string(c.no_capture) +
                  " " + std::to_string(c.terminal));
-    EXPECT_EQ(use_color(c.mode, c.no_capture, c.terminal), c.expected);
+    EXPECT_EQ(use_color(c.mode, c.no_capture, c.terminal, false), c.expected);
   }
 }
 

@@ -1,6 +1,7 @@
 // Tests of the UTF-8 check, the lossy decoding that shows arbitrary bytes as text, and trimming.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,41 @@ const DecodeCase kDecodeCases[] = {
      "d"},
     {std::string_view("a\0b", 3), std::string_view("a\0b", 3)},
 };
+
+TEST(NextCodePoint, GivesTheFirstCharacterOrItsMaximalInvalidSubpart) {
+  const struct {
+    std::string_view text;
+    std::size_t length;
+    char32_t value;
+    bool valid;
+  } cases[] = {
+      {"a\xC3\xA9", 1, U'a', true},
+      {std::string_view("\0x", 2), 1, 0, true},
+      {"\xC3\xA9x", 2, 0xE9, true},
+      {"\xE2\x82\xAC", 3, 0x20AC, true},
+      {"\xF0\x9F\x98\x80!", 4, 0x1F600, true},
+      {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF, true},
+      {"\xED\x9F\xBF", 3, 0xD7FF, true},
+      {"\x80\x80", 1, 0xFFFD, false},
+      {"\xC3t", 1, 0xFFFD, false},  // a lead byte without its continuation
+      {"\xC3", 1, 0xFFFD, false},
+      {"\xC0\xAF", 1, 0xFFFD, false},  // overlong
+      {"\xE0\x80\xAF", 1, 0xFFFD, false},
+      {"\xED\xA0\x80", 1, 0xFFFD, false},      // surrogate
+      {"\xF4\x90\x80\x80", 1, 0xFFFD, false},  // above U+10FFFF
+      {"\xE2\x82", 2, 0xFFFD, false},
+      {"\xE2\x82(", 2, 0xFFFD, false},
+      {"\xF0\x9F\x98", 3, 0xFFFD, false},
+      {"\xFF", 1, 0xFFFD, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    const CodePoint next = next_code_point(c.text);
+    EXPECT_EQ(next.length, c.length);
+    EXPECT_EQ(static_cast<std::uint32_t>(next.value), static_cast<std::uint32_t>(c.value));
+    EXPECT_EQ(next.valid, c.valid);
+  }
+}
 
 TEST(DecodeLossy, ReplacesEachMaximalInvalidSubpart) {
   for (const auto& c : kDecodeCases) {

@@ -2,11 +2,10 @@
 #include "tests/golden_bless.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 
 #include "common/utf8.hpp"
-#include "platform/file_removal.hpp"
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 
 namespace gz::golden {
@@ -38,15 +37,6 @@ std::string shown(const std::optional<std::string>& content, GoldenForm form) {
   return text.empty() ? "(empty)" : text;
 }
 
-// A name beside the golden file that no other writer picks: the new content goes there first.
-std::filesystem::path new_file_beside(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  const auto tag = platform::os_random_u64().value_or(0) ^ ++counter;
-  auto name = path.filename();
-  name += ".bless-" + std::to_string(tag);
-  return path.parent_path() / name;
-}
-
 }  // namespace
 
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
@@ -55,17 +45,7 @@ Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_vi
   if (auto read = platform::read_file(path)) old_content = std::move(*read);
   if (old_content == content) return Unit{};
 
-  const auto beside = new_file_beside(path);
-  auto written = platform::write_file(beside, content);
-  if (written) written = platform::replace_file(beside, path);
-  if (!written) {
-    if (auto removed = platform::remove_file(beside); !removed) {
-      (void)platform::write_standard(
-          platform::StandardStream::Error,
-          "could not remove temporary file: " + detailed(removed.error()) + "\n");
-    }
-    return written;
-  }
+  if (auto written = platform::replace_file_content(path, content); !written) return written;
   const std::lock_guard<std::mutex> hold(changes().lock);
   changes().files.push_back(
       {platform::path_text(path), shown(old_content, form), shown(std::string(content), form)});

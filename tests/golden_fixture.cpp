@@ -1,4 +1,5 @@
 // The golden suite's fixture: paths, homes, the tool's runs and the golden files.
+#include "platform/standard_stream.hpp"
 #include "tests/golden_fixture.hpp"
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
 #include "platform/file_removal.hpp"
+#include "platform/environment.hpp"
+#include "platform/file.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"
@@ -304,32 +307,18 @@ ZibCommand zib_command(const IsolatedHome& home) {
   return command;
 }
 
-std::string_view describe(ParseIntError error) {
-  switch (error) {
-    case ParseIntError::Empty:
-      return number_error_text(NumberError::Empty);
-    case ParseIntError::InvalidDigit:
-      return number_error_text(NumberError::InvalidDigit);
-    case ParseIntError::TooLarge:
-      return number_error_text(NumberError::TooLarge);
-    case ParseIntError::TooSmall:
-      return "number too small to fit in target type";
-  }
-  return "unknown parse error";
-}
-
-Result<std::int32_t, ParseIntError> parse_exit_code(std::string_view text) {
+Result<std::int32_t, NumberError> parse_exit_code(std::string_view text) {
   text = trim_white_space(text);
-  if (text.empty()) return Err{ParseIntError::Empty};
+  if (text.empty()) return Err{NumberError::Empty};
   const bool negative = text.front() == '-';
   if (negative || text.front() == '+') text.remove_prefix(1);
   // One sign only: the digits must follow at once.
-  if (text.empty() || text.front() == '+') return Err{ParseIntError::InvalidDigit};
+  if (text.empty() || text.front() == '+') return Err{NumberError::InvalidDigit};
   const std::uint64_t magnitude_limit = negative ? 2147483648U : 2147483647U;
   const auto magnitude = parse_decimal(text, magnitude_limit);
   if (!magnitude) {
-    if (magnitude.error() == NumberError::InvalidDigit) return Err{ParseIntError::InvalidDigit};
-    return Err{negative ? ParseIntError::TooSmall : ParseIntError::TooLarge};
+    if (magnitude.error() == NumberError::InvalidDigit) return Err{NumberError::InvalidDigit};
+    return Err{negative ? NumberError::TooSmall : NumberError::TooLarge};
   }
   const auto value = static_cast<std::int64_t>(*magnitude);
   return static_cast<std::int32_t>(negative ? -value : value);
@@ -358,7 +347,7 @@ std::int32_t expected_exit_code(std::string_view golden_name, std::source_locati
   const auto code = parse_exit_code(*bytes);
   if (!code) {
     fail(std::string(kUnexpectedError) +
-             ": invalid exit code: " + std::string(describe(code.error())),
+             ": invalid exit code: " + std::string(number_error_text(code.error())),
          where);
   }
   return *code;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/decimal_number.hpp"
 #include "common/error.hpp"
 #include "common/result.hpp"
 #include "platform/process.hpp"
@@ -155,10 +156,8 @@ ZibCommand zib_command(const IsolatedHome& home);
 ZibCommand delivery_shell(const IsolatedHome& home, std::string_view message,
                           std::string_view receiver, std::string_view sender);
 
-enum class ParseIntError { Empty, InvalidDigit, TooLarge, TooSmall };
 /// Trimmed signed 32-bit decimal: optional sign, then digits only.
-Result<std::int32_t, ParseIntError> parse_exit_code(std::string_view text);
-std::string_view describe(ParseIntError error);
+Result<std::int32_t, NumberError> parse_exit_code(std::string_view text);
 
 /// The exit code in `<golden name>.exitcode`, or a failure of the test at `where`.
 std::int32_t expected_exit_code(std::string_view golden_name,

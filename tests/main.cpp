@@ -2,6 +2,7 @@
 #include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
 #include "platform/ending_signals.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "tests/golden_bless.hpp"

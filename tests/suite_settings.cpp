@@ -2,7 +2,7 @@
 #include "tests/suite_settings.hpp"
 
 #include "common/decimal_number.hpp"
-#include "platform/system.hpp"
+#include "platform/environment.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz::golden {

@@ -6,6 +6,8 @@
 
 #include "common/utf8.hpp"
 #include "platform/console.hpp"
+#include "platform/environment.hpp"
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/console/standard_output.hpp"
 #include "runner/console/terminfo_sink.hpp"
@@ -35,26 +37,12 @@ bool names_a_path(std::string_view term) {
   return false;
 }
 
-/// The first character of UTF-8 `text` and its code point.
+/// The first character of UTF-8 `text` and its code point; a byte that starts no character is
+/// one of its own, its code its value.
 std::pair<std::string_view, char32_t> first_character(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 1;
-  char32_t code = lead;
-  if (lead >= 0xF0) {
-    length = 4;
-    code = lead & 0x07U;
-  } else if (lead >= 0xE0) {
-    length = 3;
-    code = lead & 0x0FU;
-  } else if (lead >= 0xC0) {
-    length = 2;
-    code = lead & 0x1FU;
-  }
-  length = std::min(length, text.size());
-  for (std::size_t i = 1; i < length; ++i) {
-    code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3FU);
-  }
-  return {text.substr(0, length), code};
+  const CodePoint first = next_code_point(text);
+  if (!first.valid) return {text.substr(0, 1), static_cast<unsigned char>(text[0])};
+  return {text.substr(0, first.length), first.value};
 }
 
 std::optional<TermDescription> read_description_file(const std::filesystem::path& path) {

@@ -452,10 +452,4 @@ Result<std::string, std::string> expand_parameterized(std::string_view capabilit
   return Expansion(capability, parameters, static_variables).run();
 }
 
-Result<std::string, std::string> expand_parameterized(std::string_view capability,
-                                                      std::span<const TermValue> parameters) {
-  TermStaticVariables statics{};
-  return expand_parameterized(capability, parameters, statics);
-}
-
 }  // namespace gz

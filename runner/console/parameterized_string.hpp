@@ -28,8 +28,4 @@ Result<std::string, std::string> expand_parameterized(std::string_view capabilit
                                                       std::span<const TermValue> parameters,
                                                       TermStaticVariables& static_variables);
 
-/// The same with static variables that start at 0 and are dropped afterwards.
-Result<std::string, std::string> expand_parameterized(std::string_view capability,
-                                                      std::span<const TermValue> parameters);
-
 }  // namespace gz

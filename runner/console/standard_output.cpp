@@ -1,8 +1,7 @@
-// Standard output as a ByteOutput.
+// Standard output as a ByteOutput, and the lock of the standard streams.
 #include "runner/console/standard_output.hpp"
 
-#include "platform/system.hpp"
-#include "runner/execution/capture.hpp"
+#include "platform/standard_stream.hpp"
 
 namespace gz {
 namespace {
@@ -20,6 +19,12 @@ class StandardOutput final : public ByteOutput {
 };
 
 }  // namespace
+
+std::unique_lock<std::recursive_mutex> lock_standard_streams() {
+  // Never destroyed: threads may print while the process runs its exit code.
+  static auto* mutex = new std::recursive_mutex;
+  return std::unique_lock(*mutex);
+}
 
 ByteOutput& standard_output() {
   static StandardOutput output;

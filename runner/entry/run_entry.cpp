@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "platform/ending_signals.hpp"
+#include "platform/environment.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
+#include "runner/console/open_console_sink.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/log_file.hpp"
 #include "runner/execution/run_driver.hpp"
@@ -81,7 +84,7 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
     auto created = JunitFile::create(platform::path_from_text(*junit_path));
     if (!created) return io_error(created.error());
     junit_file = std::move(*created);
-    junit_report.emplace(junit_file->sink(), options.show_output);
+    junit_report.emplace(*junit_file, options.show_output);
   }
 
   // An ending signal cuts the run short: the tests under way are named, the JUnit file is
@@ -100,7 +103,7 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   RunSettings settings;
   settings.thread_count = thread_count;
   if (log_file) settings.log = &log;
-  if (junit_report) settings.timed_report = &*junit_report;
+  if (junit_report) settings.junit_file_report = &*junit_report;
   settings.interruption = &interruption;
   const auto passed = run_tests(options, table, *formatter, settings);
   if (!passed) return io_error(passed.error());

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/system.hpp"
+#include "platform/standard_stream.hpp"
 #include "runner/execution/failure_payload.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
@@ -53,12 +53,6 @@ CapturedOutput* current_captured_output() {
 }
 
 std::atomic<bool> g_inheritance{false};
-
-std::recursive_mutex& standard_streams_mutex() {
-  // Never destroyed: threads may print while the process runs its exit code.
-  static auto* mutex = new std::recursive_mutex;
-  return *mutex;
-}
 
 class CapturingStreamBuf final : public std::streambuf {
  public:
@@ -145,10 +139,6 @@ ScopedCaptureSlot::ScopedCaptureSlot(CaptureSlot slot)
 
 ScopedCaptureSlot::~ScopedCaptureSlot() {
   exchange_capture_slot(previous_);
-}
-
-std::unique_lock<std::recursive_mutex> lock_standard_streams() {
-  return std::unique_lock(standard_streams_mutex());
 }
 
 void install_capture_guard() {

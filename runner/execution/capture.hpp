@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "runner/console/standard_output.hpp"
+
 namespace gz {
 
 /// One test's captured bytes, shared by the threads of that test. Every access is locked, so
@@ -52,11 +54,6 @@ class ScopedCaptureSlot {
   CaptureSlot slot_;
   const CaptureSlot* previous_;
 };
-
-/// Holds back every uncaptured write through the standard streams until released. The capture
-/// guard takes it for good when a failure ends the process; code that writes straight to the
-/// standard handles (the reports) can take it so that nothing lands after the guard's output.
-std::unique_lock<std::recursive_mutex> lock_standard_streams();
 
 /// Installs the capture guard in front of std::terminate and switches capture inheritance on (see
 /// CapturedThread). When a failure ends the process, the guard keeps the standard streams to

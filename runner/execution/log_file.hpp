@@ -8,7 +8,7 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "platform/output_file.hpp"
+#include "platform/file.hpp"
 #include "runner/vocabulary/run_events.hpp"
 
 namespace gz {

@@ -23,7 +23,8 @@ namespace {
 // The run's report and, when there is one, the timed report beside it, called in turn.
 class Reports {
  public:
-  Reports(ReportFormatter& main, ReportFormatter* timed) : main_(main), timed_(timed) {}
+  Reports(ReportFormatter& main, ReportFormatter* timed, bool report_time)
+      : main_(main), timed_(timed), report_time_(report_time) {}
 
   Written run_start(std::size_t test_count, std::optional<std::uint64_t> seed) {
     return both([&](ReportFormatter& report) { return report.run_start(test_count, seed); });
@@ -37,11 +38,15 @@ class Reports {
   Written test_result(const CompletedTest& result, const TestOutcome& outcome,
                       const RunTally& tally) {
     if (auto written =
-            main_.test_result(result.entry, outcome, result.duration, result.output, tally);
+            main_.test_result(result.entry, outcome, shown_duration(result), result.output, tally);
         !written || timed_ == nullptr) {
       return written;
     }
-    return timed_->test_result(result.entry, outcome, result.elapsed, result.output, tally);
+    return timed_->test_result(result.entry, outcome, result.duration, result.output, tally);
+  }
+  /// The duration that the main report and the log show: only when the run reports times.
+  std::optional<Duration> shown_duration(const CompletedTest& result) const {
+    return report_time_ ? result.duration : std::nullopt;
   }
   /// The main report's answer decides the run.
   Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) {
@@ -60,6 +65,7 @@ class Reports {
 
   ReportFormatter& main_;
   ReportFormatter* timed_;
+  bool report_time_;
 };
 
 // One kept test: its position among the kept entries names it throughout the run.
@@ -195,7 +201,8 @@ class Dispatcher {
     if (interruption_ != nullptr) interruption_->test_ended(result.id);
     const TestOutcome outcome = outcome_after_worker_ended(result.outcome, failed_after_report);
     if (log_ != nullptr) {
-      if (auto written = log_->log_result(result.entry, outcome, result.duration); !written) {
+      if (auto written = log_->log_result(result.entry, outcome, formatter_.shown_duration(result));
+          !written) {
         return Err{written.error()};
       }
     }
@@ -247,7 +254,7 @@ std::optional<std::uint64_t> run_seed(const RunOptions& options) {
 
 Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
                               ReportFormatter& main_report, const RunSettings& settings) {
-  Reports formatter(main_report, settings.timed_report);
+  Reports formatter(main_report, settings.junit_file_report, options.time_options.has_value());
   const auto started = std::chrono::steady_clock::now();
   std::vector<TestEntry> kept = filter_tests(options, table);
 

@@ -37,7 +37,7 @@ struct RunSettings {
   /// A second report (the JUnit file) that gets every call the run's report gets, right after
   /// it, with the measured duration of every test that ran even when the run reports no times.
   /// Its run_finish answer does not decide the run; its errors end the run like the report's.
-  ReportFormatter* timed_report = nullptr;
+  ReportFormatter* junit_file_report = nullptr;
   /// Where an ending signal reaches the run; none when nothing interrupts it.
   RunInterruption* interruption = nullptr;
 };

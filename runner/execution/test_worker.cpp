@@ -60,11 +60,8 @@ CompletedTest run_test(const TestJob& job) {
     elapsed = std::chrono::steady_clock::now() - start;
     set_current_test_position(std::nullopt);
   }
-  // Reported only when the run reports times; always kept for the JUnit file.
-  std::optional<Duration> duration;
-  if (job.time_options) duration = elapsed;
-  TestOutcome outcome = classify(job.entry, ending, job.time_options, duration);
-  return CompletedTest{job.id, job.entry, std::move(outcome), duration, buffer->take(), elapsed};
+  TestOutcome outcome = classify(job.entry, ending, job.time_options, elapsed);
+  return CompletedTest{job.id, job.entry, std::move(outcome), elapsed, buffer->take()};
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -112,7 +109,7 @@ std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, b
                                        const RunOptions& options, ResultQueue& queue,
                                        const ThreadStarter& start_thread) {
   if (!run_tests || entry.ignored) {
-    queue.push(CompletedTest{id, entry, TestOutcome::ignored(), std::nullopt, {}, std::nullopt});
+    queue.push(CompletedTest{id, entry, TestOutcome::ignored(), std::nullopt, {}});
     return std::nullopt;
   }
   install_capture_streams();

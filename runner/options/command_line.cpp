@@ -7,7 +7,7 @@
 
 #include "common/decimal_number.hpp"
 #include "common/utf8.hpp"
-#include "platform/system.hpp"
+#include "platform/environment.hpp"
 #include "runner/options/help_text.hpp"
 #include "runner/options/option_parser.hpp"
 #include "runner/vocabulary/failure_report.hpp"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/utf8.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
@@ -13,27 +14,11 @@ constexpr std::size_t kDescriptionColumn = 24;
 constexpr std::size_t kDescriptionWidth = 54;
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
-bool is_continuation_byte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
-}
-
-// Characters are UTF-8 sequences; a stray byte counts as a character of its own, so that text
-// that is not valid still scans without reading past its end.
+// Characters are UTF-8 sequences; a byte that starts none counts as a character of its own, so
+// that text that is not valid still scans without reading past its end.
 std::size_t first_character_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  std::size_t length = 1;
-  if (lead >= 0xF0U && lead <= 0xF7U) {
-    length = 4;
-  } else if (lead >= 0xE0U) {
-    length = lead <= 0xEFU ? 3 : 1;
-  } else if (lead >= 0xC0U) {
-    length = 2;
-  }
-  length = std::min(length, text.size());
-  for (std::size_t k = 1; k < length; ++k) {
-    if (!is_continuation_byte(text[k])) return 1;
-  }
-  return length;
+  const CodePoint first = next_code_point(text);
+  return first.valid ? first.length : 1;
 }
 
 std::size_t character_count(std::string_view text) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/console/console_sink.hpp"
+#include "runner/console/byte_output.hpp"
 #include "runner/execution/run_interruption.hpp"
 #include "runner/vocabulary/run_events.hpp"
 
@@ -12,13 +12,13 @@ namespace gz {
 
 /// Writes the XML declaration when the run starts and keeps every result; when the run finishes,
 /// writes the rest of the document (the suite element carries the totals) as one line ended by a
-/// line feed. Each piece goes to the sink with one write; no piece holds a line feed. Never
+/// line feed. Each piece goes to the output with one write; no piece holds a line feed. Never
 /// colours. Has no listing form: its listing operations fail.
 class JunitReport final : public ReportFormatter {
  public:
-  /// `sink` must outlive the report. `show_output` (--show-output) adds the captured output of
-  /// passing tests.
-  JunitReport(ConsoleSink& sink, bool show_output) : sink_(sink), show_output_(show_output) {}
+  /// `output` (a console sink or a JUnit file) must outlive the report. `show_output`
+  /// (--show-output) adds the captured output of passing tests.
+  JunitReport(ByteOutput& output, bool show_output) : sink_(output), show_output_(show_output) {}
 
   Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
   Written test_start(const TestEntry& entry) override;
@@ -53,7 +53,7 @@ class JunitReport final : public ReportFormatter {
   Written write_document(std::size_t failed, std::size_t ignored,
                          const std::vector<CutOffTest>& cut_off, std::string_view message);
 
-  ConsoleSink& sink_;
+  ByteOutput& sink_;
   bool show_output_;
   std::size_t test_count_ = 0;
   std::vector<Collected> results_;

@@ -1,6 +1,7 @@
 // The formatter of a run's ReportFormat.
 #include "runner/report/make_report.hpp"
 
+#include "runner/options/use_color.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
 #include "runner/report/pretty_report.hpp"

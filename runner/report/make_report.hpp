@@ -10,9 +10,6 @@
 
 namespace gz {
 
-/// The sink for standard output, chosen once per run or listing. Never null; it cannot fail.
-std::unique_ptr<ConsoleSink> open_console_sink();
-
 /// The formatter of the run's ReportFormat, writing to `sink` (which must outlive it):
 /// PrettyReport for Pretty, TerseReport for Terse, JsonReport for Json, JunitReport for Junit;
 /// never null. `thread_count` is the run's worked-out thread count; 2 or more makes the console

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/diagnostics.hpp"
-#include "platform/system.hpp"
+#include "platform/environment.hpp"
 #include "platform/thread.hpp"
 
 namespace gz {

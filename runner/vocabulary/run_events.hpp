@@ -64,13 +64,11 @@ struct CompletedTest {
   std::size_t id = 0;
   TestEntry entry;
   TestOutcome outcome;
-  /// Present only when the run measures time.
+  /// How long the test ran, measured for every test that ran whether or not the run reports
+  /// times (the JUnit file always shows it); none for a test that did not run.
   std::optional<Duration> duration;
   /// Captured bytes, not necessarily valid UTF-8.
   std::string output;
-  /// How long the test ran, measured for every test that ran whether or not the run reports
-  /// times (for the JUnit file); none for a test that did not run.
-  std::optional<Duration> elapsed = std::nullopt;
 };
 
 struct TestRecord {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "platform/file.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure_report.hpp"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/process.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "selftest/support/pipeline_script.hpp"
 

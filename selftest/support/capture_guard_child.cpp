@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/console/plain_sink.hpp"
+#include "runner/console/standard_output.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/test_worker.hpp"
@@ -68,9 +68,8 @@ int main(int argc, char** argv) {
   gz::ResultQueue queue;
   auto worker = gz::start_test(0, entry, true, gz::RunOptions{}, queue);
   if (mode == "report_racing") {
-    gz::PlainSink sink;
     for (;;) {
-      (void)sink.write_all("report\n");
+      (void)gz::standard_output().write_all("report\n");
       g_reporting.store(true);
     }
   }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "selftest/bash_stand_in_folder.hpp"

@@ -17,6 +17,7 @@
 #include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
 #include "platform/ending_signals.hpp"
+#include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "tests/golden_zib.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "platform/system.hpp"
+#include "platform/environment.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
 #else

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ending_signals.hpp"
+#include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/vocabulary/failure.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.hpp"
+#include "platform/file.hpp"
 #include "runner/console/parameterized_string.hpp"
 #include "runner/console/term_description.hpp"
 #include "runner/console/terminfo_capabilities.hpp"
@@ -76,7 +76,8 @@ std::optional<std::string> ours_expanded(const TermDescription& description, con
   const auto found = description.strings.find(name);
   if (found == description.strings.end()) return std::nullopt;
   std::vector<gz::TermValue> values(parameters.begin(), parameters.end());
-  auto expanded = gz::expand_parameterized(found->second, values);
+  gz::TermStaticVariables statics{};
+  auto expanded = gz::expand_parameterized(found->second, values, statics);
   if (!expanded) return "(error: " + expanded.error() + ")";
   return *expanded;
 }

@@ -1,2 +1,2 @@
 #pragma once
-#include "runner/execution/filter.hpp"
+#include "runner/options/run_options.hpp"

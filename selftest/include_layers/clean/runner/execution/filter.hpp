@@ -1,2 +1,3 @@
 #pragma once
+#include "runner/console/console_sink.hpp"
 #include "runner/options/run_options.hpp"

@@ -1,12 +1,13 @@
-// Output files on POSIX: open(2), write(2) and close(2), each failure its errno.
+// Files on POSIX: open(2), read(2), write(2), close(2) and rename(2), each failure its errno.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
-#include "platform/output_file.hpp"
+#include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"
 
@@ -49,6 +50,29 @@ Result<Unit, Error> refuse_folder(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return Err{system_error(EISDIR, path_text(path))};
   }
+  return Unit{};
+}
+
+Result<std::string, Error> read_file(const std::filesystem::path& path) {
+  const OwnedHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return Err{system_error(errno, path_text(path))};
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(file.get()), buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return bytes;
+    } else if (errno != EINTR) {
+      return Err{system_error(errno, path_text(path))};
+    }
+  }
+}
+
+Result<Unit, Error> replace_file(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return Err{system_error(errno, path_text(to))};
   return Unit{};
 }
 

@@ -1,7 +1,8 @@
 // The colour decision of the console reports.
-#include "runner/console/console_sink.hpp"
+#include "runner/options/use_color.hpp"
 
-#include "platform/system.hpp"
+#include "platform/environment.hpp"
+#include "platform/standard_stream.hpp"
 
 namespace gz {
 
@@ -16,10 +17,6 @@ bool use_color(ColorMode mode, bool no_capture, bool output_is_terminal, bool no
       return !no_capture && output_is_terminal && !no_color_requested;
   }
   return false;
-}
-
-bool use_color(ColorMode mode, bool no_capture, bool output_is_terminal) {
-  return use_color(mode, no_capture, output_is_terminal, false);
 }
 
 bool use_color(const RunOptions& options) {

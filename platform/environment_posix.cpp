@@ -1,0 +1,20 @@
+// Environment variables on POSIX: getenv, whose bytes are the text.
+#include <cstdlib>
+
+#include "common/utf8.hpp"
+#include "platform/environment.hpp"
+
+namespace gz::platform {
+
+std::optional<std::string> env_text(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+bool env_set_and_not_empty(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace gz::platform

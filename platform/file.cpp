@@ -1,0 +1,96 @@
+// The portable part of files: writing a whole file and replacing one through a file beside it.
+#include <system_error>
+#include <utility>
+
+#include "common/error.hpp"
+#include "platform/file.hpp"
+#include "platform/file_removal.hpp"
+#include "platform/standard_stream.hpp"
+#include "platform/system.hpp"
+
+namespace gz::platform {
+
+Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_view bytes) {
+  auto file = OutputFile::create(path, OutputFile::Creation::CreateOrEmpty);
+  if (!file) return Err{file.error()};
+  if (auto written = file->write_all(bytes); !written) return written;
+  return file->close();
+}
+
+std::filesystem::path temporary_beside(const std::filesystem::path& target, std::uint64_t tag) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (char& c : hex) {
+    c = kDigits[tag >> 60U];
+    tag <<= 4U;
+  }
+  std::filesystem::path temporary = target;
+  temporary += "." + hex + ".tmp";
+  return temporary;
+}
+
+Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::path& target) {
+  return create(target, os_random_u64().value_or(0));
+}
+
+Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::path& target,
+                                                       std::uint64_t tag) {
+  const std::string target_text = path_text(target);
+  if (auto place = refuse_folder(target); !place) return Err{place.error()};
+  std::filesystem::path temporary = temporary_beside(target, tag);
+  auto file = OutputFile::create(temporary, OutputFile::Creation::New);
+  if (!file) {
+    Error error = file.error();
+    error.path = target_text;
+    return Err{std::move(error)};
+  }
+  return FileReplacement(std::move(*file), target, std::move(temporary));
+}
+
+FileReplacement::FileReplacement(OutputFile file, std::filesystem::path target,
+                                 std::filesystem::path temporary)
+    : file_(std::move(file)), target_(std::move(target)), temporary_(std::move(temporary)) {}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      done_(std::exchange(other.done_, true)) {}
+
+FileReplacement::~FileReplacement() {
+  if (done_) return;
+  (void)file_.close();  // Windows removes no file that is still open
+  // Nothing is left without a word: a file that stays is named with the system's reason.
+  if (auto removed = remove_file(temporary_); !removed) {
+    (void)write_standard(StandardStream::Error,
+                         "could not remove temporary file: " + detailed(removed.error()) + "\n");
+  }
+}
+
+Result<Unit, Error> FileReplacement::write_all(std::string_view bytes) {
+  return naming_target(file_.write_all(bytes));
+}
+
+Result<Unit, Error> FileReplacement::commit() {
+  if (auto closed = naming_target(file_.close()); !closed) return closed;
+  if (auto replaced = replace_file(temporary_, target_); !replaced) return replaced;
+  done_ = true;
+  return Unit{};
+}
+
+Result<Unit, Error> FileReplacement::naming_target(Result<Unit, Error> result) const {
+  if (result) return result;
+  Error error = std::move(result.error());
+  error.path = path_text(target_);
+  return Err{std::move(error)};
+}
+
+Result<Unit, Error> replace_file_content(const std::filesystem::path& target,
+                                         std::string_view bytes) {
+  auto replacement = FileReplacement::create(target);
+  if (!replacement) return Err{replacement.error()};
+  if (auto written = replacement->write_all(bytes); !written) return written;
+  return replacement->commit();
+}
+
+}  // namespace gz::platform

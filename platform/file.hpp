@@ -1,0 +1,105 @@
+// Files: reading one whole, writing one through the system's own calls, so that every failure is
+// the system's error with its number, message and kind, and replacing one in a single step.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/error.hpp"
+#include "common/result.hpp"
+#include "platform/handle.hpp"
+
+namespace gz::platform {
+
+class OutputFile {
+ public:
+  enum class Creation {
+    /// Creates the file, or empties the one already there.
+    CreateOrEmpty,
+    /// Creates the file; fails when anything (a file, a folder, a link) has that name already,
+    /// so that nothing planted there is followed or overwritten.
+    New,
+  };
+
+  /// Opens `path` for writing. Errors name `path`.
+  static Result<OutputFile, Error> create(const std::filesystem::path& path, Creation creation);
+
+  /// Writes all of `bytes` straight to the file, in one write where the system takes it whole.
+  Result<Unit, Error> write_all(std::string_view bytes);
+
+  /// Closes the file; some systems report a failed write only then.
+  Result<Unit, Error> close();
+
+ private:
+  OutputFile(OwnedHandle handle, std::string path_text)
+      : handle_(std::move(handle)), path_text_(std::move(path_text)) {}
+
+  OwnedHandle handle_;
+  std::string path_text_;
+};
+
+/// Fails with the system's error for writing a file in a folder's place (the one that creating
+/// such a file gives) when `path` names a folder; succeeds otherwise, also when nothing is there.
+Result<Unit, Error> refuse_folder(const std::filesystem::path& path);
+
+/// The whole content of a file, or the system's error for opening or reading it.
+Result<std::string, Error> read_file(const std::filesystem::path& path);
+
+/// Creates the file or empties an existing one, then writes all of `bytes` (in one write where the
+/// system takes it whole); gives the system's error for whichever step failed.
+Result<Unit, Error> write_file(const std::filesystem::path& path, std::string_view bytes);
+
+/// Puts the file `from` in the place of `to` in one step, replacing a file there: a reader of `to`
+/// sees the old content or the new, never a part. Both must be in the same folder's file system.
+Result<Unit, Error> replace_file(const std::filesystem::path& from,
+                                 const std::filesystem::path& to);
+
+/// A new content for a file, written to a file of its own beside the target and put in the
+/// target's place in one step when it is complete (see replace_file). The file beside is made new:
+/// whatever someone planted under its name (a file, a link) makes the creation fail and stays
+/// untouched. Removed again when the replacement goes without being committed. Every error names
+/// the target, not the file beside it.
+class FileReplacement {
+ public:
+  /// Makes the file beside `target`, under a name drawn from the system's random source. Fails
+  /// with the system's error when `target` is a folder or its folder cannot take a new file.
+  static Result<FileReplacement, Error> create(const std::filesystem::path& target);
+  /// The same under the name that `tag` gives (see temporary_beside).
+  static Result<FileReplacement, Error> create(const std::filesystem::path& target,
+                                               std::uint64_t tag);
+
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&&) = delete;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  /// Writes all of `bytes` straight to the file beside the target.
+  Result<Unit, Error> write_all(std::string_view bytes);
+
+  /// Closes the file beside the target and puts it in the target's place.
+  Result<Unit, Error> commit();
+
+ private:
+  FileReplacement(OutputFile file, std::filesystem::path target, std::filesystem::path temporary);
+
+  Result<Unit, Error> naming_target(Result<Unit, Error> result) const;
+
+  OutputFile file_;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  bool done_ = false;
+};
+
+/// The name in `target`'s folder that a replacement of `target` under `tag` writes first: the
+/// target's name, a dot, `tag` as 16 hexadecimal digits and ".tmp". In the same folder, so that
+/// putting it in the target's place never crosses file systems.
+std::filesystem::path temporary_beside(const std::filesystem::path& target, std::uint64_t tag);
+
+/// Gives the file at `target` the content `bytes` through a FileReplacement.
+Result<Unit, Error> replace_file_content(const std::filesystem::path& target,
+                                         std::string_view bytes);
+
+}  // namespace gz::platform

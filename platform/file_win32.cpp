@@ -1,0 +1,76 @@
+// Files on Windows: CreateFileW, ReadFile, WriteFile, CloseHandle and MoveFileExW, each failure its
+// system code.
+#include <array>
+#include <utility>
+
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "platform/win32_calls.hpp"
+
+namespace gz::platform {
+
+Result<OutputFile, Error> OutputFile::create(const std::filesystem::path& path, Creation creation) {
+  // CREATE_NEW fails on any existing name, a link included, and never opens what is there.
+  const DWORD disposition = creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS;
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Err{last_error(path_text(path))};
+  return OutputFile(OwnedHandle(as_value(file)), path_text(path));
+}
+
+Result<Unit, Error> OutputFile::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    if (::WriteFile(as_handle(handle_.get()), bytes.data(), chunk_size(bytes.size()), &n,
+                    nullptr) == 0) {
+      return Err{last_error(path_text_)};
+    }
+    bytes.remove_prefix(n);
+  }
+  return Unit{};
+}
+
+Result<Unit, Error> OutputFile::close() {
+  if (!handle_.valid()) return Unit{};
+  if (::CloseHandle(as_handle(handle_.release())) == 0) return Err{last_error(path_text_)};
+  return Unit{};
+}
+
+Result<Unit, Error> refuse_folder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    // What CreateFileW gives for a folder opened to be written as a file.
+    return Err{system_error(ERROR_ACCESS_DENIED, path_text(path))};
+  }
+  return Unit{};
+}
+
+Result<std::string, Error> read_file(const std::filesystem::path& path) {
+  const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return Err{last_error(path_text(path))};
+  const OwnedHandle file(as_value(opened));
+  std::string bytes;
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    DWORD n = 0;
+    if (::ReadFile(opened, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) == 0) {
+      return Err{last_error(path_text(path))};
+    }
+    if (n == 0) return bytes;
+    bytes.append(buffer.data(), n);
+  }
+}
+
+Result<Unit, Error> replace_file(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
+      0) {
+    return Err{last_error(path_text(to))};
+  }
+  return Unit{};
+}
+
+}  // namespace gz::platform

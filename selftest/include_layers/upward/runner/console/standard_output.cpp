@@ -1,0 +1,1 @@
+#include "runner/execution/capture.hpp"
