@@ -22,7 +22,7 @@ namespace gz {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CompiledTerminfo;
+using test_support::CompiledTerminfo;
 
 /// Keeps the bytes written and, in one log, the order of writes, flushes and attribute changes.
 class RecordingConsole final : public ByteOutput, public ConsoleAttributes {
@@ -262,10 +262,10 @@ class SinkChoiceTest : public ::testing::Test {
   static std::string description_named(const std::string& name) {
     CompiledTerminfo file;
     file.names = name;
-    file.number(testing::kColorsPosition, 8);
-    file.string(testing::kSgr0Position, "\x1b[m")
-        .string(testing::kSetafPosition, "\x1b[3%p1%dm")
-        .string(testing::kSetabPosition, "\x1b[4%p1%dm");
+    file.number(test_support::kColorsPosition, 8);
+    file.string(test_support::kSgr0Position, "\x1b[m")
+        .string(test_support::kSetafPosition, "\x1b[3%p1%dm")
+        .string(test_support::kSetabPosition, "\x1b[4%p1%dm");
     return file.bytes();
   }
 

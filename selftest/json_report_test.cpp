@@ -14,12 +14,12 @@ namespace gz {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::ignored_entry;
-using testing::named_entry;
-using testing::passes;
-using testing::play_run;
-using testing::RecordingSink;
-using testing::RunScript;
+using test_support::ignored_entry;
+using test_support::named_entry;
+using test_support::passes;
+using test_support::play_run;
+using test_support::RecordingSink;
+using test_support::RunScript;
 
 constexpr std::string_view kSetupFailure =
     "\nthread 'golden_setup' (6088) panicked at tests\\golden_zib.cpp:203:5:\n"

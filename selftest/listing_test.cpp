@@ -19,7 +19,7 @@ namespace gz {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RecordingSink;
+using test_support::RecordingSink;
 
 constexpr std::string_view kNineLines =
     "golden_cleanup_session_empty: test\n"
@@ -88,10 +88,10 @@ TEST(Listing, NoMatchInEachForm) {
 }
 
 std::vector<TestEntry> mixed_table() {
-  std::vector<TestEntry> table = {testing::named_entry("a_bench"), testing::named_entry("b_plain"),
-                                  testing::ignored_entry("c_ignored", "needs \"a\" \\ network"),
-                                  testing::ignored_entry("d_ignored_too"),
-                                  testing::named_entry("e_bench_too")};
+  std::vector<TestEntry> table = {test_support::named_entry("a_bench"), test_support::named_entry("b_plain"),
+                                  test_support::ignored_entry("c_ignored", "needs \"a\" \\ network"),
+                                  test_support::ignored_entry("d_ignored_too"),
+                                  test_support::named_entry("e_bench_too")};
   table[0].kind = TestKind::Benchmark;
   table[4].kind = TestKind::Benchmark;
   std::uint32_t line = 10;

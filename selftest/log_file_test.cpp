@@ -40,10 +40,10 @@ class LogFileTest : public ::testing::Test {
 };
 
 TEST_F(LogFileTest, WritesOneLinePerResultAndNothingElse) {
-  const TestEntry plain = testing::named_entry("golden_setup");
-  const TestEntry ignored = testing::ignored_entry("golden_deliver");
+  const TestEntry plain = test_support::named_entry("golden_setup");
+  const TestEntry ignored = test_support::ignored_entry("golden_deliver");
   const TestEntry ignored_with_message =
-      testing::ignored_entry("golden_stop_all", "needs a network");
+      test_support::ignored_entry("golden_stop_all", "needs a network");
   const fs::path path = folder_ / "run.log";
   auto log = LogFile::create(path);
   ASSERT_TRUE(log.has_value()) << detailed(log.error());
@@ -82,7 +82,7 @@ TEST_F(LogFileTest, LinesReachTheFileAtOnce) {
   auto log = LogFile::create(path);
   ASSERT_TRUE(log.has_value());
   ASSERT_TRUE(
-      log->log_result(testing::named_entry("golden_setup"), TestOutcome::passed(), std::nullopt));
+      log->log_result(test_support::named_entry("golden_setup"), TestOutcome::passed(), std::nullopt));
   // The log is still open: nothing may wait in a buffer.
   EXPECT_EQ(content(path), "ok golden_setup\n");
   ASSERT_TRUE(log->write("test golden_deliver\n"));
@@ -96,7 +96,7 @@ TEST_F(LogFileTest, CreatingEmptiesAnExistingFile) {
   ASSERT_TRUE(log.has_value());
   EXPECT_EQ(content(path), "");
   ASSERT_TRUE(
-      log->log_result(testing::named_entry("golden_setup"), TestOutcome::failed(), std::nullopt));
+      log->log_result(test_support::named_entry("golden_setup"), TestOutcome::failed(), std::nullopt));
   EXPECT_EQ(content(path), "failed golden_setup\n");
 }
 
@@ -116,7 +116,7 @@ TEST(LogFile, AFailedWriteIsAnError) {
   auto log = LogFile::create(full);
   ASSERT_TRUE(log.has_value());
   const auto written =
-      log->log_result(testing::named_entry("golden_setup"), TestOutcome::passed(), std::nullopt);
+      log->log_result(test_support::named_entry("golden_setup"), TestOutcome::passed(), std::nullopt);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().path, "/dev/full");
   EXPECT_NE(written.error().code.value(), 0);

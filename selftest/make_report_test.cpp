@@ -16,7 +16,7 @@ namespace gz {
 namespace {
 
 TEST(MakeReport, ChoosesTheConsoleReportByFormat) {
-  testing::RecordingSink sink;
+  test_support::RecordingSink sink;
   RunOptions options;
   options.color = ColorMode::Never;
   options.format = ReportFormat::Pretty;
@@ -35,12 +35,12 @@ TEST(MakeReport, MachineReadableReportsNeverColour) {
   options.time_options = TimeOptions{};
   for (const ReportFormat format : {ReportFormat::Json, ReportFormat::Junit}) {
     options.format = format;
-    testing::RecordingSink sink;
+    test_support::RecordingSink sink;
     const auto report = make_report(options, 1, sink);
     RunTally tally;
     tally.failed = 1;
     ASSERT_TRUE(report->run_start(1, std::nullopt));
-    ASSERT_TRUE(report->test_result(testing::named_entry("a"), TestOutcome::failed(),
+    ASSERT_TRUE(report->test_result(test_support::named_entry("a"), TestOutcome::failed(),
                                     std::chrono::hours(2), "out", tally));
     ASSERT_TRUE(report->run_finish(tally, std::chrono::hours(2)));
     EXPECT_EQ(sink.text().find("<fg"), std::string::npos) << sink.text();
@@ -49,18 +49,18 @@ TEST(MakeReport, MachineReadableReportsNeverColour) {
 }
 
 TEST(MakeReport, PassesThreadCountColourTimesAndShowOutput) {
-  const TestEntry entry = testing::named_entry("golden_setup");
+  const TestEntry entry = test_support::named_entry("golden_setup");
   RunOptions options;
   options.color = ColorMode::Always;
   options.show_output = true;
   options.time_options = TimeOptions{};
 
-  testing::RecordingSink single_sink;
+  test_support::RecordingSink single_sink;
   auto single = make_report(options, 1, single_sink);
   ASSERT_TRUE(single->test_start(entry));
   EXPECT_EQ(single_sink.text(), "test golden_setup ... ");
 
-  testing::RecordingSink parallel_sink;
+  test_support::RecordingSink parallel_sink;
   auto parallel = make_report(options, 2, parallel_sink);
   ASSERT_TRUE(parallel->test_start(entry));
   EXPECT_EQ(parallel_sink.text(), "");

@@ -13,13 +13,13 @@ namespace gz {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::ignored_entry;
-using testing::named_entry;
-using testing::passes;
-using testing::play_run;
-using testing::RecordingSink;
-using testing::RunScript;
-using testing::ScriptedResult;
+using test_support::ignored_entry;
+using test_support::named_entry;
+using test_support::passes;
+using test_support::play_run;
+using test_support::RecordingSink;
+using test_support::RunScript;
+using test_support::ScriptedResult;
 
 constexpr std::string_view kStopAllFailure =
     "\nthread 'golden_stop_all' (6088) panicked at FILE:303:5:\n"

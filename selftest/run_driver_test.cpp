@@ -19,8 +19,8 @@
 namespace gz {
 namespace {
 
-using testing::Gate;
-using testing::RecordingFormatter;
+using test_support::Gate;
+using test_support::RecordingFormatter;
 using Events = std::vector<std::string>;
 
 void passes() {}

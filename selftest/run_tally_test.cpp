@@ -61,7 +61,7 @@ TEST(RunTally, EachOutcomeLandsInItsCountAndList) {
        &RunTally::time_failures,
        "out\n"},
   };
-  const TestEntry entry = testing::named_entry("golden_setup");
+  const TestEntry entry = test_support::named_entry("golden_setup");
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.label);
     RunTally tally;
@@ -82,9 +82,9 @@ TEST(RunTally, EachOutcomeLandsInItsCountAndList) {
 }
 
 TEST(RunTally, NoteFollowsEmptyOutputAndListsKeepArrivalOrder) {
-  const TestEntry first = testing::named_entry("golden_stop_all");
-  const TestEntry second = testing::named_entry("golden_deliver");
-  const TestEntry third = testing::named_entry("golden_setup");
+  const TestEntry first = test_support::named_entry("golden_stop_all");
+  const TestEntry second = test_support::named_entry("golden_deliver");
+  const TestEntry third = test_support::named_entry("golden_setup");
   RunTally tally;
   tally.record(first, TestOutcome::failed_with_message("boom"), "");
   tally.record(second, TestOutcome::failed(), "x");

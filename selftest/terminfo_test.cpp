@@ -13,7 +13,7 @@
 namespace gz {
 namespace {
 
-using testing::CompiledTerminfo;
+using test_support::CompiledTerminfo;
 
 std::string expanded(std::string_view capability, std::vector<TermValue> parameters = {}) {
   TermStaticVariables statics{};
@@ -139,8 +139,8 @@ TEST(TermDescriptionReader, ReadsNamesNumbersAndStringsByPosition) {
   CompiledTerminfo file;
   file.names = "mono|colour-ish|A test terminal";
   file.booleans = {0, 1, -2};
-  file.number(0, 80).number(testing::kColorsPosition, 8).number(2, -2);
-  file.string(testing::kSgr0Position, "\x1b[m").string(testing::kSetafPosition, "\x1b[3%p1%dm");
+  file.number(0, 80).number(test_support::kColorsPosition, 8).number(2, -2);
+  file.string(test_support::kSgr0Position, "\x1b[m").string(test_support::kSetafPosition, "\x1b[3%p1%dm");
   file.string_offsets[5] = -2;
   const auto description = read_term_description(file.bytes());
   ASSERT_TRUE(description) << description.error();
@@ -156,7 +156,7 @@ TEST(TermDescriptionReader, ReadsNamesNumbersAndStringsByPosition) {
 TEST(TermDescriptionReader, ReadsThirtyTwoBitNumbers) {
   CompiledTerminfo file;
   file.wide_numbers = true;
-  file.number(testing::kColorsPosition, 0x1000000);
+  file.number(test_support::kColorsPosition, 0x1000000);
   const auto description = read_term_description(file.bytes());
   ASSERT_TRUE(description) << description.error();
   EXPECT_EQ(description->numbers.at("colors"), 0x1000000U);
@@ -181,7 +181,7 @@ TEST(TermDescriptionReader, MoreEntriesThanTheStandardNamesAreSkipped) {
   CompiledTerminfo file;
   file.booleans.assign(60, 1);
   file.numbers.assign(50, 3);
-  file.string(500, "extra").string(testing::kOpPosition, "\x1b[39;49m");
+  file.string(500, "extra").string(test_support::kOpPosition, "\x1b[39;49m");
   const auto description = read_term_description(file.bytes());
   ASSERT_TRUE(description) << description.error();
   EXPECT_EQ(description->booleans.size(), 44U);
@@ -191,7 +191,7 @@ TEST(TermDescriptionReader, MoreEntriesThanTheStandardNamesAreSkipped) {
 
 TEST(TermDescriptionReader, MalformedFilesFailTheRead) {
   CompiledTerminfo good;
-  good.string(testing::kSgr0Position, "\x1b[m");
+  good.string(test_support::kSgr0Position, "\x1b[m");
   const std::string bytes = good.bytes();
   ASSERT_TRUE(read_term_description(bytes));
 
@@ -244,8 +244,8 @@ TEST(TermDescriptionReader, MalformedFilesFailTheRead) {
 TEST(TermDescriptionReader, EveryTruncationOfARealFileFails) {
   CompiledTerminfo file;
   file.booleans = {1, 1, 0};
-  file.number(testing::kColorsPosition, 8);
-  file.string(testing::kSetafPosition, "\x1b[3%p1%dm").string(testing::kSgr0Position, "\x1b[m");
+  file.number(test_support::kColorsPosition, 8);
+  file.string(test_support::kSetafPosition, "\x1b[3%p1%dm").string(test_support::kSgr0Position, "\x1b[m");
   const std::string bytes = file.bytes();
   for (std::size_t size = 0; size < bytes.size(); ++size) {
     EXPECT_FALSE(read_term_description(bytes.substr(0, size)).has_value()) << size;

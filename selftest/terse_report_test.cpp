@@ -13,12 +13,12 @@ namespace gz {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::ignored_entry;
-using testing::named_entry;
-using testing::passes;
-using testing::play_run;
-using testing::RecordingSink;
-using testing::RunScript;
+using test_support::ignored_entry;
+using test_support::named_entry;
+using test_support::passes;
+using test_support::play_run;
+using test_support::RecordingSink;
+using test_support::RunScript;
 
 const ConsoleReportSettings kParallel{.multithreaded = true};
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace gz::testing {
+namespace gz::test_support {
 
 struct CompiledTerminfo {
   std::string names = "test-term|a test terminal";
@@ -62,4 +62,4 @@ inline constexpr std::size_t kOpPosition = 297;
 inline constexpr std::size_t kSetafPosition = 359;
 inline constexpr std::size_t kSetabPosition = 360;
 
-}  // namespace gz::testing
+}  // namespace gz::test_support

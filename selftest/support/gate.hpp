@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace gz::testing {
+namespace gz::test_support {
 
 class Gate {
  public:
@@ -30,4 +30,4 @@ class Gate {
   bool open_ = false;
 };
 
-}  // namespace gz::testing
+}  // namespace gz::test_support

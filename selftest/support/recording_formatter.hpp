@@ -10,7 +10,7 @@
 
 #include "runner/vocabulary/run_events.hpp"
 
-namespace gz::testing {
+namespace gz::test_support {
 
 /// Records "run_start 3 seed=none", "test_start NAME", "test_timeout NAME", "test_result NAME
 /// ok|FAILED|FAILED: message|ignored|time limit exceeded" and "run_finish passed|failed". Hooks
@@ -89,4 +89,4 @@ class RecordingFormatter final : public ReportFormatter {
   }
 };
 
-}  // namespace gz::testing
+}  // namespace gz::test_support

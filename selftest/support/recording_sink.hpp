@@ -11,7 +11,7 @@
 #include "common/error.hpp"
 #include "runner/console/console_sink.hpp"
 
-namespace gz::testing {
+namespace gz::test_support {
 
 /// Records bytes as written and colour changes as "<fg N>" and "<reset>", so a red word reads
 /// "<fg 1>FAILED<reset>". Can be told to fail from a given operation on, like a closed pipe.
@@ -67,4 +67,4 @@ class RecordingSink final : public ConsoleSink {
   std::optional<std::size_t> fail_from_;
 };
 
-}  // namespace gz::testing
+}  // namespace gz::test_support

@@ -11,7 +11,7 @@
 
 #include "runner/vocabulary/run_events.hpp"
 
-namespace gz::testing {
+namespace gz::test_support {
 
 /// One result of a scripted run, in arrival order.
 struct ScriptedResult {
@@ -61,4 +61,4 @@ inline std::vector<ScriptedResult> passes(std::initializer_list<std::string_view
   return results;
 }
 
-}  // namespace gz::testing
+}  // namespace gz::test_support

@@ -6,7 +6,7 @@
 
 #include "runner/vocabulary/test_entry.hpp"
 
-namespace gz::testing {
+namespace gz::test_support {
 
 /// A plain, not ignored entry of unknown origin with only its name set.
 inline TestEntry named_entry(std::string_view name) {
@@ -24,4 +24,4 @@ inline TestEntry ignored_entry(std::string_view name,
   return entry;
 }
 
-}  // namespace gz::testing
+}  // namespace gz::test_support
