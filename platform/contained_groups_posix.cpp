@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "platform/contained_groups.hpp"
@@ -29,11 +28,6 @@ Registry& registry() {
   return instance;
 }
 
-std::shared_mutex& start_gate() {
-  static std::shared_mutex gate;
-  return gate;
-}
-
 void pass_and_kill(pid_t group, int signal_number) {
   ::kill(-group, signal_number);
   // A child may ignore or outlast the signal; nothing outlives the program.
@@ -41,22 +35,6 @@ void pass_and_kill(pid_t group, int signal_number) {
 }
 
 }  // namespace
-
-GroupStart::GroupStart() {
-  start_gate().lock_shared();
-}
-
-GroupStart::~GroupStart() {
-  start_gate().unlock_shared();
-}
-
-StartsHeldBack::StartsHeldBack() {
-  start_gate().lock();
-}
-
-StartsHeldBack::~StartsHeldBack() {
-  start_gate().unlock();
-}
 
 void remember_group(std::intptr_t group) {
   Registry& r = registry();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "platform/contained_groups.hpp"
@@ -27,32 +26,11 @@ Registry& registry() {
   return instance;
 }
 
-std::shared_mutex& start_gate() {
-  static std::shared_mutex gate;
-  return gate;
-}
-
 void terminate(std::intptr_t job) {
   ::TerminateJobObject(reinterpret_cast<HANDLE>(job), kInterruptedCode);
 }
 
 }  // namespace
-
-GroupStart::GroupStart() {
-  start_gate().lock_shared();
-}
-
-GroupStart::~GroupStart() {
-  start_gate().unlock_shared();
-}
-
-StartsHeldBack::StartsHeldBack() {
-  start_gate().lock();
-}
-
-StartsHeldBack::~StartsHeldBack() {
-  start_gate().unlock();
-}
 
 void remember_group(std::intptr_t group) {
   Registry& r = registry();
