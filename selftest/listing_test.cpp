@@ -88,10 +88,10 @@ TEST(Listing, NoMatchInEachForm) {
 }
 
 std::vector<TestEntry> mixed_table() {
-  std::vector<TestEntry> table = {test_support::named_entry("a_bench"), test_support::named_entry("b_plain"),
-                                  test_support::ignored_entry("c_ignored", "needs \"a\" \\ network"),
-                                  test_support::ignored_entry("d_ignored_too"),
-                                  test_support::named_entry("e_bench_too")};
+  std::vector<TestEntry> table = {
+      test_support::named_entry("a_bench"), test_support::named_entry("b_plain"),
+      test_support::ignored_entry("c_ignored", "needs \"a\" \\ network"),
+      test_support::ignored_entry("d_ignored_too"), test_support::named_entry("e_bench_too")};
   table[0].kind = TestKind::Benchmark;
   table[4].kind = TestKind::Benchmark;
   std::uint32_t line = 10;

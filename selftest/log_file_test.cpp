@@ -81,8 +81,8 @@ TEST_F(LogFileTest, LinesReachTheFileAtOnce) {
   const fs::path path = folder_ / "run.log";
   auto log = LogFile::create(path);
   ASSERT_TRUE(log.has_value());
-  ASSERT_TRUE(
-      log->log_result(test_support::named_entry("golden_setup"), TestOutcome::passed(), std::nullopt));
+  ASSERT_TRUE(log->log_result(test_support::named_entry("golden_setup"), TestOutcome::passed(),
+                              std::nullopt));
   // The log is still open: nothing may wait in a buffer.
   EXPECT_EQ(content(path), "ok golden_setup\n");
   ASSERT_TRUE(log->write("test golden_deliver\n"));
@@ -95,8 +95,8 @@ TEST_F(LogFileTest, CreatingEmptiesAnExistingFile) {
   auto log = LogFile::create(path);
   ASSERT_TRUE(log.has_value());
   EXPECT_EQ(content(path), "");
-  ASSERT_TRUE(
-      log->log_result(test_support::named_entry("golden_setup"), TestOutcome::failed(), std::nullopt));
+  ASSERT_TRUE(log->log_result(test_support::named_entry("golden_setup"), TestOutcome::failed(),
+                              std::nullopt));
   EXPECT_EQ(content(path), "failed golden_setup\n");
 }
 
@@ -115,8 +115,8 @@ TEST(LogFile, AFailedWriteIsAnError) {
   if (!fs::exists(full, ignored)) GTEST_SKIP() << "no device that refuses writes";
   auto log = LogFile::create(full);
   ASSERT_TRUE(log.has_value());
-  const auto written =
-      log->log_result(test_support::named_entry("golden_setup"), TestOutcome::passed(), std::nullopt);
+  const auto written = log->log_result(test_support::named_entry("golden_setup"),
+                                       TestOutcome::passed(), std::nullopt);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().path, "/dev/full");
   EXPECT_NE(written.error().code.value(), 0);

@@ -140,7 +140,8 @@ TEST(TermDescriptionReader, ReadsNamesNumbersAndStringsByPosition) {
   file.names = "mono|colour-ish|A test terminal";
   file.booleans = {0, 1, -2};
   file.number(0, 80).number(test_support::kColorsPosition, 8).number(2, -2);
-  file.string(test_support::kSgr0Position, "\x1b[m").string(test_support::kSetafPosition, "\x1b[3%p1%dm");
+  file.string(test_support::kSgr0Position, "\x1b[m")
+      .string(test_support::kSetafPosition, "\x1b[3%p1%dm");
   file.string_offsets[5] = -2;
   const auto description = read_term_description(file.bytes());
   ASSERT_TRUE(description) << description.error();
@@ -245,7 +246,8 @@ TEST(TermDescriptionReader, EveryTruncationOfARealFileFails) {
   CompiledTerminfo file;
   file.booleans = {1, 1, 0};
   file.number(test_support::kColorsPosition, 8);
-  file.string(test_support::kSetafPosition, "\x1b[3%p1%dm").string(test_support::kSgr0Position, "\x1b[m");
+  file.string(test_support::kSetafPosition, "\x1b[3%p1%dm")
+      .string(test_support::kSgr0Position, "\x1b[m");
   const std::string bytes = file.bytes();
   for (std::size_t size = 0; size < bytes.size(); ++size) {
     EXPECT_FALSE(read_term_description(bytes.substr(0, size)).has_value()) << size;

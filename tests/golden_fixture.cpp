@@ -1,6 +1,6 @@
 // The golden suite's fixture: paths, homes, the tool's runs and the golden files.
-#include "platform/standard_stream.hpp"
 #include "tests/golden_fixture.hpp"
+#include "platform/standard_stream.hpp"
 
 #include <chrono>
 #include <exception>
@@ -14,9 +14,9 @@
 #include "common/line_diff.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
-#include "platform/file_removal.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
+#include "platform/file_removal.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"

@@ -1,6 +1,6 @@
 // The run's side of an ending signal: the queue's interruption, the line, the bounded wait.
-#include "platform/standard_stream.hpp"
 #include "runner/execution/run_interruption.hpp"
+#include "platform/standard_stream.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -644,7 +644,8 @@ TEST_F(MaintainerSettingsTest, ASignalIgnoredAtTheStartLeavesTheRunToItsEnd) {
   ASSERT_TRUE(ending) << detailed(ending.error().error);
   EXPECT_EQ(ending->signal, 0);
   EXPECT_EQ(ending->exit_code, 0) << ending->out;
-  EXPECT_NE(ending->out.view().find("test golden_setup ... ok\n"), std::string::npos) << ending->out;
+  EXPECT_NE(ending->out.view().find("test golden_setup ... ok\n"), std::string::npos)
+      << ending->out;
   EXPECT_EQ(ending->err, "");
 }
 
