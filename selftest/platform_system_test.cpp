@@ -244,7 +244,7 @@ TEST_F(TempFolderTest, ReplacementPutsTheWholeContentInPlaceAndLeavesNothingBesi
   ASSERT_FALSE(create_private_directory(folder_));
   const auto target = folder_ / path_from_text("report ☃.xml");
   ASSERT_TRUE(write_file(target, "a much longer earlier content\n").has_value());
-  const std::string bytes = std::string("<a>\0\xff</a>\n", 12);
+  const std::string bytes = std::string("<a>\0\xff</a>\n", 10);
   const auto replaced = replace_file_content(target, bytes);
   ASSERT_TRUE(replaced.has_value()) << detailed(replaced.error());
   EXPECT_EQ(read_file(target).value(), bytes);
