@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
@@ -10,8 +11,18 @@
 namespace gz::platform {
 namespace {
 
-// The /proc entries that `golden_zib ARGUMENT` opens, as strace shows them; none when strace
-// cannot run here.
+// Whether a line of strace's names an entry of a process by its number, /proc/N/...: what the
+// sweep reads. /proc/self/... is left out: a sanitizer's runtime reads its own maps there.
+bool names_a_process(std::string_view line) {
+  constexpr std::string_view kProc = "\"/proc/";
+  const std::size_t at = line.find(kProc);
+  if (at == std::string_view::npos || at + kProc.size() >= line.size()) return false;
+  const char first = line[at + kProc.size()];
+  return first >= '0' && first <= '9';
+}
+
+// The /proc entries of processes that `golden_zib ARGUMENT` opens, as strace shows them; none when
+// strace cannot run here.
 std::optional<std::string> proc_opens(const std::string& argument) {
   auto traced = run_child({"strace",
                            {"-f", "-qq", "-e", "trace=open,openat,openat2", "-o", "/dev/stderr",
@@ -25,7 +36,7 @@ std::optional<std::string> proc_opens(const std::string& argument) {
   while (!err.empty()) {
     const std::size_t end = std::min(err.find('\n'), err.size());
     const std::string_view line = err.substr(0, end);
-    if (line.find("\"/proc") != std::string_view::npos) (opens += line) += '\n';
+    if (names_a_process(line)) (opens += line) += '\n';
     err.remove_prefix(std::min(end + 1, err.size()));
   }
   return opens;
