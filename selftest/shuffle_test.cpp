@@ -1,25 +1,21 @@
 // Tests of SipHash and of the seeded shuffle of a run's tests.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runner/execution/shuffle.hpp"
 #include "runner/execution/siphash.hpp"
+#include "selftest/support/shipped_cases.hpp"
 
 namespace gz {
 namespace {
 
-const std::vector<std::string_view> kGoldenNames = {"golden_cleanup_session_empty",
-                                                    "golden_deliver",
-                                                    "golden_deliver_no_target",
-                                                    "golden_list_empty",
-                                                    "golden_session_resume_empty",
-                                                    "golden_setup",
-                                                    "golden_stop_all",
-                                                    "golden_stop_nonexistent",
-                                                    "golden_unknown_cmd"};
+// The shipped cases: the pinned hashes and orders below are theirs.
+const std::vector<std::string_view> kGoldenNames(std::begin(selftest::kShippedCases),
+                                                 std::end(selftest::kShippedCases));
 
 std::string counting_bytes(std::size_t count) {
   std::string bytes;
