@@ -65,22 +65,39 @@ void capture_throughput(const Sizes& sizes) {
   std::vector<double> discarding;
   std::vector<double> peaks;
   bool peak_known = true;
-  for (int round = 0; round < sizes.rounds; ++round) {
-    const std::uint64_t before_kib = status_kib("/proc/self/status", "VmRSS");
-    peak_known = reset_peak_rss() && peak_known;
-    std::uint64_t peak_kib = 0;
-    measured.push_back(seconds_of([&] {
-      const auto run = command.run();
-      if (!run) throw std::runtime_error("the child runner failed: " + detailed(run.error()));
-      if (run->stdout_bytes.size() != sizes.flood_bytes ||
-          run->stderr_bytes.size() != sizes.flood_bytes) {
-        throw std::runtime_error("the child runner lost bytes");
-      }
-      peak_kib = status_kib("/proc/self/status", "VmHWM");
-    }));
-    peaks.push_back(static_cast<double>(peak_kib - std::min(peak_kib, before_kib)) * 1024.0);
-    keeping.push_back(keeping_flood(sizes.flood_bytes));
-    discarding.push_back(discarding_flood(sizes.flood_bytes));
+  // Round -1 only warms up: a first touch of this much memory costs more than any later one,
+  // whichever side makes it. On a virtual machine, fresh memory can stay dear: the rounds take
+  // turns at going first, so that neither side always gets the memory the other just gave back.
+  for (int round = sizes.rounds > 1 ? -1 : 0; round < sizes.rounds; ++round) {
+    double seconds = 0;
+    double peak = 0;
+    const auto capture = [&] {
+      const std::uint64_t before_kib = status_kib("/proc/self/status", "VmRSS");
+      peak_known = reset_peak_rss() && peak_known;
+      std::uint64_t peak_kib = 0;
+      // The capture is given back after the timing, as the floors give theirs back.
+      Result<golden::CapturedRun, Error> run = Err{Error{}};
+      seconds = seconds_of([&] {
+        run = command.run();
+        if (!run) throw std::runtime_error("the child runner failed: " + detailed(run.error()));
+        if (run->stdout_bytes.size() != sizes.flood_bytes ||
+            run->stderr_bytes.size() != sizes.flood_bytes) {
+          throw std::runtime_error("the child runner lost bytes");
+        }
+        peak_kib = status_kib("/proc/self/status", "VmHWM");
+      });
+      peak = static_cast<double>(peak_kib - std::min(peak_kib, before_kib)) * 1024.0;
+    };
+    const bool capture_first = round % 2 == 0;
+    if (capture_first) capture();
+    const double kept = keeping_flood(sizes.flood_bytes);
+    const double discarded = discarding_flood(sizes.flood_bytes);
+    if (!capture_first) capture();
+    if (round < 0) continue;
+    measured.push_back(seconds);
+    peaks.push_back(peak);
+    keeping.push_back(kept);
+    discarding.push_back(discarded);
   }
   const double total = 2.0 * static_cast<double>(sizes.flood_bytes);
   const double rate = total / median(measured) / (1 << 20);
