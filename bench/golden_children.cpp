@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -39,6 +41,42 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
     text.replace(at, from.size(), to);
   }
 }
+
+// The saved work is a sequence of words, each written as its length, a colon and its bytes.
+void put_word(std::ostream& out, std::string_view word) {
+  out << word.size() << ':' << word;
+}
+
+void put_words(std::ostream& out, const std::vector<std::string>& words) {
+  put_word(out, std::to_string(words.size()));
+  for (const std::string& word : words) put_word(out, word);
+}
+
+class WordReader {
+ public:
+  explicit WordReader(std::string text) : text_(std::move(text)) {}
+
+  bool done() const { return at_ == text_.size(); }
+
+  std::string word() {
+    const std::size_t colon = text_.find(':', at_);
+    if (colon == std::string::npos) throw std::runtime_error("the saved golden work is damaged");
+    const std::size_t size = std::stoull(text_.substr(at_, colon - at_));
+    if (size > text_.size() - colon - 1) throw std::runtime_error("the saved golden work is cut");
+    at_ = colon + 1 + size;
+    return text_.substr(colon + 1, size);
+  }
+
+  std::vector<std::string> words() {
+    std::vector<std::string> words(std::stoull(word()));
+    for (std::string& each : words) each = word();
+    return words;
+  }
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -77,6 +115,41 @@ std::vector<FloorChild> children_in(const GoldenTestWork& work, const std::strin
     for (std::string& entry : child.env) replace_all(entry, work.home, home);
   }
   return children;
+}
+
+void save_golden_work(const std::string& path, const std::vector<GoldenTestWork>& work) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const GoldenTestWork& test : work) {
+    put_words(out, {test.test, test.golden_name, test.home, std::to_string(test.children.size())});
+    for (const FloorChild& child : test.children) {
+      put_words(out, child.args);
+      put_words(out, child.env);
+      put_word(out, child.own_group ? "1" : "0");
+    }
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<GoldenTestWork> load_golden_work(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  WordReader reader(std::string(std::istreambuf_iterator<char>(in), {}));
+  std::vector<GoldenTestWork> work;
+  while (!reader.done()) {
+    const std::vector<std::string> fields = reader.words();
+    if (fields.size() != 4) throw std::runtime_error("the saved golden work is damaged");
+    GoldenTestWork& test = work.emplace_back();
+    test.test = fields[0];
+    test.golden_name = fields[1];
+    test.home = fields[2];
+    test.children.resize(std::stoull(fields[3]));
+    for (FloorChild& child : test.children) {
+      child.args = reader.words();
+      child.env = reader.words();
+      child.own_group = reader.word() == "1";
+    }
+  }
+  return work;
 }
 
 }  // namespace gz::bench

@@ -24,4 +24,11 @@ std::vector<GoldenTestWork> record_golden_work();
 /// The children of `work` for a run in `home`: every mention of the recorded home replaced.
 std::vector<FloorChild> children_in(const GoldenTestWork& work, const std::string& home);
 
+/// Writes `work` to the file at `path` for a floor that runs as a program of its own; throws when
+/// it cannot.
+void save_golden_work(const std::string& path, const std::vector<GoldenTestWork>& work);
+
+/// Reads what save_golden_work wrote; throws on a file it did not write.
+std::vector<GoldenTestWork> load_golden_work(const std::string& path);
+
 }  // namespace gz::bench

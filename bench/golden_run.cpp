@@ -1,9 +1,10 @@
 // Benchmark 4: a whole golden_zib run against two floors that start the cases' very children, test
 // by test as the tests start them (a test's children one after another, each in a process group
 // of its own that is killed at the test's end), the tests shared by as many threads as the run
-// has. The first floor does nothing else: no homes, no runner, the physical bound. The second does
-// the suite's whole work without the runner: each test's home made with its settings file and
-// removed, its golden files read. Also golden_zib's own peak memory.
+// has. The first floor does nothing else: no homes, no runner, no program started, the physical
+// bound. The second is a program of its own that does the suite's whole work without the runner:
+// each test's home made with its settings file and removed, its golden files read. Also
+// golden_zib's own peak memory.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -122,9 +123,9 @@ std::string read_whole(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The floor with the suite's whole work: each test makes its home (private, with the settings
-// file naming the tool), reads its golden files, runs its children and removes its home.
-double whole_work_floor(const std::vector<GoldenTestWork>& work, unsigned threads) {
+// The suite's whole work without the runner: each test makes its home (private, with the
+// settings file naming the tool), reads its golden files, runs its children and removes its home.
+void whole_work(const std::vector<GoldenTestWork>& work, unsigned threads) {
   const std::string settings =
       golden::settings_json(golden::slash_text(golden::default_zib_binary()));
   const std::string folder_pattern = (fs::temp_directory_path() / ".tmpXXXXXX").string();
@@ -134,38 +135,71 @@ double whole_work_floor(const std::vector<GoldenTestWork>& work, unsigned thread
       if (file.path().stem() == work[i].golden_name) golden_files[i].push_back(file.path());
     }
   }
-  return seconds_of([&] {
-    on_threads(threads, work.size(), [&](std::size_t i) {
-      std::string home = folder_pattern;
-      if (::mkdtemp(home.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-      fs::create_directory(fs::path(home) / ".claude");
-      std::ofstream(fs::path(home) / ".claude" / "settings.json", std::ios::binary) << settings;
-      std::size_t golden_bytes = 0;
-      for (const fs::path& file : golden_files[i]) golden_bytes += read_whole(file).size();
-      (void)golden_bytes;
-      run_children(children_in(work[i], home));
-      fs::remove_all(home);
-    });
+  on_threads(threads, work.size(), [&](std::size_t i) {
+    std::string home = folder_pattern;
+    if (::mkdtemp(home.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    fs::create_directory(fs::path(home) / ".claude");
+    std::ofstream(fs::path(home) / ".claude" / "settings.json", std::ios::binary) << settings;
+    std::size_t golden_bytes = 0;
+    for (const fs::path& file : golden_files[i]) golden_bytes += read_whole(file).size();
+    (void)golden_bytes;
+    run_children(children_in(work[i], home));
+    fs::remove_all(home);
   });
 }
 
+// The floor with homes, as golden_zib is timed: a program started, doing the work saved in
+// `work_file`, and waited for. A program that does the suite's work has to start and end too.
+double whole_work_program(const std::string& work_file, unsigned threads) {
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t pid = start_floor_child(
+      {{"/proc/self/exe", std::string(kFloorWithHomes), work_file, std::to_string(threads)},
+       {},
+       false},
+      true);
+  const int status = reap(pid);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("the floor with homes failed");
+  }
+  return seconds;
+}
+
 }  // namespace
+
+int floor_with_homes(const std::string& work_file, const std::string& threads) {
+  whole_work(load_golden_work(work_file), static_cast<unsigned>(std::stoul(threads)));
+  return 0;
+}
 
 void whole_golden_run(const Sizes& sizes) {
   const unsigned threads = std::max(1U, platform::logical_processor_count());
   const std::vector<GoldenTestWork> work = record_golden_work();
   std::size_t children = 0;
   for (const GoldenTestWork& test : work) children += test.children.size();
+  const std::string work_file =
+      (fs::temp_directory_path() / ("golden_bench_work_" + std::to_string(::getpid()))).string();
+  save_golden_work(work_file, work);
   std::vector<double> walls;
   std::vector<double> bare_floors;
   std::vector<double> whole_floors;
   std::uint64_t own_peak = 0;
-  for (int round = 0; round < sizes.golden_runs; ++round) {
-    walls.push_back(golden_run(false).seconds);
-    whole_floors.push_back(whole_work_floor(work, threads));
-    bare_floors.push_back(children_floor(work, threads));
-    own_peak = std::max(own_peak, golden_run(true).own_peak_kib);
+  try {
+    // The rounds take turns at going first, so that neither side always runs on what the other
+    // just left (files in the cache, freed memory).
+    for (int round = 0; round < sizes.golden_runs; ++round) {
+      if (round % 2 == 0) walls.push_back(golden_run(false).seconds);
+      whole_floors.push_back(whole_work_program(work_file, threads));
+      bare_floors.push_back(children_floor(work, threads));
+      if (round % 2 != 0) walls.push_back(golden_run(false).seconds);
+      own_peak = std::max(own_peak, golden_run(true).own_peak_kib);
+    }
+  } catch (...) {
+    fs::remove(work_file);
+    throw;
   }
+  fs::remove(work_file);
   const double wall = median(walls) * 1e3;
   const double whole = median(whole_floors) * 1e3;
   const double bare = median(bare_floors) * 1e3;

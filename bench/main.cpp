@@ -17,6 +17,14 @@
 
 int main(int argc, char** argv) {
   using namespace gz::bench;
+  if (argc == 4 && argv[1] == kFloorWithHomes) {
+    try {
+      return floor_with_homes(argv[2], argv[3]);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "golden_bench: the floor with homes: %s\n", error.what());
+      return 1;
+    }
+  }
   Sizes sizes;
   std::vector<std::string> chosen;
   for (int i = 1; i < argc; ++i) {
