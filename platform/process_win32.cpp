@@ -32,10 +32,11 @@ struct Pipe {
 };
 
 // Both ends start non-inheritable; only the child's end is opened up, just before the start.
-Result<Pipe, Error> make_pipe(std::size_t room = 0) {
+Result<Pipe, Error> make_pipe() {
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (::CreatePipe(&read, &write, nullptr, chunk_size(room)) == 0) return Err{last_error()};
+  const DWORD default_size = 0;
+  if (::CreatePipe(&read, &write, nullptr, default_size) == 0) return Err{last_error()};
   return Pipe{OwnedHandle(as_value(read)), OwnedHandle(as_value(write))};
 }
 
@@ -169,7 +170,7 @@ Result<Started, Error> start(const ChildSpec& spec) {
     job = std::move(*made);
   }
 
-  auto input = make_pipe(spec.input.size());
+  auto input = make_pipe();
   if (!input) return Err{input.error()};
   auto output = make_pipe();
   if (!output) return Err{output.error()};
@@ -252,32 +253,47 @@ using Clock = std::chrono::steady_clock;
 // system to close the pipes of the killed processes.
 constexpr DWORD kReadAfterStopMs = 2000;
 
-// Reads one output pipe to its end on a thread of its own: anonymous pipes have no overlapped
-// reads. The capture is touched by that thread alone until it has ended.
-class PipeDrain {
+// A thread that does one blocking transfer on an anonymous pipe (anonymous pipes have no
+// overlapped I/O), and its end: waited for, and cut short where a process out of reach holds the
+// other end of the pipe.
+class PipeThread {
  public:
-  explicit PipeDrain(OwnedHandle pipe) : pipe_(std::move(pipe)) {}
-  PipeDrain(const PipeDrain&) = delete;
-  PipeDrain& operator=(const PipeDrain&) = delete;
-  ~PipeDrain() { finish(INFINITE); }
+  PipeThread() = default;
+  PipeThread(const PipeThread&) = delete;
+  PipeThread& operator=(const PipeThread&) = delete;
+  ~PipeThread() { finish(INFINITE); }
 
-  bool start() {
-    thread_ = OwnedHandle(as_value(::CreateThread(nullptr, 0, &PipeDrain::run, this, 0, nullptr)));
+  bool start(LPTHREAD_START_ROUTINE body, void* argument) {
+    thread_ = OwnedHandle(as_value(::CreateThread(nullptr, 0, body, argument, 0, nullptr)));
     if (thread_.get() == 0) thread_.release();
     return thread_.valid();
   }
-  HANDLE thread() const { return as_handle(thread_.get()); }
+  HANDLE handle() const { return as_handle(thread_.get()); }
 
-  // Waits up to `ms` for the end of the pipe; a read still waiting then is cancelled (a process
-  // out of reach holds the pipe), and the thread is waited for.
+  // Waits up to `ms` for the thread's end; a transfer still waiting then is cancelled, and the
+  // thread is waited for.
   void finish(DWORD ms) {
     if (!thread_.valid()) return;
-    if (::WaitForSingleObject(thread(), ms) == WAIT_TIMEOUT) {
-      ::CancelSynchronousIo(thread());
-      ::WaitForSingleObject(thread(), INFINITE);
+    if (::WaitForSingleObject(handle(), ms) == WAIT_TIMEOUT) {
+      ::CancelSynchronousIo(handle());
+      ::WaitForSingleObject(handle(), INFINITE);
     }
     thread_.close();
   }
+
+ private:
+  OwnedHandle thread_;
+};
+
+// Reads one output pipe to its end on a thread of its own. The capture is touched by that thread
+// alone until it has ended.
+class PipeDrain {
+ public:
+  explicit PipeDrain(OwnedHandle pipe) : pipe_(std::move(pipe)) {}
+
+  bool start() { return thread_.start(&PipeDrain::run, this); }
+  HANDLE thread() const { return thread_.handle(); }
+  void finish(DWORD ms) { thread_.finish(ms); }
 
   // What arrived, once the thread has ended; a stream whose reading failed counts as empty.
   CapturedBytes take() {
@@ -308,24 +324,50 @@ class PipeDrain {
   }
 
   OwnedHandle pipe_;
-  OwnedHandle thread_;
   CapturedBytes capture_;
   char discarded_[4096];
   bool failed_ = false;
+  PipeThread thread_;  // last: it ends before what it uses goes
 };
 
-void write_input(const OwnedHandle& pipe, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD n = 0;
-    // A child that ends without reading its input leaves the pipe without a reader: like a
-    // shell's echo, the rest is dropped.
-    if (::WriteFile(as_handle(pipe.get()), bytes.data(), chunk_size(bytes.size()), &n, nullptr) ==
-        0) {
-      return;
+// Writes the child's input on a thread of its own, then closes the pipe: the end of input. A
+// pipe's room is only what CreatePipe's hint got, so a write on the running thread could wait
+// for a child that reads none of it, past the deadline. A child that ends (or is stopped) without
+// reading breaks the pipe, and like a shell's echo the rest is dropped. No input: the end at once.
+class InputFeed {
+ public:
+  InputFeed(OwnedHandle pipe, std::string_view bytes) : pipe_(std::move(pipe)), left_(bytes) {}
+
+  bool start() {
+    if (left_.empty()) {
+      pipe_.close();
+      return true;
     }
-    bytes.remove_prefix(n);
+    return thread_.start(&InputFeed::run, this);
   }
-}
+  void finish(DWORD ms) { thread_.finish(ms); }
+
+ private:
+  static DWORD WINAPI run(void* self) {
+    static_cast<InputFeed*>(self)->write();
+    return 0;
+  }
+  void write() {
+    while (!left_.empty()) {
+      DWORD n = 0;
+      if (::WriteFile(as_handle(pipe_.get()), left_.data(), chunk_size(left_.size()), &n,
+                      nullptr) == 0) {
+        break;
+      }
+      left_.remove_prefix(n);
+    }
+    pipe_.close();
+  }
+
+  OwnedHandle pipe_;
+  std::string_view left_;
+  PipeThread thread_;  // last: it ends before what it uses goes
+};
 
 DWORD milliseconds_until(std::optional<Clock::time_point> deadline) {
   if (!deadline) return INFINITE;
@@ -393,36 +435,38 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   };
   PipeDrain out(std::move(started->output));
   PipeDrain err(std::move(started->error));
-  if (!out.start() || !err.start()) {
+  InputFeed input(std::move(started->input), spec.input);
+  // After a stop: the pipes of the killed processes close, and what a process out of reach holds
+  // is given up after the grace.
+  const auto finish_after_stop = [&] {
+    out.finish(kReadAfterStopMs);
+    err.finish(kReadAfterStopMs);
+    input.finish(kReadAfterStopMs);
+  };
+  if (!out.start() || !err.start() || !input.start()) {
     const Error failure = last_error();
     stop();
+    finish_after_stop();
     return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
   }
-  // The input pipe was made with room for the whole input (make_pipe), so that this write, made
-  // before the wait, usually returns at once. CreatePipe takes that size only as a hint, though:
-  // where the system gives less room, the write waits until the child reads its input or ends
-  // (its end breaks the pipe and the rest is dropped), and a child that does neither holds the
-  // run past its deadline. The suite's own children get no input, which cannot block.
-  write_input(started->input, spec.input);
-  started->input.close();  // end of input
 
   const HANDLE ends[] = {process, out.thread(), err.thread()};
   const DWORD waited = ::WaitForMultipleObjects(3, ends, TRUE, milliseconds_until(deadline));
   if (waited == WAIT_FAILED) {
     const Error failure = last_error();
     stop();
-    out.finish(kReadAfterStopMs);
-    err.finish(kReadAfterStopMs);
+    finish_after_stop();
     return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
   }
   if (waited == WAIT_TIMEOUT) {
     stop();
-    out.finish(kReadAfterStopMs);
-    err.finish(kReadAfterStopMs);
+    finish_after_stop();
     return Err{ChildError{ChildFailure::TimedOut,
                           error_of_kind(std::errc::timed_out, "ran out of time"), out.take(),
                           err.take()}};
   }
+  // A process that the child left running may hold its input unread.
+  input.finish(kReadAfterStopMs);
   out.finish(INFINITE);
   err.finish(INFINITE);
   DWORD code = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -165,6 +166,22 @@ TEST(RunChildTest, InputBytesArriveAndThenTheEnd) {
   const auto run = run_to_end(spec);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, "read 10 bytes");
+}
+
+// A pipe holds a few kilobytes to a few megabytes, whatever size was asked for: an input far
+// larger must not hold the run past its deadline when the child reads none of it.
+TEST(RunChildTest, InputThatTheChildNeverReadsEndsAtTheDeadline) {
+  ChildSpec spec{child_probe_path(), {"ignore-input"}, {}};
+  const std::string input(std::size_t{64} << 20U, 'i');
+  spec.input = input;
+  const auto started = std::chrono::steady_clock::now();
+  const auto run = run_child(spec, started + std::chrono::seconds(1));
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().kind, ChildFailure::TimedOut);
+  EXPECT_EQ(run.error().out, "started");
+  // The deadline, the stop and the reading after it, with room for a slow machine.
+  EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 TEST(RunChildTest, BareNameIsFoundInTheExecutablesOwnFolder) {

@@ -7,10 +7,13 @@
 //   flood N        writes N bytes to stdout and N bytes to stderr, alternating in pieces
 //   env NAME ...   writes "NAME=value" or "NAME unset" per name to stdout, each ended by "\n"
 //   terminal       writes whether stdout and stderr are terminals
+//   ignore-input   writes "started" to stdout, then sleeps for an hour without reading its input
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/environment.hpp"
@@ -91,6 +94,11 @@ int main(int argc, char** argv) {
       text += '\n';
     }
     out(text);
+    return 0;
+  }
+  if (mode == "ignore-input") {
+    out("started");
+    std::this_thread::sleep_for(std::chrono::hours(1));
     return 0;
   }
   if (mode == "terminal") {
