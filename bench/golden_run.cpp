@@ -191,8 +191,8 @@ void whole_golden_run(const Sizes& sizes) {
     for (int round = 0; round < sizes.golden_runs; ++round) {
       if (round % 2 == 0) walls.push_back(golden_run(false).seconds);
       whole_floors.push_back(whole_work_program(work_file, threads));
-      bare_floors.push_back(children_floor(work, threads));
       if (round % 2 != 0) walls.push_back(golden_run(false).seconds);
+      bare_floors.push_back(children_floor(work, threads));
       own_peak = std::max(own_peak, golden_run(true).own_peak_kib);
     }
   } catch (...) {
