@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "platform/capture_region.hpp"
 #include "platform/captured_bytes.hpp"
 
 namespace gz::platform {
@@ -65,6 +67,8 @@ TEST(CapturedBytesTest, AppendedBytesJoinTheReadOnes) {
   EXPECT_TRUE(capture == first + "0123456789abcdef" + "xyz");
   EXPECT_EQ(CapturedBytes::copy_of("copied\0bytes").view(), "copied");
   EXPECT_EQ(CapturedBytes::copy_of(std::string("a\0b", 3)).view(), std::string_view("a\0b", 3));
+  const std::string large = pattern(std::size_t{3} << 20U);  // more than a first region at once
+  EXPECT_TRUE(CapturedBytes::copy_of(large) == large);
 }
 
 // The bytes stay where they were read: moving the capture hands the region on, and the capture
@@ -84,6 +88,31 @@ TEST(CapturedBytesTest, MovingHandsTheRegionOnWithoutCopying) {
   capture.clear();
   EXPECT_TRUE(capture.empty());
   EXPECT_FALSE(capture.incomplete());
+}
+
+// A region asked for more than the addresses it reserves at once (4 GiB) moves on to memory of its
+// own, from a small first region as from a grown one, and its bytes go with it. Only the bytes and
+// the last one are touched, so this costs little memory; a system that refuses the addresses
+// skips.
+TEST(CaptureRegionTest, OutgrowingTheReservedAddressesKeepsTheBytes) {
+  constexpr std::size_t kPastReserved = (std::size_t{4} << 30U) + (std::size_t{1} << 20U);
+  for (const std::size_t before : {std::size_t{100}, std::size_t{3} << 20U}) {
+    SCOPED_TRACE(std::to_string(before) + " bytes before");
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    ASSERT_TRUE(grow_capture_region(data, capacity, 0, before));
+    ASSERT_GE(capacity, before);
+    const std::string bytes = pattern(before);
+    std::copy(bytes.begin(), bytes.end(), data);
+    if (!grow_capture_region(data, capacity, before, kPastReserved)) {
+      release_capture_region(data, capacity);
+      GTEST_SKIP() << "the system refused " << kPastReserved << " bytes of addresses";
+    }
+    ASSERT_GE(capacity, kPastReserved);
+    EXPECT_TRUE(std::string_view(data, before) == bytes);
+    data[capacity - 1] = 'x';  // writable to its end
+    release_capture_region(data, capacity);
+  }
 }
 
 }  // namespace
