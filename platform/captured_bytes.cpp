@@ -10,7 +10,7 @@
 namespace gz::platform {
 namespace {
 
-// The first region: what most outputs need at most. Each growth doubles it.
+// The first region: what most outputs need at most. Each growth at least doubles it.
 constexpr std::size_t kFirstCapacity = std::size_t{64} << 10U;
 
 }  // namespace
