@@ -13,7 +13,8 @@
 namespace gz::platform {
 namespace {
 
-constexpr std::size_t kFirst = std::size_t{64} << 10U;  // the first region, at least doubled by each growth
+// The first region, at least doubled by each growth.
+constexpr std::size_t kFirst = std::size_t{64} << 10U;
 
 // Byte i of a stream is i mod 251, so that a byte out of place shows.
 std::string pattern(std::size_t size) {
