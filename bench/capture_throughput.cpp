@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -94,7 +93,6 @@ void capture_throughput(const Sizes& sizes) {
     const double kept = keeping_flood(sizes.flood_bytes);
     const double discarded = discarding_flood(sizes.flood_bytes);
     if (!capture_first) capture();
-    if (std::getenv("ROUNDS")) std::fprintf(stderr, "round %d %.1f %.1f %.1f ms %.2f\n", round, seconds*1e3, kept*1e3, discarded*1e3, kept/seconds);
     if (round < 0) continue;
     measured.push_back(seconds);
     peaks.push_back(peak);
