@@ -129,7 +129,8 @@ inline void kill_with_group(std::int64_t id) {
   std::int64_t parent = 0;
   std::int64_t group = 0;
   // Never this program's own group.
-  if (process_alive(id) && proc_stat(id, state, parent, group) && group > 1 && group != ::getpgrp()) {
+  if (process_alive(id) && proc_stat(id, state, parent, group) && group > 1 &&
+      group != ::getpgrp()) {
     ::kill(-static_cast<pid_t>(group), SIGKILL);
   }
 #endif
