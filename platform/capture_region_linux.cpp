@@ -54,8 +54,10 @@ char* reserve(std::size_t lead) {
       ::mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) return nullptr;
   const auto base = reinterpret_cast<std::uintptr_t>(region);
-  const std::uintptr_t boundary = round_up(base, kHugePage);
-  const std::uintptr_t start = lead == 0 ? boundary : boundary + kHugePage - lead;
+  // The first boundary at which `lead` bytes fit before it inside the mapping: the mapping has
+  // one huge page more than kReserved, so the reservation still ends inside it.
+  std::uintptr_t start = round_up(base, kHugePage) - lead;
+  if (start < base) start += kHugePage;
   // What lies outside [start, start + kReserved) goes back at once.
   if (start > base) ::munmap(region, start - base);
   const std::uintptr_t end = start + kReserved;
