@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_programs.hpp"
@@ -35,19 +36,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct GoldenRun {
+struct ProgramRun {
   double seconds = 0;
-  // golden_zib alone, sampled while it runs: what wait4 reports also counts the children, and
+  // The program alone, sampled while it runs: what wait4 reports also counts the children, and
   // posix_spawn's children start out sharing the parent's pages.
   std::uint64_t own_peak_kib = 0;
 };
 
-// With `sample_memory`, golden_zib's peak is sampled while it runs; that costs the run time of
-// its own, so the wall time is taken from runs without it.
-GoldenRun golden_run(bool sample_memory) {
-  GoldenRun result;
+// Starts `args` with standard input and output on /dev/null and waits for it: the wall time from
+// its start to its end, as golden_zib and the floor program are timed alike. With
+// `sample_memory`, its peak is sampled while it runs; that costs the run time of its own, so the
+// wall time is taken from runs without it. Throws naming `what` when it fails.
+ProgramRun run_program(std::vector<std::string> args, bool sample_memory, const char* what) {
+  ProgramRun result;
   const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = start_floor_child({{kGoldenZibProgram}, {}, false}, true);
+  const pid_t pid = start_floor_child({std::move(args), {}, false}, true);
   const std::string status_path = "/proc/" + std::to_string(pid) + "/status";
   while (sample_memory) {
     siginfo_t info{};
@@ -62,9 +65,13 @@ GoldenRun golden_run(bool sample_memory) {
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("the golden run failed");
+    throw std::runtime_error(std::string(what) + " failed");
   }
   return result;
+}
+
+ProgramRun golden_run(bool sample_memory) {
+  return run_program({kGoldenZibProgram}, sample_memory, "the golden run");
 }
 
 // Runs `test(i)` for every i below `count`, shared by `threads` threads as the runner shares them.
@@ -148,22 +155,13 @@ void whole_work(const std::vector<GoldenTestWork>& work, unsigned threads) {
   });
 }
 
-// The floor with homes, as golden_zib is timed: a program started, doing the work saved in
+// The floor with homes, timed as golden_zib is: a program started, doing the work saved in
 // `work_file`, and waited for. A program that does the suite's work has to start and end too.
 double whole_work_program(const std::string& work_file, unsigned threads) {
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = start_floor_child(
-      {{"/proc/self/exe", std::string(kFloorWithHomes), work_file, std::to_string(threads)},
-       {},
-       false},
-      true);
-  const int status = reap(pid);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("the floor with homes failed");
-  }
-  return seconds;
+  return run_program(
+             {"/proc/self/exe", std::string(kFloorWithHomes), work_file, std::to_string(threads)},
+             false, "the floor with homes")
+      .seconds;
 }
 
 }  // namespace

@@ -331,9 +331,10 @@ class PipeDrain {
 };
 
 // Writes the child's input on a thread of its own, then closes the pipe: the end of input. A
-// pipe's room is only what CreatePipe's hint got, so a write on the running thread could wait
-// for a child that reads none of it, past the deadline. A child that ends (or is stopped) without
-// reading breaks the pipe, and like a shell's echo the rest is dropped. No input: the end at once.
+// pipe holds only so much (CreatePipe takes a size as a hint at most), so a write on the calling
+// thread could wait for a child that reads none of it, past the deadline. A child that ends (or is
+// stopped) without reading breaks the pipe, and like a shell's echo the rest is dropped. No input:
+// the end at once.
 class InputFeed {
  public:
   InputFeed(OwnedHandle pipe, std::string_view bytes) : pipe_(std::move(pipe)), left_(bytes) {}
