@@ -7,6 +7,7 @@
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
+#include "selftest/support/fake_suite.hpp"
 
 namespace gz::platform {
 namespace {
@@ -42,7 +43,11 @@ std::optional<std::string> proc_opens(const std::string& argument) {
   return opens;
 }
 
-TEST(SweepTest, AListingOpensNoProcEntryWhileARunThatStartsAToolDoes) {
+// The runs take this test's temporary folder and none of the caller's suite variables, so that a
+// home kept by GOLDEN_KEEP_HOME or left in the system's temporary folder shows as a failure.
+class SweepTest : public selftest::FakeSuiteTest {};
+
+TEST_F(SweepTest, AListingOpensNoProcEntryWhileARunThatStartsAToolDoes) {
   const auto listing = proc_opens("--list");
   if (!listing) GTEST_SKIP() << "strace cannot trace here";
   EXPECT_EQ(*listing, "");
