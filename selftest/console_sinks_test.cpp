@@ -39,6 +39,7 @@ class RecordingConsole final : public ByteOutput, public ConsoleAttributes {
     return Unit{};
   }
   std::optional<std::uint16_t> current() override { return attributes_; }
+  void set_current(std::optional<std::uint16_t> attributes) { attributes_ = attributes; }
   void apply(std::uint16_t attributes) override {
     char text[16];
     std::snprintf(text, sizeof text, "0x%02X", attributes);
@@ -255,7 +256,7 @@ class SinkChoiceTest : public ::testing::Test {
   }
   /// The name of the chosen description, or "console" for the attribute sink.
   std::string chosen() const {
-    const auto description = choose_term_description(environment());
+    const auto description = choose_term_description(term_search(environment()));
     return description ? description->names.front() : "console";
   }
 
@@ -278,7 +279,7 @@ TEST_F(SinkChoiceTest, WithoutTermTheConsoleIsUsedEvenUnderMintty) {
   EXPECT_EQ(chosen(), "console");
   RecordingConsole console(std::nullopt);
   auto sink = open_console_sink(environment(), console, console);
-  EXPECT_NE(dynamic_cast<ConsoleAttributeSink*>(sink.get()), nullptr);
+  EXPECT_NE(dynamic_cast<ConsoleAttributeSink*>(&sink->chosen()), nullptr);
   ConsoleWriter writer(*sink, true);
   ASSERT_TRUE(writer.colored("ok", kGreen));
   EXPECT_EQ(console.bytes(), "ok");
@@ -295,7 +296,7 @@ TEST_F(SinkChoiceTest, MinttyGetsTheBuiltInDescription) {
   EXPECT_EQ(chosen(), "cygwin");
   RecordingConsole console(std::nullopt);
   auto sink = open_console_sink(environment(), console, console);
-  ASSERT_NE(dynamic_cast<TerminfoSink*>(sink.get()), nullptr);
+  ASSERT_NE(dynamic_cast<TerminfoSink*>(&sink->chosen()), nullptr);
   ConsoleWriter writer(*sink, true);
   ASSERT_TRUE(writer.colored("ok", kGreen));
   EXPECT_EQ(console.bytes(), "\x1b[32mok\x1b[0m");
@@ -319,9 +320,34 @@ TEST_F(SinkChoiceTest, FindsTheDescriptionByLetterAndByHexadecimalCode) {
   EXPECT_EQ(chosen(), "by-letter");
   RecordingConsole console(std::nullopt);
   auto sink = open_console_sink(environment(), console, console);
-  const auto* terminfo = dynamic_cast<TerminfoSink*>(sink.get());
+  const auto* terminfo = dynamic_cast<TerminfoSink*>(&sink->chosen());
   ASSERT_NE(terminfo, nullptr);
   EXPECT_EQ(terminfo->color_count(), 8U);
+}
+
+TEST_F(SinkChoiceTest, TheDescriptionIsLookedForAtTheFirstColourAndTheConsoleReadAtOnce) {
+  environment_["TERM"] = "test-term";
+  environment_["TERMINFO"] = folder_text("db");
+  RecordingConsole console(0x17);
+  auto sink = open_console_sink(environment(), console, console);
+  ASSERT_TRUE(sink->write_all("plain "));
+  // Neither the description nor the console's colours as they are later count: the first only
+  // once a colour is asked for, the second as they were when the sink was made.
+  put("db/t/test-term", description_named("later"));
+  console.set_current(0x20);
+  ConsoleWriter writer(*sink, true);
+  ASSERT_TRUE(writer.colored("ok", kGreen));
+  EXPECT_EQ(console.bytes(), "plain \x1b[32mok\x1b[m");
+  EXPECT_NE(dynamic_cast<TerminfoSink*>(&sink->chosen()), nullptr);
+
+  // Without a description the colours fall back on the console's of the sink's making.
+  environment_["TERM"] = "no-such-terminal";
+  RecordingConsole other(0x17);
+  auto fallback = open_console_sink(environment(), other, other);
+  other.set_current(0x20);
+  ConsoleWriter other_writer(*fallback, true);
+  ASSERT_TRUE(other_writer.colored("ok", kGreen));
+  EXPECT_EQ(other.log(), "flush; attributes 0x12; write ok; flush; attributes 0x17; flush; ");
 }
 
 TEST_F(SinkChoiceTest, AByteThatStartsNoCharacterIsTheFirstCharacterOnItsOwn) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "common/utf8.hpp"
 #include "platform/console.hpp"
@@ -104,25 +105,62 @@ std::optional<std::filesystem::path> find_term_description(
   return std::nullopt;
 }
 
-std::optional<TermDescription> choose_term_description(const EnvironmentLookup& environment) {
-  const auto term = environment("TERM");
-  if (!term) return std::nullopt;
-  if (const auto file = find_term_description(*term, terminfo_directories(environment))) {
+TermSearch term_search(const EnvironmentLookup& environment) {
+  TermSearch search;
+  search.term = environment("TERM");
+  if (!search.term) return search;
+  search.directories = terminfo_directories(environment);
+  search.mintty = environment("MSYSCON") == "mintty.exe";
+  return search;
+}
+
+std::optional<TermDescription> choose_term_description(const TermSearch& search) {
+  if (!search.term) return std::nullopt;
+  if (const auto file = find_term_description(*search.term, search.directories)) {
     if (auto description = read_description_file(*file)) return description;
   }
-  if (environment("MSYSCON") == "mintty.exe") return builtin_msys_description();
+  if (search.mintty) return builtin_msys_description();
   return std::nullopt;
 }
 
-std::unique_ptr<ConsoleSink> open_console_sink(const EnvironmentLookup& environment,
-                                               ByteOutput& output, ConsoleAttributes& console) {
-  if (auto description = choose_term_description(environment)) {
-    return std::make_unique<TerminfoSink>(output, std::move(*description));
-  }
-  return std::make_unique<ConsoleAttributeSink>(output, console);
+DeferredConsoleSink::DeferredConsoleSink(TermSearch search, ByteOutput& output,
+                                         ConsoleAttributes& console)
+    : search_(std::move(search)), output_(output), console_sink_(output, console) {}
+
+Result<Unit, Error> DeferredConsoleSink::write_all(std::string_view bytes) {
+  return output_.write_all(bytes);
 }
 
-std::unique_ptr<ConsoleSink> open_console_sink() {
+Result<Unit, Error> DeferredConsoleSink::flush() {
+  return output_.flush();
+}
+
+Result<bool, Error> DeferredConsoleSink::set_foreground(std::uint32_t color) {
+  return chosen().set_foreground(color);
+}
+
+Result<bool, Error> DeferredConsoleSink::reset_color() {
+  return chosen().reset_color();
+}
+
+ConsoleSink& DeferredConsoleSink::chosen() {
+  if (!chosen_) {
+    chosen_ = true;
+    if (auto description = choose_term_description(search_)) {
+      terminfo_sink_ = std::make_unique<TerminfoSink>(output_, std::move(*description));
+    }
+  }
+  if (terminfo_sink_) return *terminfo_sink_;
+  return console_sink_;
+}
+
+std::unique_ptr<DeferredConsoleSink> open_console_sink(const EnvironmentLookup& environment,
+                                                       ByteOutput& output,
+                                                       ConsoleAttributes& console) {
+  return std::make_unique<DeferredConsoleSink>(term_search(environment), output, console);
+}
+
+std::unique_ptr<DeferredConsoleSink> open_console_sink() {
   return open_console_sink(platform::env_text, standard_output(), system_console_attributes());
 }
 
