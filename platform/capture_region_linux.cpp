@@ -10,7 +10,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/capture_region.hpp"
 
@@ -85,12 +87,49 @@ bool grow_alone(char*& data, std::size_t& capacity, std::size_t wanted) {
   return true;
 }
 
+// Small regions given back wait for the next capture instead of going back to the system: a run
+// starts two captures for every child, and a mapping made, touched and unmapped for each costs a
+// handful of system calls and page faults, and, in a process whose other threads run on other
+// processors, a flush of their address caches, all dear on a virtual machine. At most kSpares
+// regions of at most kSpareSize bytes wait, so at most 512 KiB. A reused region still holds the
+// bytes of its last capture, but a capture only ever shows what it wrote itself.
+constexpr std::size_t kSpares = 8;
+constexpr std::size_t kSpareSize = std::size_t{64} << 10U;
+struct SpareRegion {
+  char* data;
+  std::size_t capacity;
+};
+std::mutex spares_lock;
+std::array<SpareRegion, kSpares> spares{};
+std::size_t spare_count = 0;
+
+bool take_spare(char*& data, std::size_t& capacity, std::size_t wanted) {
+  const std::lock_guard<std::mutex> hold(spares_lock);
+  for (std::size_t i = spare_count; i-- > 0;) {
+    if (spares[i].capacity < wanted) continue;
+    data = spares[i].data;
+    capacity = spares[i].capacity;
+    spares[i] = spares[--spare_count];
+    return true;
+  }
+  return false;
+}
+
+bool keep_spare(char* data, std::size_t capacity) {
+  if (capacity > kSpareSize) return false;
+  const std::lock_guard<std::mutex> hold(spares_lock);
+  if (spare_count == kSpares) return false;
+  spares[spare_count++] = {data, capacity};
+  return true;
+}
+
 }  // namespace
 
 bool grow_capture_region(char*& data, std::size_t& capacity, std::size_t used, std::size_t wanted) {
   (void)used;  // pages move whole, never their bytes
   if (wanted > kReserved) return grow_alone(data, capacity, wanted);
   if (data == nullptr && wanted < kHugePage) {
+    if (take_spare(data, capacity, wanted)) return true;
     const std::size_t size = round_up(wanted, kPage);
     void* region =
         ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -122,7 +161,7 @@ bool grow_capture_region(char*& data, std::size_t& capacity, std::size_t used, s
 }
 
 void release_capture_region(char* data, std::size_t capacity) {
-  if (data != nullptr) ::munmap(data, mapped_size(capacity));
+  if (data != nullptr && !keep_spare(data, capacity)) ::munmap(data, mapped_size(capacity));
 }
 
 }  // namespace gz::platform

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/capture_region.hpp"
 #include "platform/captured_bytes.hpp"
@@ -89,6 +90,39 @@ TEST(CapturedBytesTest, MovingHandsTheRegionOnWithoutCopying) {
   capture.clear();
   EXPECT_TRUE(capture.empty());
   EXPECT_FALSE(capture.incomplete());
+}
+
+// Regions given back may serve later captures: each capture alive at a time has a region of its
+// own, shows only the bytes it wrote itself, and can grow from a region it was given again. More
+// captures than are ever kept for reuse, small and grown, are made and dropped twice over.
+TEST(CapturedBytesTest, CapturesAliveTogetherNeverShareARegion) {
+  constexpr std::size_t kCaptures = 12;
+  const auto size_of = [](std::size_t i, int round) {
+    // Small ones (a first region), ones just past it, and one that grows into huge pages.
+    if (i == 5) return (std::size_t{3} << 20U) + static_cast<std::size_t>(round);
+    return i % 2 == 0 ? 100 + i + static_cast<std::size_t>(round) : kFirst + 1000 * i;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::string> sources;
+    std::vector<CapturedBytes> captures(kCaptures);
+    for (std::size_t i = 0; i < kCaptures; ++i) {
+      // Each source starts with its own number, so that bytes of another capture show.
+      sources.push_back(std::to_string(round) + "/" + std::to_string(i) + ":" +
+                        pattern(size_of(i, round)));
+      EXPECT_TRUE(captures[i].empty());
+    }
+    // Written a piece at a time in turns, so that a region given to two captures mixes them.
+    for (std::size_t at = 0; at < sources[5].size(); at += 4096) {
+      for (std::size_t i = 0; i < kCaptures; ++i) {
+        if (at >= sources[i].size()) continue;
+        captures[i].append(std::string_view(sources[i]).substr(at, 4096));
+      }
+    }
+    for (std::size_t i = 0; i < kCaptures; ++i) {
+      EXPECT_TRUE(captures[i] == sources[i]) << "capture " << i;
+    }
+  }
 }
 
 // A region asked for more than the addresses it reserves at once (4 GiB) moves on to memory of its
