@@ -11,7 +11,8 @@ namespace gz::platform {
 /// left as it was, when the system refuses.
 bool grow_capture_region(char*& data, std::size_t& capacity, std::size_t used, std::size_t wanted);
 
-/// Gives a region back to the system; nothing for null.
+/// Gives a region back: to the system, or on Linux, when it is small, to a later capture that
+/// asks for no more than it holds; nothing for null.
 void release_capture_region(char* data, std::size_t capacity);
 
 }  // namespace gz::platform
