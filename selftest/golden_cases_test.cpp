@@ -13,6 +13,7 @@
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
+#include "platform/system.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
@@ -401,6 +402,37 @@ TEST_F(GoldenCasesTest, ZibBinaryServesDirectRunsButNotTheDelivery) {
   EXPECT_EQ(read_bytes(log), other.string() + " setup recvr" + other_vars + "\n" + tool +
                                  " deliver recvr senderid" + tool_vars + "\n" + other.string() +
                                  " stop recvr" + other_vars + "\n");
+}
+
+TEST_F(GoldenCasesTest, GoldenZibServesTheSettingsThePipelinesAndTheDirectRuns) {
+  // A path that a shell would split, unquote or run a command from, were it not quoted: the run
+  // in `injected` would make a file in the current folder.
+  const fs::path injected = fs::current_path() / "injected";
+  fs::remove(injected);
+  const fs::path folder = scratch() / "maintainer's zib $(touch injected)";
+  fs::create_directories(folder);
+  const fs::path tool = folder / ("zib" + std::string(platform::executable_suffix()));
+  fs::copy_file(default_zib_binary(), tool);
+  set("GOLDEN_ZIB", platform::path_text(tool));
+  EXPECT_EQ(default_zib_binary(), tool);
+  EXPECT_EQ(zib_binary(), tool);
+
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  set("FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE");
+  const FakeSettings fake(passing("deliver"));
+  const CaseResult result = run_golden("golden_deliver");
+  EXPECT_TRUE(result.passed) << result.message;
+  const std::string vars = " {ZIB=" + slash_text(tool) + "} {LIVE=" + slash_text(tool) + " live}";
+  EXPECT_EQ(read_bytes(log), tool.string() + " setup recvr" + vars + "\n" + slash_text(tool) +
+                                 " deliver recvr senderid" + vars + "\n" + tool.string() +
+                                 " stop recvr" + vars + "\n");
+  EXPECT_FALSE(fs::exists(injected));
+
+  const auto home = try_make_isolated_home();
+  ASSERT_TRUE(home) << detailed(home.error());
+  EXPECT_EQ(read_bytes(home->path() / ".claude" / "settings.json"),
+            settings_json(slash_text(tool)));
 }
 
 TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextFallsBackToTheDefault) {

@@ -101,6 +101,7 @@ std::filesystem::path golden_dir() {
 }
 
 std::filesystem::path default_zib_binary() {
+  if (auto tool = golden_zib()) return std::move(*tool);
   auto path = suite_root() / "target" / "debug" / "zib";
   path += platform::executable_suffix();
   return path;

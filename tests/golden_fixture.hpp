@@ -27,7 +27,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 std::filesystem::path suite_root();
 /// The folder of the golden files: the suite root joined with "tests/golden/zib".
 std::filesystem::path golden_dir();
-/// `<suite root>/target/debug/zib`, with the platform's executable extension.
+/// `<suite root>/target/debug/zib`, with the platform's executable extension; the tool that
+/// GOLDEN_ZIB names instead when it is set. Every run of the tool starts from this location:
+/// the settings file, the pipelines and the direct runs.
 std::filesystem::path default_zib_binary();
 /// ZIB_BINARY when it is set to valid text, else the default location; read at every call.
 std::filesystem::path zib_binary();

@@ -3,6 +3,8 @@
 
 #include "common/decimal_number.hpp"
 #include "platform/environment.hpp"
+#include "platform/runnable_file.hpp"
+#include "platform/system.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz::golden {
@@ -90,7 +92,31 @@ Result<bool, std::string> transcript() {
                           "`1` to show every tool run of a failed test (or unset)");
 }
 
+std::optional<std::filesystem::path> golden_zib() {
+  const auto value = platform::env_text(kZibVariable);
+  if (!value || value->empty()) return std::nullopt;
+  std::error_code ec;
+  auto path = platform::path_from_text(*value);
+  auto absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute;
+}
+
+std::optional<std::string> golden_zib_error() {
+  const std::string wanted = "; it should name the zib to test, a program this user can run.";
+  const auto value = platform::env_text(kZibVariable);
+  if (!value) {
+    if (!platform::env_set_and_not_empty(kZibVariable)) return std::nullopt;
+    return std::string(kZibVariable) + " is not valid text" + wanted;
+  }
+  if (value->empty()) return std::string(kZibVariable) + " is empty" + wanted;
+  if (const auto problem = platform::runnable_file_problem(*golden_zib())) {
+    return std::string(kZibVariable) + " is `" + *value + "`, which " + *problem + wanted;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> settings_error() {
+  if (auto tool = golden_zib_error()) return tool;
   if (const auto limit = zib_timeout(); !limit) return limit.error();
   if (const auto keep = keep_home(); !keep) return keep.error();
   if (const auto bless = blessing(); !bless) return bless.error();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ inline constexpr const char* kTimeoutVariable = "GOLDEN_ZIB_TIMEOUT";
 inline constexpr const char* kKeepHomeVariable = "GOLDEN_KEEP_HOME";
 inline constexpr const char* kBlessVariable = "GOLDEN_BLESS";
 inline constexpr const char* kTranscriptVariable = "GOLDEN_TRANSCRIPT";
+inline constexpr const char* kZibVariable = "GOLDEN_ZIB";
 
 /// The longest time limit taken, in whole seconds (about 31 years).
 inline constexpr std::int64_t kLongestTimeoutSeconds = 1'000'000'000;
@@ -43,6 +45,16 @@ Result<bool, std::string> blessing();
 /// Whether a failed test shows every tool run it made: only with the variable set to `1`; the
 /// error message for any other value.
 Result<bool, std::string> transcript();
+
+/// The tool under test that GOLDEN_ZIB names in place of the one under the suite root, made
+/// absolute against the current folder; none when the variable is unset. Read at every call and
+/// not checked: check_settings has checked it before the first test.
+std::optional<std::filesystem::path> golden_zib();
+
+/// Why GOLDEN_ZIB names no program that this user can start (it is empty or not valid text, or
+/// its path is missing, a folder, not executable, a script without its interpreter); none when it
+/// is unset or names one.
+std::optional<std::string> golden_zib_error();
 
 /// The message of the first setting that holds a bad value; none when every one is good.
 std::optional<std::string> settings_error();

@@ -161,6 +161,68 @@ TEST_F(MaintainerSettingsTest, BadValuesStopTheProgramBeforeAnyTest) {
   EXPECT_EQ(exit_code_file("setup"), "16\n");
 }
 
+TEST_F(MaintainerSettingsTest, ToolThatCannotRunStopsTheProgramBeforeAnyTest) {
+  const fs::path plain = scratch() / "plain file";
+  write_bytes(plain, "not a program\n");
+  const fs::path script = scratch() / "orphan script";
+  write_bytes(script, "#!/nowhere/sh -e\nexit 0\n");
+  struct Case {
+    std::string value;
+    std::string reason;  // after "GOLDEN_ZIB is `VALUE`, which "
+    bool posix_only;
+  };
+  const Case cases[] = {
+      {(scratch() / "no zib here").string(), "does not exist", false},
+      {(scratch() / "no folder" / "zib").string(), "does not exist", false},
+      {scratch().string(), "is a folder", false},
+      {plain.string(), "is not executable by this user", true},
+      {script.string(), "is a script whose interpreter `/nowhere/sh` does not exist", true},
+  };
+#ifndef _WIN32
+  fs::permissions(script, fs::perms::owner_all);
+#endif
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  for (const Case& c : cases) {
+    if (c.posix_only && selftest::kWindows) continue;
+    SCOPED_TRACE(c.value);
+    const SuiteRun run = run_suite({}, {{"GOLDEN_ZIB", c.value}});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nGOLDEN_ZIB is `" + c.value + "`, which " + c.reason +
+                           "; it should name the zib to test, a program this user can run.\n"),
+              std::string::npos)
+        << run.err;
+  }
+  const SuiteRun empty = run_suite({}, {{"GOLDEN_ZIB", ""}});
+  EXPECT_EQ(empty.status, 101);
+  EXPECT_NE(empty.err.find("\nGOLDEN_ZIB is empty; it should name the zib to test"),
+            std::string::npos)
+      << empty.err;
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+  EXPECT_EQ(homes_left(), 0);
+}
+
+TEST_F(MaintainerSettingsTest, ToolNamedByGoldenZibIsTheOneEveryCaseRuns) {
+  // A copy of the fake tool beside the suite's: each case starts it, directly or in its pipeline.
+  const fs::path tool = scratch() / ("other zib" + std::string(platform::executable_suffix()));
+  fs::copy_file(default_zib_binary(), tool);
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  const SuiteRun run = run_suite(shipped_suite(), {{"GOLDEN_ZIB", tool.string()}});
+  EXPECT_EQ(run.status, 101);  // the fake's exit codes are not the golden ones
+  const std::string calls = read_bytes(log);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < calls.size(); at = calls.find('\n', at) + 1) {
+    const std::string_view line = std::string_view(calls).substr(at, calls.find('\n', at) - at);
+    EXPECT_TRUE(line.starts_with(tool.string() + " ") || line.starts_with(slash_text(tool) + " "))
+        << line;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 10U) << calls;  // one run per case, and the delivery's setup
+}
+
 TEST_F(MaintainerSettingsTest, TimeLimitFailsTheCaseNamingTheCommandAndKeepingItsOutput) {
   record_ids();
   set("FAKE_ZIB_STDOUT_LIST", R"(zib-a\n)");
