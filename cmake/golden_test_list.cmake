@@ -1,10 +1,14 @@
 # Asks a built golden_zib for its tests and writes a CTest file that runs each one by itself.
 #   cmake -DPROGRAM=<golden_zib> [-DEMULATOR=<runner of a cross build>] -DOUTPUT=<file> -P
-# Each test NAME becomes the CTest test NAME, running "golden_zib --exact NAME" without the suite's
-# own variables. A cross build whose program cannot be run here lists no tests (with a warning)
-# rather than failing the build.
+# Each test NAME becomes the CTest test NAME, running "golden_zib --exact NAME" with the
+# environment of whoever runs CTest (GOLDEN_ZIB, ZIB_BINARY and the other settings reach it as
+# they reach golden_zib), and failing when the name selects no test. A cross build whose program
+# cannot be run here lists no tests (with a warning) rather than failing the build.
 include("${CMAKE_CURRENT_LIST_DIR}/suite_variables.cmake")
-golden_suite_variables_removed(removed)
+# The listing itself must not depend on the settings of whoever builds.
+foreach(variable IN LISTS GOLDEN_SUITE_VARIABLES)
+  unset(ENV{${variable}})
+endforeach()
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" --list --format terse
   RESULT_VARIABLE status
@@ -32,7 +36,7 @@ foreach(line IN LISTS lines)
     string(APPEND content
            "add_test([==[${name}]==] ${command}[==[${PROGRAM}]==] --exact [==[${name}]==])\n"
            "set_tests_properties([==[${name}]==] PROPERTIES LABELS golden\n"
-           "                     ENVIRONMENT_MODIFICATION [==[${removed}]==])\n")
+           "                     ENVIRONMENT_MODIFICATION [==[GOLDEN_TEST_NO_TESTS=set:fail]==])\n")
   endif()
 endforeach()
 file(WRITE "${OUTPUT}.new" "${content}")

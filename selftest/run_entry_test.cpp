@@ -90,6 +90,7 @@ class RunEntryTest : public ::testing::Test {
   }
   fs::path folder_;
   ScopedEnv no_junit_file_{"GOLDEN_TEST_JUNIT_PATH", std::nullopt};
+  ScopedEnv no_tests_pass_{"GOLDEN_TEST_NO_TESTS", std::nullopt};
 };
 
 TEST_F(RunEntryTest, JsonFormatWritesTheEventStream) {
@@ -224,6 +225,61 @@ TEST_F(RunEntryTest, AnEmptyJunitPathIsNoPath) {
   const Ran ran = run_capturing(options);
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
+}
+
+TEST_F(RunEntryTest, ARunThatSelectsNoTestEndsAsTheNoTestsSettingSays) {
+  RunOptions options = one_thread(ReportFormat::Terse);
+  options.filters = {"nothing", "a_pass"};
+  options.skip = {"a_"};
+  options.exact = true;
+  const std::string names = "no test was selected (GOLDEN_TEST_NO_TESTS=";
+  const std::string selection = R"(): filters "nothing", "a_pass"; skips "a_"; exact names)"
+                                "\n";
+  struct Case {
+    std::optional<std::string> value;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, ""},
+      {"pass", 0, ""},
+      {"warn", 0, "warning: " + names + "warn" + selection},
+      {"fail", 101, "error: " + names + "fail" + selection},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    const ScopedEnv no_tests("GOLDEN_TEST_NO_TESTS", c.value);
+    const Ran ran = run_capturing(options);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.err, c.err);
+    // The report itself is the one of any empty run.
+    EXPECT_EQ(ran.out,
+              "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 "
+              "measured; 2 filtered out; finished in 0.00s\n\n")
+        << ran.out;
+  }
+}
+
+TEST_F(RunEntryTest, ARunThatSelectsATestIgnoresTheNoTestsSetting) {
+  const ScopedEnv no_tests("GOLDEN_TEST_NO_TESTS", "fail");
+  RunOptions options = one_thread(ReportFormat::Terse);
+  options.filters = {"a_passes"};
+  const Ran ran = run_capturing(options);
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.err, "");
+}
+
+TEST_F(RunEntryTest, AnyOtherNoTestsValueEndsTheProgramBeforeTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const std::string value : {"Fail", "error", "", "1"}) {
+    SCOPED_TRACE(value);
+    const ScopedEnv no_tests("GOLDEN_TEST_NO_TESTS", value);
+    EXPECT_EXIT(run_with_options(one_thread(ReportFormat::Terse), kTable),
+                ::testing::ExitedWithCode(101),
+                "thread 'main' \\(.+\\) panicked at .*empty_selection\\.cpp:.+:.+:\n"
+                "GOLDEN_TEST_NO_TESTS is `" +
+                    value + "`, should be `fail`, `warn` or `pass`.\n");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "platform/system.hpp"
 #include "runner/console/open_console_sink.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/empty_selection.hpp"
+#include "runner/execution/filter.hpp"
 #include "runner/execution/log_file.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/execution/run_interruption.hpp"
@@ -63,6 +65,8 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
     if (auto listed = list_tests(options, table, *sink); !listed) return io_error(listed.error());
     return kSuccessStatus;
   }
+  // Asked before anything is written, so that a bad value stops the run before it begins.
+  const NoTestsAction no_tests = no_tests_action();
   if (!options.no_capture) install_capture_guard();
 
   const std::size_t thread_count = run_thread_count(options);
@@ -109,6 +113,11 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   if (!passed) return io_error(passed.error());
   if (junit_file) {
     if (auto committed = junit_file->commit(); !committed) return io_error(committed.error());
+  }
+  if (no_tests != NoTestsAction::Pass && filter_tests(options, table).empty()) {
+    (void)platform::write_standard(platform::StandardStream::Error,
+                                   empty_selection_line(options, no_tests));
+    if (no_tests == NoTestsAction::Fail) return kFailureStatus;
   }
   return *passed ? kSuccessStatus : kFailureStatus;
 }

@@ -1,0 +1,53 @@
+// What a run does when it selects no test.
+#include "runner/execution/empty_selection.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/environment.hpp"
+#include "runner/execution/quoted_text.hpp"
+#include "runner/vocabulary/failure_report.hpp"
+
+namespace gz {
+namespace {
+
+// The texts as a list: quoted, separated by ", "; "none" for an empty one.
+std::string quoted_list(const std::vector<std::string>& texts) {
+  if (texts.empty()) return "none";
+  std::string list;
+  for (const std::string& text : texts) {
+    if (!list.empty()) list += ", ";
+    list += quoted_text(text);
+  }
+  return list;
+}
+
+}  // namespace
+
+NoTestsAction no_tests_action() {
+  const auto value = platform::env_text(kNoTestsVariable);
+  if (!value) {
+    if (platform::env_set_and_not_empty(kNoTestsVariable)) {
+      fatal(std::string(kNoTestsVariable) +
+            " is not valid text, should be `fail`, `warn` or `pass`.");
+    }
+    return NoTestsAction::Pass;
+  }
+  if (*value == "pass") return NoTestsAction::Pass;
+  if (*value == "warn") return NoTestsAction::Warn;
+  if (*value == "fail") return NoTestsAction::Fail;
+  fatal(std::string(kNoTestsVariable) + " is `" + *value +
+        "`, should be `fail`, `warn` or `pass`.");
+}
+
+std::string empty_selection_line(const RunOptions& options, NoTestsAction action) {
+  std::string line = action == NoTestsAction::Fail ? "error: " : "warning: ";
+  line += "no test was selected (" + std::string(kNoTestsVariable) + "=";
+  line += action == NoTestsAction::Fail ? "fail" : "warn";
+  line += "): filters " + quoted_list(options.filters) + "; skips " + quoted_list(options.skip);
+  if (options.exact) line += "; exact names";
+  line += "\n";
+  return line;
+}
+
+}  // namespace gz

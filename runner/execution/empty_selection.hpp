@@ -1,0 +1,25 @@
+// What a run does when its filters and skips leave no test to run: pass as any other run (the
+// default), or say so and, when asked, fail.
+#pragma once
+
+#include <string>
+
+#include "runner/options/run_options.hpp"
+
+namespace gz {
+
+/// The variable that decides it: `pass` (or unset), `warn` or `fail`.
+inline constexpr const char* kNoTestsVariable = "GOLDEN_TEST_NO_TESTS";
+
+enum class NoTestsAction { Pass, Warn, Fail };
+
+/// The action the variable asks for; a value that is not one of the three (or not valid text)
+/// ends the program as a failure of the calling (runner) thread, as the runner's other variables
+/// do.
+NoTestsAction no_tests_action();
+
+/// The line (ending with a line feed) that names the filters and skips of a run that selected no
+/// test, "error: " or "warning: " first as `action` says.
+std::string empty_selection_line(const RunOptions& options, NoTestsAction action);
+
+}  // namespace gz
