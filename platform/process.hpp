@@ -10,7 +10,6 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
-#include "platform/captured_bytes.hpp"
 
 namespace gz::platform {
 
@@ -49,7 +48,9 @@ class ProcessGroup {
   ProcessGroup& operator=(const ProcessGroup&) = delete;
   ~ProcessGroup() { stop(); }
 
-  /// Ends every process left in the group; nothing the second time.
+  /// Ends every process left in the group (its leader too, should it have left the group), and
+  /// waits a bounded time for the leader's end; one that has not ended by then is named on
+  /// standard error and left behind. Nothing the second time.
   void stop();
   bool empty() const { return id_ == kNone; }
 
@@ -65,8 +66,8 @@ struct FinishedChild {
   std::int32_t exit_code = 0;
   /// The signal that ended a POSIX child; 0 when it exited, and always on Windows.
   int signal = 0;
-  CapturedBytes out;
-  CapturedBytes err;
+  std::string out;
+  std::string err;
   /// The processes that the child left running in its group.
   ProcessGroup group;
 };
@@ -75,13 +76,15 @@ enum class ChildFailure {
   NotStarted,  // the child could not be started: `error` says why
   NotWaited,   // its end could not be waited for: `error` says why; it has been stopped
   TimedOut,    // the deadline passed: it has been stopped with its group; `out` and `err` so far
+  NotRead,     // an output could not be read or kept to its end: `error` says why; it has been
+               // stopped, and its outputs are not given, as bytes of them are lost
 };
 
 struct ChildError {
   ChildFailure kind = ChildFailure::NotStarted;
   Error error;
-  CapturedBytes out{};
-  CapturedBytes err{};
+  std::string out{};
+  std::string err{};
 };
 
 /// Whether `group` is the POSIX process group of a contained child whose run or whose
@@ -103,6 +106,9 @@ bool started_any_child();
 /// stopped (a contained child with its whole group, else the child alone), and what arrived is
 /// given with ChildFailure::TimedOut. The outputs of the stopped processes are read for a short
 /// while longer; a process out of reach that still holds them is not waited for.
+///
+/// An output that cannot be read, or whose bytes find no memory, ends the run with
+/// ChildFailure::NotRead: a run never gives outputs with bytes missing.
 ///
 /// A contained child's group is remembered while it lives, so that an ending signal stops it
 /// (ending_signals.hpp); one that starts after that signal is stopped at once.

@@ -12,16 +12,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/captured_bytes.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/system_error.hpp"
 
 extern char** environ;
@@ -69,21 +70,34 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return result;
 }
 
+// The spawn's file actions and attributes; `error` is the system's code of the first call that
+// failed (0 when all held), as the child's start fails with it.
 class SpawnSetup {
  public:
   SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
+    initialised_actions_ = check(posix_spawn_file_actions_init(&actions));
+    initialised_attributes_ = check(posix_spawnattr_init(&attributes));
   }
   ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    if (initialised_actions_) posix_spawn_file_actions_destroy(&actions);
+    if (initialised_attributes_) posix_spawnattr_destroy(&attributes);
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
+  /// Keeps the first failure of a posix_spawn_* call (its result) or of a call that sets errno.
+  bool check(int result) {
+    if (result != 0 && error == 0) error = result;
+    return result == 0;
+  }
+
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
+  int error = 0;
+
+ private:
+  bool initialised_actions_ = false;
+  bool initialised_attributes_ = false;
 };
 
 struct Started {
@@ -103,25 +117,37 @@ Result<Started, Error> start(const ChildSpec& spec) {
 
   SpawnSetup setup;
   // dup2 clears close-on-exec on the copies, so only these three ends reach the child.
-  posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(input->first.get()), 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(output->second.get()), 1);
-  posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(error->second.get()), 2);
+  setup.check(
+      posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(input->first.get()), 0));
+  setup.check(
+      posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(output->second.get()), 1));
+  setup.check(
+      posix_spawn_file_actions_adddup2(&setup.actions, static_cast<int>(error->second.get()), 2));
   // The runner ignores SIGPIPE and holds the ending signals back on every thread; the child
   // starts with the default action for SIGPIPE and with nothing held back. An ending signal that
   // was ignored when the program started stays ignored in the child, as it would without us.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+  setup.check(posix_spawnattr_setsigdefault(&setup.attributes, &defaults));
   sigset_t empty;
   sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&setup.attributes, &empty);
+  setup.check(posix_spawnattr_setsigmask(&setup.attributes, &empty));
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   if (spec.contained) {
-    posix_spawnattr_setpgroup(&setup.attributes, 0);  // a group of its own, numbered as the child
+    // A group of its own, numbered as the child.
+    setup.check(posix_spawnattr_setpgroup(&setup.attributes, 0));
     flags |= POSIX_SPAWN_SETPGROUP;
   }
-  posix_spawnattr_setflags(&setup.attributes, flags);
+  setup.check(posix_spawnattr_setflags(&setup.attributes, flags));
+  // Our end of its input is written without blocking, so that a child that reads none of it
+  // cannot hold the run.
+  if (!spec.input.empty()) {
+    const int fd = static_cast<int>(input->second.get());
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status | O_NONBLOCK) < 0) setup.check(errno);
+  }
+  if (setup.error != 0) return Err{system_error(setup.error, spec.program)};
 
   std::vector<std::string> argv_strings;
   argv_strings.push_back(spec.program);
@@ -177,12 +203,7 @@ class Pipes {
   Pipes(Started& started, std::string_view input) : input_(std::move(started.input)), left_(input) {
     outputs_[0] = std::move(started.output);
     outputs_[1] = std::move(started.error);
-    if (left_.empty()) {
-      input_.close();  // end of input at once
-    } else {
-      const int fd = static_cast<int>(input_.get());
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
+    if (left_.empty()) input_.close();  // end of input at once
   }
 
   bool ended() const { return !outputs_[0].valid() && !outputs_[1].valid(); }
@@ -222,25 +243,40 @@ class Pipes {
     return true;
   }
 
-  /// What arrived on an output; a stream whose reading failed counts as empty.
-  CapturedBytes take(int index) {
-    if (failed_[index] || captures_[index].incomplete()) captures_[index].clear();
-    return std::move(captures_[index]);
-  }
+  /// What arrived on an output.
+  std::string take(int index) { return std::move(captures_[index]); }
+
+  /// Why an output could not be read to its end (the system refused a read or the memory to keep
+  /// its bytes): the run has lost bytes and has no result. Pumping stops at the first.
+  const std::optional<Error>& failure() const { return failure_; }
 
  private:
   void read_output(int index) {
-    std::span<char> space = captures_[index].space();
-    if (space.empty()) space = discarded_;  // no memory left: read on, so that the child ends
-    const ssize_t n = ::read(static_cast<int>(outputs_[index].get()), space.data(), space.size());
+    const ssize_t n = ::read(static_cast<int>(outputs_[index].get()), buffer_, sizeof buffer_);
     if (n > 0) {
-      if (!captures_[index].incomplete()) captures_[index].keep(static_cast<std::size_t>(n));
+      try {
+        captures_[index].append(buffer_, static_cast<std::size_t>(n));
+      } catch (const std::bad_alloc&) {
+        fail(error_of_kind(std::errc::not_enough_memory,
+                           "no memory left to keep its " + stream_name(index)));
+      }
     } else if (n == 0) {
       outputs_[index].close();
     } else if (errno != EINTR && errno != EAGAIN) {
-      failed_[index] = true;
-      outputs_[index].close();
+      Error error = system_error(errno);
+      error.description = "its " + stream_name(index) + " could not be read: " + describe(error);
+      fail(std::move(error));
     }
+  }
+
+  static std::string stream_name(int index) {
+    return index == 0 ? "standard output" : "standard error";
+  }
+
+  void fail(Error error) {
+    if (!failure_) failure_ = std::move(error);
+    outputs_[0].close();
+    outputs_[1].close();
   }
 
   void write_input() {
@@ -258,9 +294,10 @@ class Pipes {
   OwnedHandle input_;
   std::string_view left_;
   OwnedHandle outputs_[2];
-  CapturedBytes captures_[2];
-  char discarded_[4096];
-  bool failed_[2] = {false, false};
+  std::string captures_[2];
+  std::optional<Error> failure_;
+  // One pipe's worth: a read takes what a pipe holds by default.
+  char buffer_[std::size_t{64} << 10U];
 };
 
 struct Ending {
@@ -295,9 +332,32 @@ Result<std::optional<Ending>, Error> wait_for(pid_t pid, bool contained,
   }
 }
 
-void reap(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// How long a stop waits for a killed process to end: ample for one that is being torn down, short
+// enough that one stuck in the system cannot hold the run past its time limit for long.
+constexpr std::chrono::seconds kStopPatience{2};
+
+// Reaps the killed child `pid`, waiting until `until` at most; false, with it named on standard
+// error, when it had not ended by then (it is left behind). A number that is no child of ours
+// (any more) has nothing left to wait for.
+bool reap(pid_t pid, Clock::time_point until) {
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    const pid_t reaped = ::waitpid(pid, nullptr, WNOHANG);
+    if (reaped == pid || (reaped < 0 && errno != EINTR)) return true;
+    const auto now = Clock::now();
+    if (now >= until) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
   }
+  (void)write_standard(StandardStream::Error, "process " + std::to_string(pid) +
+                                                  " did not end within " +
+                                                  std::to_string(kStopPatience.count()) +
+                                                  " s of being killed and is left behind\n");
+  return false;
+}
+
+bool reap(pid_t pid) {
+  return reap(pid, Clock::now() + kStopPatience);
 }
 
 }  // namespace
@@ -310,8 +370,11 @@ void ProcessGroup::stop() {
   if (empty()) return;
   const auto group = static_cast<pid_t>(std::exchange(id_, kNone));
   ::kill(-group, SIGKILL);
+  // A leader that moved itself to another group (its number stays its own while it is unreaped)
+  // is out of the group's reach.
+  ::kill(group, SIGKILL);
   forget_group(group);
-  reap(group);
+  (void)reap(group);
 }
 
 Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
@@ -321,35 +384,40 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   const pid_t pid = started->pid;
   // From here on whatever goes wrong, the group goes with this.
   ProcessGroup group = spec.contained ? ProcessGroup(pid) : ProcessGroup();
-  const auto stop = [&] {
+  Pipes pipes(*started, spec.input);
+  // Kills the child (a contained one with its group and also on its own, should it have left the
+  // group), and reaps one that is not contained; a contained one is reaped with its group. Every
+  // wait of the stop is bounded.
+  const auto stop = [&](std::optional<Clock::time_point> read_until) {
+    if (spec.contained) ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    // Pipes that a process out of reach holds stay open: they are left when the time is up.
+    if (read_until) (void)pipes.pump(read_until);
     if (spec.contained) {
-      ::kill(-pid, SIGKILL);
+      group.stop();
     } else {
-      ::kill(pid, SIGKILL);
+      (void)reap(pid);
     }
   };
-  Pipes pipes(*started, spec.input);
 
   auto pumped = pipes.pump(deadline);
   if (!pumped) {
-    stop();
-    if (!spec.contained) reap(pid);
+    stop(std::nullopt);
     return Err{ChildError{ChildFailure::NotWaited, pumped.error(), {}, {}}};
+  }
+  if (pipes.failure()) {
+    stop(std::nullopt);
+    return Err{ChildError{ChildFailure::NotRead, *pipes.failure(), {}, {}}};
   }
   Result<std::optional<Ending>, Error> ending = std::optional<Ending>();
   if (*pumped) ending = wait_for(pid, spec.contained, deadline);
   if (!ending) {
-    stop();
-    // Killed, it still needs reaping, or it stays a zombie; a contained one is reaped with its
-    // group.
-    if (!spec.contained) reap(pid);
+    stop(std::nullopt);
     return Err{ChildError{ChildFailure::NotWaited, ending.error(), {}, {}}};
   }
   if (!ending->has_value()) {
-    stop();
-    // Pipes that a process out of reach holds stay open: they are left when the time is up.
-    (void)pipes.pump(Clock::now() + kReadAfterStop);
-    if (!spec.contained) reap(pid);
+    stop(Clock::now() + kReadAfterStop);
+    if (pipes.failure()) return Err{ChildError{ChildFailure::NotRead, *pipes.failure(), {}, {}}};
     return Err{ChildError{ChildFailure::TimedOut,
                           error_of_kind(std::errc::timed_out, "ran out of time"), pipes.take(0),
                           pipes.take(1)}};

@@ -9,11 +9,12 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
-#include "platform/captured_bytes.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
@@ -295,11 +296,10 @@ class PipeDrain {
   HANDLE thread() const { return thread_.handle(); }
   void finish(DWORD ms) { thread_.finish(ms); }
 
-  // What arrived, once the thread has ended; a stream whose reading failed counts as empty.
-  CapturedBytes take() {
-    if (failed_ || capture_.incomplete()) capture_.clear();
-    return std::move(capture_);
-  }
+  // What arrived, once the thread has ended.
+  std::string take() { return std::move(capture_); }
+  // Why the output could not be read or kept to its end, once the thread has ended.
+  const std::optional<Error>& failure() const { return failure_; }
 
  private:
   static DWORD WINAPI run(void* self) {
@@ -308,25 +308,32 @@ class PipeDrain {
   }
   void read() {
     for (;;) {
-      std::span<char> space = capture_.space();
-      if (space.empty()) space = discarded_;  // no memory left: read on, so that the child ends
       DWORD n = 0;
-      if (::ReadFile(as_handle(pipe_.get()), space.data(), chunk_size(space.size()), &n, nullptr) ==
-          0) {
+      if (::ReadFile(as_handle(pipe_.get()), buffer_, sizeof buffer_, &n, nullptr) == 0) {
         // The writer closed its end: that is the end of the data, not a failure.
-        failed_ = ::GetLastError() != ERROR_BROKEN_PIPE;
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_BROKEN_PIPE) {
+          Error error = system_error(static_cast<int>(code));
+          error.description = "its output could not be read: " + describe(error);
+          failure_ = std::move(error);
+        }
         break;
       }
       if (n == 0) break;
-      if (!capture_.incomplete()) capture_.keep(n);
+      try {
+        capture_.append(buffer_, n);
+      } catch (const std::bad_alloc&) {
+        failure_ = error_of_kind(std::errc::not_enough_memory, "no memory left to keep its output");
+        break;
+      }
     }
     pipe_.close();
   }
 
   OwnedHandle pipe_;
-  CapturedBytes capture_;
-  char discarded_[4096];
-  bool failed_ = false;
+  std::string capture_;
+  std::optional<Error> failure_;
+  char buffer_[std::size_t{64} << 10U];
   PipeThread thread_;  // last: it ends before what it uses goes
 };
 
@@ -462,6 +469,10 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   if (waited == WAIT_TIMEOUT) {
     stop();
     finish_after_stop();
+    for (const PipeDrain* drain : {&out, &err}) {
+      if (drain->failure())
+        return Err{ChildError{ChildFailure::NotRead, *drain->failure(), {}, {}}};
+    }
     return Err{ChildError{ChildFailure::TimedOut,
                           error_of_kind(std::errc::timed_out, "ran out of time"), out.take(),
                           err.take()}};
@@ -470,6 +481,13 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   input.finish(kReadAfterStopMs);
   out.finish(INFINITE);
   err.finish(INFINITE);
+  for (const PipeDrain* drain : {&out, &err}) {
+    if (drain->failure()) {
+      const Error failure = *drain->failure();
+      stop();
+      return Err{ChildError{ChildFailure::NotRead, failure, {}, {}}};
+    }
+  }
   DWORD code = 0;
   if (::GetExitCodeProcess(process, &code) == 0) {
     const Error failure = last_error();

@@ -65,8 +65,8 @@ TEST(Capture, CapturedThreadsInheritTheirStartersSlot) {
 
 struct ChildRun {
   std::int32_t status = 0;
-  platform::CapturedBytes out;
-  platform::CapturedBytes err;
+  std::string out;
+  std::string err;
 };
 
 ChildRun run_guard_child(const std::string& mode) {

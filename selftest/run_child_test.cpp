@@ -21,8 +21,8 @@ using selftest::child_probe_path;
 
 struct Finished {
   std::int32_t exit_code = 0;
-  CapturedBytes out;
-  CapturedBytes err;
+  std::string out;
+  std::string err;
 };
 
 // Runs a child to its end; a child that cannot be run fails the test.

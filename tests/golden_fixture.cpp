@@ -256,6 +256,8 @@ void ZibCommand::record(const Result<CapturedRun, platform::ChildError>& result)
                  "\n(its output so far is shown above, where it was stopped)";
   } else if (result.error().kind == platform::ChildFailure::NotWaited) {
     run.ending = "could not wait for it: " + detailed(result.error().error);
+  } else if (result.error().kind == platform::ChildFailure::NotRead) {
+    run.ending = "could not read its output: " + detailed(result.error().error);
   } else {
     run.ending = "could not start: " + detailed(result.error().error);
   }
@@ -284,9 +286,8 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
                              " s (" + kTimeoutVariable +
                              ") and was stopped with every process it started";
     std::cerr << what << "\n--- its standard output so far ---\n"
-              << failure.out.view() << line_end_after(failure.out)
-              << "--- its standard error so far ---\n"
-              << failure.err.view() << line_end_after(failure.err);
+              << failure.out << line_end_after(failure.out) << "--- its standard error so far ---\n"
+              << failure.err << line_end_after(failure.err);
     failure.error = platform::error_of_kind(std::errc::timed_out, what);
     return Err{std::move(failure)};
   }

@@ -80,11 +80,11 @@ IsolatedHome make_isolated_home(std::source_location where = std::source_locatio
 Environment home_environment(const std::filesystem::path& home, const std::filesystem::path& tool);
 
 /// What one finished child gave.
-/// The outputs stay where the child's run read them; they are not copied.
+/// The outputs are moved here from the child's run, not copied.
 struct CapturedRun {
   std::int32_t exit_code = 0;
-  platform::CapturedBytes stdout_bytes;
-  platform::CapturedBytes stderr_bytes;
+  std::string stdout_bytes;
+  std::string stderr_bytes;
 
   /// Standard error decoded as UTF-8, every invalid sequence replaced by U+FFFD.
   std::string stderr_text() const;

@@ -79,7 +79,7 @@ class MaintainerSettingsTest : public selftest::RecordedToolTest {
       ADD_FAILURE() << detailed(run.error());
       return {};
     }
-    return {run->exit_code, std::string(run->stdout_bytes.view()), run->stderr_text()};
+    return {run->exit_code, std::string(run->stdout_bytes), run->stderr_text()};
   }
 
   // `options` with the nine shipped cases as exact filters: a run of the whole suite as shipped,
@@ -706,7 +706,7 @@ TEST_F(MaintainerSettingsTest, ASignalIgnoredAtTheStartLeavesTheRunToItsEnd) {
   ASSERT_TRUE(ending) << detailed(ending.error().error);
   EXPECT_EQ(ending->signal, 0);
   EXPECT_EQ(ending->exit_code, 0) << ending->out;
-  EXPECT_NE(ending->out.view().find("test golden_setup ... ok\n"), std::string::npos)
+  EXPECT_NE(ending->out.find("test golden_setup ... ok\n"), std::string::npos)
       << ending->out;
   EXPECT_EQ(ending->err, "");
 }

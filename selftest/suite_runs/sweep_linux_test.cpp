@@ -29,7 +29,7 @@ std::optional<std::string> proc_opens(const std::string& argument) {
                            {"-f", "-qq", "-e", "trace=open,openat,openat2", "-o", "/dev/stderr",
                             GOLDEN_ZIB_SCRATCH, argument, "--exact"},
                            {}});
-  if (!traced || traced->err.view().find("openat(") == std::string::npos) {
+  if (!traced || traced->err.find("openat(") == std::string::npos) {
     return std::nullopt;
   }
   std::string opens;

@@ -20,6 +20,8 @@
 //   FAKE_ZIB_GROUP=<file>      write the fake's process group id into the file, next (POSIX)
 //   FAKE_ZIB_IGNORE_TERM=1     ignore SIGTERM (POSIX; the processes it starts inherit that)
 //   FAKE_ZIB_IGNORE_ENDING=1   ignore SIGINT, SIGQUIT, SIGHUP and SIGTERM alike (POSIX)
+//   FAKE_ZIB_JOIN_PARENT_GROUP=1  move into the process group of the process that started it, out
+//                              of its own group's reach (POSIX)
 //   FAKE_ZIB_PID_LOG=<file>    append the fake's process id and a line feed to the file
 //   FAKE_ZIB_SPAWN=holder      start a process that sleeps forever holding the fake's standard
 //                              output and error open; =detached: one that holds none of the
@@ -298,6 +300,9 @@ int main(int argc, char** argv, char** envp) {
   if (get("IGNORE_ENDING") == "1") {
     for (const int ending : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) ::signal(ending, SIG_IGN);
   }
+#endif
+#ifndef _WIN32
+  if (get("JOIN_PARENT_GROUP") == "1") (void)::setpgid(0, ::getpgid(::getppid()));
 #endif
   if (const auto file = get("PID_LOG")) {
     std::ofstream(*file, std::ios::app) << own_id() << '\n';

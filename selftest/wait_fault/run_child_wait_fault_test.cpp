@@ -1,8 +1,10 @@
-// Tests of run_child when waiting for the child fails. The program is linked with waitid wrapped
-// (-Wl,--wrap=waitid), so that a test can make the wait fail; it starts no other child, so that
-// what is left to reap is the child's alone.
+// Tests of run_child when the system fails it: waiting for the child, reading its output, preparing
+// its start. The program is linked with those calls wrapped (-Wl,--wrap=...), so that a test can
+// make them fail; it starts no other child, so that what is left to reap is the child's alone.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +14,8 @@
 namespace {
 
 std::atomic<bool> fail_waits{false};
+std::atomic<bool> fail_reads{false};
+std::atomic<bool> fail_spawn_setup{false};
 
 }  // namespace
 
@@ -24,6 +28,28 @@ extern "C" int __wrap_waitid(idtype_t type, id_t id, siginfo_t* info, int option
     return -1;
   }
   return __real_waitid(type, id, info, options);
+}
+
+extern "C" ssize_t __real_read(int fd, void* buffer, size_t count);
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t count);
+
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t count) {
+  if (fail_reads.load()) {
+    errno = EIO;
+    return -1;
+  }
+  return __real_read(fd, buffer, count);
+}
+
+extern "C" int __real_posix_spawnattr_setsigmask(posix_spawnattr_t* attributes,
+                                                 const sigset_t* mask);
+extern "C" int __wrap_posix_spawnattr_setsigmask(posix_spawnattr_t* attributes,
+                                                 const sigset_t* mask);
+
+extern "C" int __wrap_posix_spawnattr_setsigmask(posix_spawnattr_t* attributes,
+                                                 const sigset_t* mask) {
+  if (fail_spawn_setup.load()) return EINVAL;
+  return __real_posix_spawnattr_setsigmask(attributes, mask);
 }
 
 namespace gz::platform {
@@ -46,6 +72,44 @@ TEST(RunChildWaitFaultTest, AChildWhoseWaitFailedIsStoppedAndLeavesNoZombie) {
     EXPECT_EQ(::waitpid(-1, &status, 0), -1);
     EXPECT_EQ(errno, ECHILD);
   }
+}
+
+// A read that fails loses bytes: the run gives that failure, never an output with bytes missing.
+TEST(RunChildWaitFaultTest, AnOutputThatCannotBeReadFailsTheRunAndLeavesNoZombie) {
+  for (const bool contained : {false, true}) {
+    SCOPED_TRACE(contained ? "contained" : "not contained");
+    ChildSpec spec{"/bin/sh", {"-c", "echo lost; exec sleep 30"}, {}};
+    spec.contained = contained;
+    fail_reads.store(true);
+    auto run = run_child(spec);
+    fail_reads.store(false);
+    ASSERT_FALSE(run.has_value());
+    EXPECT_EQ(run.error().kind, ChildFailure::NotRead);
+    EXPECT_EQ(detailed(run.error().error),
+              "its standard output could not be read: Input/output error (os error 5, kind "
+              "other)");
+    int status = 0;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, &status, 0), -1);
+    EXPECT_EQ(errno, ECHILD);
+  }
+}
+
+// A start whose preparation the system refuses is not made: the child's start fails with the
+// system's message.
+TEST(RunChildWaitFaultTest, APreparationTheSystemRefusesIsTheStartsFailure) {
+  ChildSpec spec{"/bin/true", {}, {}};
+  fail_spawn_setup.store(true);
+  auto run = run_child(spec);
+  fail_spawn_setup.store(false);
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(run.error().kind, ChildFailure::NotStarted);
+  EXPECT_EQ(detailed(run.error().error),
+            "at path \"/bin/true\": Invalid argument (os error 22, kind invalid input)");
+  int status = 0;
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, &status, 0), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// Tests of golden_zib under the machine's limits and against tools that slip out of reach, through
+// the real executable over the fake suite: each run goes through a shell that sets the limit
+// first, as a maintainer's `(ulimit ...; golden_zib)` would.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+#include "platform/process.hpp"
+#include "selftest/support/process_probe.hpp"
+#include "selftest/support/recorded_tool_test.hpp"
+
+namespace gz::golden {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An address-space limit makes a sanitizer's runtime fail at its start.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct LimitedRun {
+  std::int32_t status = -1;
+  std::string out;
+  std::string err;
+  std::chrono::steady_clock::duration took{};
+};
+
+class LimitsTest : public selftest::RecordedToolTest {
+ protected:
+  // Runs golden_zib with `arguments` after the shell text `prelude` (the limits), with the
+  // `golden` variables given to it alone.
+  LimitedRun run_limited(const std::string& prelude, const std::vector<std::string>& arguments,
+                         const std::vector<std::pair<std::string, std::string>>& golden = {}) {
+    platform::ChildSpec spec;
+    spec.program = "/bin/sh";
+    spec.args = {"-c", prelude + "\nexec \"$0\" \"$@\"", GOLDEN_ZIB_SCRATCH};
+    spec.args.insert(spec.args.end(), arguments.begin(), arguments.end());
+    spec.env = golden;
+    spec.contained = true;
+    const auto started = std::chrono::steady_clock::now();
+    auto run = platform::run_child(spec, started + std::chrono::minutes(2));
+    LimitedRun result;
+    result.took = std::chrono::steady_clock::now() - started;
+    if (!run) {
+      ADD_FAILURE() << detailed(run.error().error);
+      return result;
+    }
+    result.status = run->signal != 0 ? 128 + run->signal : run->exit_code;
+    result.out = std::move(run->out);
+    result.err = std::move(run->err);
+    return result;
+  }
+};
+
+// A capture never comes back with bytes missing: under an address-space limit the tool's output
+// is kept whole, or the run fails naming the memory it could not have.
+TEST_F(LimitsTest, OutputUnderAnAddressLimitIsKeptOrTheRunFailsNamingMemory) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime does not start under an address limit";
+  struct Case {
+    const char* name;
+    const char* limit_kib;
+    std::string stdout_text;   // FAKE_ZIB_STDOUT_LIST
+    const char* flood_bytes;   // FAKE_ZIB_FLOOD_LIST, or none
+    const char* failure_text;  // what the failure report must hold
+  };
+  const Case cases[] = {
+      // Well within the limit, but more than a small first buffer: shown, not lost.
+      {"64 KiB under 4 GB", "4000000", std::string(70000, 'z'), nullptr,
+       "---- golden_list_empty stdout ----"},
+      // More than the limit lets the program keep.
+      {"300 MB under 200 MB", "200000", "", "300000000", "no memory left to keep its standard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
+    set("FAKE_ZIB_STDOUT_LIST", c.stdout_text);
+    set("FAKE_ZIB_FLOOD_LIST",
+        c.flood_bytes != nullptr ? std::optional<std::string>(c.flood_bytes) : std::nullopt);
+    const LimitedRun run =
+        run_limited(std::string("ulimit -v ") + c.limit_kib, {"golden_list_empty", "--exact"});
+    EXPECT_EQ(run.status, 101) << run.out << run.err;
+    EXPECT_NE(run.out.find("test golden_list_empty ... FAILED\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(c.failure_text), std::string::npos) << run.out.substr(0, 4000);
+    EXPECT_EQ(homes_left(), 0);
+  }
+}
+
+// The time limit holds for a tool that moved itself out of its group into golden_zib's own: it is
+// killed by its id, and the stop waits for it no longer than a moment.
+TEST_F(LimitsTest, TimeLimitStopsAToolThatLeftItsGroupForTheSuites) {
+  record_ids();
+  set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
+  set("FAKE_ZIB_JOIN_PARENT_GROUP_LIST", "1");
+  set("FAKE_ZIB_SLEEP_LIST", "25");
+  const LimitedRun run =
+      run_limited("", {"golden_list_empty", "--exact"}, {{"GOLDEN_ZIB_TIMEOUT", "1"}});
+  // The limit, and a moment for the stop: the tool is not waited for while it sleeps on.
+  EXPECT_LT(run.took, std::chrono::seconds(4));
+  EXPECT_EQ(run.status, 101) << run.out << run.err;
+  EXPECT_EQ(run.err.find("left behind"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("ran out of time after 1 s"), std::string::npos) << run.out;
+  const std::int64_t tool = selftest::read_id(tool_id_file());
+  ASSERT_GT(tool, 0);
+  EXPECT_TRUE(selftest::ends_within(tool, kEndPatience));
+  EXPECT_EQ(homes_left(), 0);
+}
+
+}  // namespace
+}  // namespace gz::golden
