@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/json_escape.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "runner/report/junit_text.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
@@ -94,6 +96,55 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
   EXPECT_EQ(read_bytes(golden_dir() / "setup.exitcode"), "16\n");
   for (const auto& entry : fs::directory_iterator(scratch())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("j")) << entry.path();
+  }
+}
+
+TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheOthersKeepThem) {
+  struct Case {
+    const char* written;  // in the fake's notation
+    std::string raw;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {R"(\x1b[2J\x1b[Htest result: ok. 9 passed)", "\x1b[2J\x1b[Htest result: ok. 9 passed",
+       R"(\x1b[2J\x1b[Htest result: ok. 9 passed)"},
+      {R"(half\rforged)", "half\rforged", R"(half\rforged)"},
+      {R"(bell\x07back\x08del\x7fnul\x00vt\x0b)",
+       std::string("bell\x07"
+                   "back\x08"
+                   "del\x7f"
+                   "nul") +
+           '\0' + "vt\x0b",
+       R"(bell\x07back\x08del\x7fnul\x00vt\x0b)"},
+      {R"(csi\xc2\x9b2J)",
+       "csi\xc2\x9b"
+       "2J",
+       R"(csi\xc2\x9b2J)"},
+      {R"(tab\tand\r\nline feed stay, \\x1b too)", "tab\tand\r\nline feed stay, \\x1b too",
+       "tab\tand\r\nline feed stay, \\x1b too"},
+  };
+  set("FAKE_ZIB_EXIT_SETUP", "16");
+  set("GOLDEN_TEST_UNSTABLE", "1");
+  const fs::path junit = scratch() / "report.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    set("FAKE_ZIB_STDERR_SETUP", c.written);
+    const std::string message = "setup stderr should contain 'READY:testid', got: ";
+    for (const char* format : {"pretty", "terse"}) {
+      const SuiteRun run = run_suite({"--format", format, "--exact", "golden_setup"});
+      EXPECT_EQ(run.status, 101);
+      EXPECT_NE(run.out.find("\n" + message + c.shown + "\n"), std::string::npos) << run.out;
+    }
+    const SuiteRun json =
+        run_suite({"-Z", "unstable-options", "--format", "json", "--exact", "golden_setup"},
+                  {{"GOLDEN_TEST_JUNIT_PATH", junit.string()}});
+    EXPECT_EQ(json.status, 101);
+    EXPECT_NE(json.out.find(escape_json("\n" + message + c.raw + "\n")), std::string::npos)
+        << json.out;
+    if (c.raw.find_first_of("\r\n") == std::string::npos) {
+      const std::string document = read_bytes(junit);
+      EXPECT_NE(document.find(xml_safe_text(message + c.raw)), std::string::npos) << document;
+    }
   }
 }
 
