@@ -55,4 +55,26 @@ std::string visible_text(std::string_view bytes, std::size_t limit) {
   return text;
 }
 
+std::string terminal_controls_shown(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) < 0xA0;
+    if (c1) {
+      append_hex(shown, byte);
+      append_hex(shown, static_cast<unsigned char>(text[++at]));
+    } else if (byte == '\r' && (at + 1 == text.size() || text[at + 1] != '\n')) {
+      shown += "\\r";
+    } else if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F) {
+      append_hex(shown, byte);
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
 }  // namespace gz

@@ -14,4 +14,12 @@ namespace gz {
 /// `\xff`). Only sequences that start before `limit` are shown, so that a cut never splits one.
 std::string visible_text(std::string_view bytes, std::size_t limit = std::string_view::npos);
 
+/// `text` (valid UTF-8) with every character that would act on a terminal shown as visible_text
+/// shows it: a carriage return that no line feed follows becomes `\r`; every other byte below 0x20
+/// but tab, line feed and carriage return, 0x7F, and each byte of a C1 control character (U+0080
+/// to U+009F) becomes `\x` and two lowercase hex digits. Everything else, backslashes and the
+/// line ends of a Windows program included, stays as it is: text without such characters is
+/// unchanged.
+std::string terminal_controls_shown(std::string_view text);
+
 }  // namespace gz

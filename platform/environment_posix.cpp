@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "common/utf8.hpp"
+#include "common/visible_text.hpp"
 #include "platform/environment.hpp"
 
 namespace gz::platform {
@@ -10,6 +11,12 @@ std::optional<std::string> env_text(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
+}
+
+std::optional<std::string> env_not_text(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr || is_valid_utf8(value)) return std::nullopt;
+  return visible_text(value);
 }
 
 bool env_set_and_not_empty(const std::string& name) {

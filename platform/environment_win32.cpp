@@ -1,13 +1,16 @@
 // Environment variables on Windows: GetEnvironmentVariableW, read as UTF-8.
 #include <array>
 
+#include "common/visible_text.hpp"
 #include "platform/environment.hpp"
 #include "platform/wide_text.hpp"
 #include "platform/windows.hpp"
 
 namespace gz::platform {
+namespace {
 
-std::optional<std::string> env_text(const std::string& name) {
+// The variable's value as the system holds it; none when it is unset.
+std::optional<std::wstring> env_wide(const std::string& name) {
   const std::wstring wide_name = wide_text(name);
   std::wstring value(256, L'\0');
   for (;;) {
@@ -17,14 +20,28 @@ std::optional<std::string> env_text(const std::string& name) {
     // 0 is both "unset" and "set to the empty text"; only the error code tells them apart.
     if (n == 0) {
       if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::string();
+      return std::wstring();
     }
     if (n < value.size()) {
       value.resize(n);
-      return narrow_text(value);
+      return value;
     }
     value.resize(n);  // too small: n is the size needed, with the terminator
   }
+}
+
+}  // namespace
+
+std::optional<std::string> env_text(const std::string& name) {
+  const auto value = env_wide(name);
+  if (!value) return std::nullopt;
+  return narrow_text(*value);
+}
+
+std::optional<std::string> env_not_text(const std::string& name) {
+  const auto value = env_wide(name);
+  if (!value || narrow_text(*value)) return std::nullopt;
+  return visible_text(narrow_text_lossy(*value));
 }
 
 bool env_set_and_not_empty(const std::string& name) {

@@ -24,9 +24,22 @@ std::string bad_value(const char* variable, const std::string& value, std::strin
   return std::string(variable) + " is `" + value + "`, should be " + std::string(wanted) + ".";
 }
 
+// The setting's text; none when unset. A value that is not valid text is a bad value like any
+// other, refused with `wanted`, never taken for an unset one.
+Result<std::optional<std::string>, std::string> setting_text(const char* variable,
+                                                             std::string_view wanted) {
+  if (const auto shown = platform::env_not_text(variable)) {
+    return Err{std::string(variable) + " is not valid text (`" + *shown + "`), should be " +
+               std::string(wanted) + "."};
+  }
+  return platform::env_text(variable);
+}
+
 // A setting that only `1` turns on: off when unset, refused with `wanted` for any other value.
 Result<bool, std::string> on_only_with_one(const char* variable, std::string_view wanted) {
-  const auto value = platform::env_text(variable);
+  const auto read = setting_text(variable, wanted);
+  if (!read) return Err{read.error()};
+  const auto& value = *read;
   if (!value) return false;
   if (*value == "1") return true;
   return Err{bad_value(variable, *value, wanted)};
@@ -63,23 +76,26 @@ std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text) {
 }
 
 Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout() {
-  const auto value = platform::env_text(kTimeoutVariable);
+  const std::string wanted = "a positive number of seconds such as 30 or 0.5 (at most " +
+                             std::to_string(kLongestTimeoutSeconds) + ")";
+  const auto read = setting_text(kTimeoutVariable, wanted);
+  if (!read) return Err{read.error()};
+  const auto& value = *read;
   if (!value) return std::optional<std::chrono::nanoseconds>();
   const auto limit = parse_timeout(*value);
-  if (!limit) {
-    return Err{bad_value(kTimeoutVariable, *value,
-                         "a positive number of seconds such as 30 or 0.5 (at most " +
-                             std::to_string(kLongestTimeoutSeconds) + ")")};
-  }
+  if (!limit) return Err{bad_value(kTimeoutVariable, *value, wanted)};
   return limit;
 }
 
 Result<KeepHome, std::string> keep_home() {
-  const auto value = platform::env_text(kKeepHomeVariable);
+  constexpr std::string_view kWanted = "`failed` or `always`";
+  const auto read = setting_text(kKeepHomeVariable, kWanted);
+  if (!read) return Err{read.error()};
+  const auto& value = *read;
   if (!value) return KeepHome::Never;
   if (*value == "failed") return KeepHome::Failed;
   if (*value == "always") return KeepHome::Always;
-  return Err{bad_value(kKeepHomeVariable, *value, "`failed` or `always`")};
+  return Err{bad_value(kKeepHomeVariable, *value, kWanted)};
 }
 
 Result<bool, std::string> blessing() {

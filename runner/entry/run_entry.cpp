@@ -83,6 +83,12 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   // The JUnit file beside the report: its folder must take the file before any test starts.
   std::unique_ptr<JunitFile> junit_file;
   std::optional<JunitReport> junit_report;
+  // A path that is not valid text is refused, never taken for an unset variable: a CI job that
+  // asked for the file would otherwise go on without it.
+  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
+    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
+          "`), should be the path of the JUnit file to write.");
+  }
   if (const auto junit_path = platform::env_text(kJunitPathVariable);
       junit_path && !junit_path->empty()) {
     auto created = JunitFile::create(platform::path_from_text(*junit_path));

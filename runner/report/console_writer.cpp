@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/utf8.hpp"
+#include "common/visible_text.hpp"
 #include "runner/execution/seconds_text.hpp"
 
 namespace gz {
@@ -79,7 +80,9 @@ Written write_results_section(ConsoleWriter& out, std::string_view kind,
     blocks += "---- ";
     blocks += record.entry.name;
     blocks += " stdout ----\n";
-    blocks += decode_lossy(record.output);
+    // What the tool wrote reaches the console through the messages that quote it: a byte that
+    // would act on the terminal (clear it, move the cursor, forge a line) is shown instead.
+    blocks += terminal_controls_shown(decode_lossy(record.output));
     blocks += '\n';
   }
   if (!blocks.empty()) {

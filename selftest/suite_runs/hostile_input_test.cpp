@@ -1,0 +1,152 @@
+// Tests of what a caller, a machine or a tool can hand the suite that it must not trust: settings
+// that are not text, files at its output paths that are not its own, a tool whose output is huge
+// or acts on a terminal. Through the real executable over a scratch suite root with fake_zib.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/error.hpp"
+#include "common/json_escape.hpp"
+#include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "runner/report/junit_text.hpp"
+#include "selftest/source_root.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "selftest/support/target_system.hpp"
+#include "tests/golden_fixture.hpp"
+
+namespace gz::golden {
+namespace {
+
+namespace fs = std::filesystem;
+using selftest::read_bytes;
+
+struct SuiteRun {
+  std::int32_t status = 0;
+  std::string out;
+  std::string err;
+};
+
+class HostileInputTest : public selftest::FakeSuiteTest {
+ protected:
+  void SetUp() override {
+    FakeSuiteTest::SetUp();
+    std::error_code ignored;
+    fs::remove_all(golden_dir(), ignored);
+    fs::create_directories(golden_dir());
+    const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
+    for (const auto& entry : fs::directory_iterator(source)) {
+      if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
+      fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
+    }
+  }
+
+  // Runs golden_zib with `arguments` and, for it alone, the variables `golden`.
+  static SuiteRun run_suite(const std::vector<std::string>& arguments,
+                            const Environment& golden = {}) {
+    ZibCommand command(platform::path_from_text(GOLDEN_ZIB_SCRATCH));
+    for (const auto& argument : arguments) command.arg(argument);
+    for (const auto& [name, value] : golden) command.env(name, value);
+    const auto run = command.run();
+    if (!run) {
+      ADD_FAILURE() << detailed(run.error());
+      return {};
+    }
+    return {run->exit_code, std::string(run->stdout_bytes.view()),
+            std::string(run->stderr_bytes.view())};
+  }
+};
+
+TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
+  }
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"GOLDEN_ZIB_TIMEOUT", "1\xff", "1\\xff"}, {"GOLDEN_KEEP_HOME", "failed\xc3", "failed\\xc3"},
+      {"GOLDEN_BLESS", "\xff", "\\xff"},         {"GOLDEN_TRANSCRIPT", "1\x80", "1\\x80"},
+      {"GOLDEN_TEST_JUNIT_PATH", "", ""},  // the folder below, then a bad byte
+  };
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  const std::string junit = (scratch() / "j").string() + "\xfe.xml";
+  for (const Case& c : cases) {
+    const bool is_junit = std::string_view(c.variable) == "GOLDEN_TEST_JUNIT_PATH";
+    const std::string value = is_junit ? junit : c.value;
+    const std::string shown = is_junit ? (scratch() / "j").string() + "\\xfe.xml" : c.shown;
+    SCOPED_TRACE(c.variable);
+    const SuiteRun run = run_suite({}, {{c.variable, value}});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n" + std::string(c.variable) + " is not valid text (`" + shown +
+                           "`), should be "),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+  EXPECT_EQ(homes_left(), 0);
+  EXPECT_EQ(read_bytes(golden_dir() / "setup.exitcode"), "16\n");
+  for (const auto& entry : fs::directory_iterator(scratch())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("j")) << entry.path();
+  }
+}
+
+TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheOthersKeepThem) {
+  struct Case {
+    const char* written;  // in the fake's notation
+    std::string raw;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {R"(\x1b[2J\x1b[Htest result: ok. 9 passed)", "\x1b[2J\x1b[Htest result: ok. 9 passed",
+       R"(\x1b[2J\x1b[Htest result: ok. 9 passed)"},
+      {R"(half\rforged)", "half\rforged", R"(half\rforged)"},
+      {R"(bell\x07back\x08del\x7fnul\x00vt\x0b)",
+       std::string("bell\x07"
+                   "back\x08"
+                   "del\x7f"
+                   "nul") +
+           '\0' + "vt\x0b",
+       R"(bell\x07back\x08del\x7fnul\x00vt\x0b)"},
+      {R"(csi\xc2\x9b2J)",
+       "csi\xc2\x9b"
+       "2J",
+       R"(csi\xc2\x9b2J)"},
+      {R"(tab\tand\r\nline feed stay, \\x1b too)", "tab\tand\r\nline feed stay, \\x1b too",
+       "tab\tand\r\nline feed stay, \\x1b too"},
+  };
+  set("FAKE_ZIB_EXIT_SETUP", "16");
+  set("GOLDEN_TEST_UNSTABLE", "1");
+  const fs::path junit = scratch() / "report.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    set("FAKE_ZIB_STDERR_SETUP", c.written);
+    const std::string message = "setup stderr should contain 'READY:testid', got: ";
+    for (const char* format : {"pretty", "terse"}) {
+      const SuiteRun run = run_suite({"--format", format, "--exact", "golden_setup"});
+      EXPECT_EQ(run.status, 101);
+      EXPECT_NE(run.out.find("\n" + message + c.shown + "\n"), std::string::npos) << run.out;
+    }
+    const SuiteRun json =
+        run_suite({"-Z", "unstable-options", "--format", "json", "--exact", "golden_setup"},
+                  {{"GOLDEN_TEST_JUNIT_PATH", junit.string()}});
+    EXPECT_EQ(json.status, 101);
+    EXPECT_NE(json.out.find(escape_json("\n" + message + c.raw + "\n")), std::string::npos)
+        << json.out;
+    if (c.raw.find_first_of("\r\n") == std::string::npos) {
+      const std::string document = read_bytes(junit);
+      EXPECT_NE(document.find(xml_safe_text(message + c.raw)), std::string::npos) << document;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gz::golden
