@@ -19,6 +19,8 @@ struct ChildSpec {
   std::vector<std::string> args;
   /// Set over the parent's environment, in order; a name given twice takes the last value.
   std::vector<std::pair<std::string, std::string>> env;
+  /// Names of the parent's environment that the child does not get (unless `env` sets them).
+  std::vector<std::string> env_removed{};
   /// The child and every process it starts form a group of their own (POSIX: a process group
   /// led by the child; Windows: a job). A process that leaves the group (a new POSIX session) is
   /// out of reach.

@@ -52,7 +52,12 @@ std::vector<std::string> child_environment(const ChildSpec& spec) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const auto name = text.substr(0, text.find('='));
-    if (!overrides.contains(std::string(name))) entries.emplace_back(text);
+    if (overrides.contains(std::string(name))) continue;
+    if (std::find(spec.env_removed.begin(), spec.env_removed.end(), name) !=
+        spec.env_removed.end()) {
+      continue;
+    }
+    entries.emplace_back(text);
   }
   for (const auto& override : spec.env) {
     const auto last = overrides.find(override.first);

@@ -83,7 +83,9 @@ std::wstring environment_block(const ChildSpec& spec) {
     const auto name = variable_name(entry);
     const bool replaced = std::any_of(overrides.begin(), overrides.end(),
                                       [&](const auto& o) { return same_name(o.first, name); });
-    if (!replaced) entries.emplace_back(entry);
+    const bool removed = std::any_of(spec.env_removed.begin(), spec.env_removed.end(),
+                                     [&](const auto& r) { return same_name(wide_text(r), name); });
+    if (!replaced && !removed) entries.emplace_back(entry);
   }
   for (const auto& [name, value] : overrides) entries.push_back(name + L"=" + value);
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {

@@ -213,6 +213,21 @@ ZibCommand& ZibCommand::env(std::string name, std::string value) {
   return *this;
 }
 
+ZibCommand& ZibCommand::env_remove(std::string name) {
+  env_removed_.push_back(std::move(name));
+  return *this;
+}
+
+ZibCommand& ZibCommand::input(std::string bytes) {
+  input_ = std::move(bytes);
+  return *this;
+}
+
+ZibCommand& ZibCommand::time_limit(std::chrono::nanoseconds limit) {
+  own_limit_ = limit;
+  return *this;
+}
+
 std::string ZibCommand::text() const {
   std::string text = platform::path_text(program_);
   for (const std::string& argument : args_) {
@@ -275,15 +290,20 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   }
   platform::ChildSpec spec{platform::path_text(program_), args_, env_};
   spec.contained = true;
+  spec.env_removed = env_removed_;
+  spec.input = input_;
   if (t_run_observer != nullptr) t_run_observer->seen_(spec);
+  std::optional<std::chrono::nanoseconds> chosen = *limit;
+  const bool own = own_limit_ && (!chosen || *own_limit_ < *chosen);
+  if (own) chosen = own_limit_;
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (*limit) deadline = std::chrono::steady_clock::now() + **limit;
+  if (chosen) deadline = std::chrono::steady_clock::now() + *chosen;
   auto run = platform::run_child(spec, deadline);
   if (!run) {
     platform::ChildError& failure = run.error();
     if (failure.kind != platform::ChildFailure::TimedOut) return Err{std::move(failure)};
-    const std::string what = "`" + text() + "` ran out of time after " + seconds_exact(**limit) +
-                             " s (" + kTimeoutVariable +
+    const std::string what = "`" + text() + "` ran out of time after " + seconds_exact(*chosen) +
+                             " s (" + (own ? std::string("%timeout") : kTimeoutVariable) +
                              ") and was stopped with every process it started";
     std::cerr << what << "\n--- its standard output so far ---\n"
               << failure.out << line_end_after(failure.out) << "--- its standard error so far ---\n"

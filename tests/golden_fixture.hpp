@@ -5,9 +5,11 @@
 // line of the case that called it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -104,6 +106,12 @@ class ZibCommand {
 
   ZibCommand& arg(std::string argument);
   ZibCommand& env(std::string name, std::string value);
+  /// Keeps the suite's variable `name` from the child (a variable that env sets still reaches it).
+  ZibCommand& env_remove(std::string name);
+  /// Gives the child `bytes` on its standard input instead of an empty one.
+  ZibCommand& input(std::string bytes);
+  /// A time limit of the child's own; the shorter of it and GOLDEN_ZIB_TIMEOUT applies.
+  ZibCommand& time_limit(std::chrono::nanoseconds limit);
   /// Runs the child to its end: its exit and the end of both its outputs. Gives the error that
   /// kept it from being started or waited for. With GOLDEN_ZIB_TIMEOUT, a child that has not
   /// ended within that time is stopped together with every process it started, the output that
@@ -133,6 +141,9 @@ class ZibCommand {
   const IsolatedHome* home_ = nullptr;
   std::vector<std::string> args_;
   Environment env_;
+  std::vector<std::string> env_removed_;
+  std::string input_;
+  std::optional<std::chrono::nanoseconds> own_limit_;
 };
 
 /// Shows every child that a command run on the calling thread starts, just before it starts, while

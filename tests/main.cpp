@@ -5,6 +5,7 @@
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "tests/cases/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
@@ -18,8 +19,16 @@ int main(int argc, char** argv) {
   gz::golden::check_settings();
   // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
   // system, and goes when the run ends.
+  // The case files become tests beside the nine; one that cannot be read stops the program before
+  // anything is listed or run.
+  const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
+  if (!tests) {
+    (void)gz::platform::write_standard(gz::platform::StandardStream::Error,
+                                       "error: " + tests.error() + "\n");
+    return 101;
+  }
   (void)gz::platform::adopt_orphans();
-  const int status = gz::run_entry(arguments, gz::golden::golden_tests());
+  const int status = gz::run_entry(arguments, *tests);
   {
     // An ending signal's own sweep waits for this one instead of running beside it.
     const gz::platform::StartsHeldBack no_starts;

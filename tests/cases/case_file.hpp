@@ -1,0 +1,115 @@
+// A golden case written as a file: a transcript of the tool's steps, each with what it must give.
+//
+// The format, line by line (a line that does not start with two spaces is prose):
+//   "  $ zib ARGS"        a step: the tool with ARGS, split as a POSIX shell splits words
+//   "  < TEXT"            a line of the step's standard input
+//   "  stdout:" / "  stderr:" and lines indented four spaces: the whole output
+//   "  stdout has:" / "  stdout lacks:" / "  stderr has:" / "  stderr lacks:": substrings
+//   "  home has:" / "  home lacks:": paths under the home that exist / do not exist
+//   "  exit N" / "  exit any"
+//   "  %env NAME=VALUE", "  %env-remove NAME", "  %timeout SECONDS", "  %ignore REASON",
+//   "  %binary": settings of the whole case, before its first step
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace gz::golden::cases {
+
+/// What a piece of an expected line stands for.
+enum class PieceKind {
+  Text,     // these bytes
+  AnyText,  // [..]: any text within the line
+  Home,     // [HOME]
+  Root,     // [ROOT]
+  Zib,      // [ZIB]
+  Exe,      // [EXE]
+};
+
+struct Piece {
+  PieceKind kind = PieceKind::Text;
+  std::string text;  // for Text
+  friend bool operator==(const Piece&, const Piece&) = default;
+};
+
+/// One line of a stdout:/stderr: block (or of a has:/lacks: list), as written and as read.
+struct ExpectedLine {
+  std::size_t line = 0;    // in the case file, from 1
+  std::string written;     // after its four spaces, as the file has it
+  bool any_lines = false;  // "...": any number of lines
+  bool no_eol = false;     // " (no-eol)": the output's last line, without a line feed
+  std::vector<Piece> pieces;
+  /// The bytes it names, escapes read and patterns kept as written ("[..]"): how a diff shows it.
+  std::string shown;
+};
+
+enum class Stream { Stdout, Stderr };
+
+/// "  stdout:" or "  stderr:" with its lines.
+struct WholeOutput {
+  std::size_t line = 0;  // of the header
+  std::vector<ExpectedLine> lines;
+};
+
+/// A "has:" or "lacks:" line of an output, or a path of "home has:" / "home lacks:".
+struct ListedText {
+  std::size_t line = 0;
+  std::string text;  // escapes read
+};
+
+struct Step {
+  std::size_t line = 0;           // of "$ zib ..."
+  std::string command;            // as written after "$ "
+  std::vector<std::string> args;  // after "zib"
+  std::string input;
+  std::optional<std::int32_t> exit_code;  // none with "exit any"
+  std::size_t exit_line = 0;              // 0 when the step has no exit line
+  std::optional<WholeOutput> stdout_block;
+  std::optional<WholeOutput> stderr_block;
+  std::vector<ListedText> stdout_has, stdout_lacks, stderr_has, stderr_lacks;
+  std::vector<ListedText> home_has, home_lacks;
+  std::size_t last_line = 0;  // the step's last line that is not prose
+
+  /// A step written with its command alone, which only blessing completes.
+  bool bare() const { return exit_line == 0; }
+};
+
+struct CaseFile {
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> env_removed;
+  std::optional<std::chrono::nanoseconds> timeout;
+  std::optional<std::string> ignore_reason;
+  bool binary = false;
+  std::vector<Step> steps;
+  /// The file's lines without their line feeds, for blessing.
+  std::vector<std::string> lines;
+  bool ends_with_line_feed = true;
+};
+
+/// What is wrong with a case file, and where.
+struct CaseError {
+  std::size_t line = 0;
+  std::string message;
+  friend bool operator==(const CaseError&, const CaseError&) = default;
+};
+
+/// Reads a case file's text.
+Result<CaseFile, CaseError> parse_case_file(std::string_view text);
+
+/// The words of a command line as a POSIX shell splits them ('...', "...", backslash), without
+/// expansions; an error for an open quote or for what only a shell would do (| & ; < > ( ) $ `).
+Result<std::vector<std::string>, std::string> split_words(std::string_view text);
+
+/// An expected line's text after its four spaces, read: the escapes of a line that ends with
+/// " (esc)", " (no-eol)", "...", and the patterns.
+Result<ExpectedLine, std::string> read_expected_line(std::string_view written);
+
+}  // namespace gz::golden::cases

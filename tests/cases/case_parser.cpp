@@ -1,0 +1,478 @@
+// Reading a case file: its lines, its settings, its steps and what each step must give.
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tests/cases/case_file.hpp"
+#include "tests/golden_fixture.hpp"
+#include "tests/suite_settings.hpp"
+
+namespace gz::golden::cases {
+namespace {
+
+constexpr std::string_view kEscSuffix = " (esc)";
+constexpr std::string_view kNoEolSuffix = " (no-eol)";
+
+struct PatternName {
+  std::string_view text;
+  PieceKind kind;
+};
+constexpr std::array<PatternName, 5> kPatterns{{{"[..]", PieceKind::AnyText},
+                                                {"[HOME]", PieceKind::Home},
+                                                {"[ROOT]", PieceKind::Root},
+                                                {"[ZIB]", PieceKind::Zib},
+                                                {"[EXE]", PieceKind::Exe}}};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The escape at the start of `text` (which begins with a backslash): the byte it stands for and
+// its length, or an error.
+Result<std::pair<char, std::size_t>, std::string> read_escape(std::string_view text) {
+  if (text.size() < 2) return Err{std::string("a backslash ends the line")};
+  switch (text[1]) {
+    case '\\':
+      return std::pair{'\\', std::size_t{2}};
+    case 't':
+      return std::pair{'\t', std::size_t{2}};
+    case 'r':
+      return std::pair{'\r', std::size_t{2}};
+    case '[':
+      return std::pair{'[', std::size_t{2}};
+    case 'x': {
+      const int high = text.size() > 2 ? hex_digit(text[2]) : -1;
+      const int low = text.size() > 3 ? hex_digit(text[3]) : -1;
+      if (high < 0 || low < 0) return Err{std::string("\\x takes two hex digits")};
+      return std::pair{static_cast<char>(high * 16 + low), std::size_t{4}};
+    }
+    default:
+      return Err{"unknown escape \\" + std::string(1, text[1]) +
+                 " (known: \\\\ \\t \\r \\xHH \\[)"};
+  }
+}
+
+// The bytes of a line's text, escapes read when `escaped`.
+Result<std::string, std::string> unescape(std::string_view text, bool escaped) {
+  if (!escaped) return std::string(text);
+  std::string bytes;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] != '\\') {
+      bytes += text[at++];
+      continue;
+    }
+    auto escape = read_escape(text.substr(at));
+    if (!escape) return Err{std::move(escape.error())};
+    bytes += escape->first;
+    at += escape->second;
+  }
+  return bytes;
+}
+
+bool strip_suffix(std::string_view& text, std::string_view suffix) {
+  if (!text.ends_with(suffix)) return false;
+  text.remove_suffix(suffix.size());
+  return true;
+}
+
+void add_text(std::vector<Piece>& pieces, std::string_view text) {
+  if (text.empty()) return;
+  if (pieces.empty() || pieces.back().kind != PieceKind::Text) {
+    pieces.push_back(Piece{PieceKind::Text, {}});
+  }
+  pieces.back().text += text;
+}
+
+bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool suite_sets(std::string_view name) {
+  for (const std::string_view set : {"HOME", "USERPROFILE", "QMR_HOME", "ZIB", "LIVE"}) {
+    if (name == set) return true;
+  }
+  return false;
+}
+
+Result<Unit, std::string> check_variable_name(std::string_view name) {
+  if (name.empty()) return Err{std::string("a variable needs a name")};
+  for (const char c : name) {
+    if (!is_name_char(c)) return Err{"bad variable name '" + std::string(name) + "'"};
+  }
+  if (suite_sets(name)) {
+    return Err{std::string(name) + " is one of the five variables the suite always sets"};
+  }
+  return Unit{};
+}
+
+// A path under the home: relative, forward slashes, no "." or ".." piece, no empty piece.
+Result<Unit, std::string> check_home_path(std::string_view path) {
+  if (path.empty()) return Err{std::string("a home path is empty")};
+  if (path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find(':') != std::string_view::npos) {
+    return Err{"home path '" + std::string(path) +
+               "' must be relative to the home, with forward slashes"};
+  }
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view piece = path.substr(at, end - at);
+    if (piece.empty() || piece == "." || piece == "..") {
+      return Err{"home path '" + std::string(path) + "' has an empty, . or .. piece"};
+    }
+    at = end + 1;
+  }
+  return Unit{};
+}
+
+// Which block the indented lines that follow belong to.
+enum class Open {
+  None,
+  StdoutWhole,
+  StderrWhole,
+  StdoutHas,
+  StdoutLacks,
+  StderrHas,
+  StderrLacks,
+  HomeHas,
+  HomeLacks,
+};
+
+class Parser {
+ public:
+  Result<CaseFile, CaseError> parse(std::string_view text) {
+    split_lines(text);
+    for (std::size_t index = 0; index < file_.lines.size(); ++index) {
+      line_number_ = index + 1;
+      if (auto read = read_line(file_.lines[index]); !read) {
+        return Err{CaseError{line_number_, std::move(read.error())}};
+      }
+    }
+    if (auto ended = end_step(); !ended) {
+      return Err{CaseError{file_.steps.back().line, std::move(ended.error())}};
+    }
+    if (file_.steps.empty()) {
+      return Err{CaseError{1, "the case has no step (a line \"  $ zib ARGS\")"}};
+    }
+    return std::move(file_);
+  }
+
+ private:
+  void split_lines(std::string_view text) {
+    file_.ends_with_line_feed = text.empty() || text.back() == '\n';
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      std::string_view line = text.substr(at, end - at);
+      // A checkout that turned line feeds into CRLF reads the same.
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      file_.lines.emplace_back(line);
+      at = end + 1;
+    }
+  }
+
+  Result<Unit, std::string> read_line(std::string_view line) {
+    const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
+    if (line.starts_with("    ")) {
+      if (open_ == Open::None) {
+        if (blank) return prose();
+        return Err{std::string("an indented line that belongs to no block (stdout:, has:, ...)")};
+      }
+      return block_line(line.substr(4));
+    }
+    if (!line.starts_with("  ") || blank) return prose();
+    if (line[2] == ' ') return Err{std::string("indented three spaces: blocks take four")};
+    open_ = Open::None;
+    const std::string_view rest = line.substr(2);
+    if (rest.starts_with("%")) return setting(rest);
+    if (rest == "$" || rest.starts_with("$ ")) return step(rest.substr(1));
+    if (file_.steps.empty()) {
+      return Err{"\"" + std::string(rest) + "\" before the first step (\"  $ zib ARGS\")"};
+    }
+    Step& current = file_.steps.back();
+    current.last_line = line_number_;
+    if (rest == "<" || rest.starts_with("< ")) {
+      current.input += rest.size() > 2 ? rest.substr(2) : std::string_view();
+      current.input += '\n';
+      return Unit{};
+    }
+    if (rest.starts_with("exit")) return exit_line(current, rest);
+    return header(current, rest);
+  }
+
+  Result<Unit, std::string> prose() {
+    open_ = Open::None;
+    return Unit{};
+  }
+
+  Result<Unit, std::string> setting(std::string_view rest) {
+    if (!file_.steps.empty()) {
+      return Err{"\"" + std::string(rest) + "\" after a step: settings go before the first one"};
+    }
+    const std::size_t space = rest.find(' ');
+    const std::string_view name = rest.substr(0, space);
+    const std::string_view value =
+        space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    if (name == "%env") {
+      const std::size_t equals = value.find('=');
+      if (equals == std::string_view::npos) return Err{std::string("%env takes NAME=VALUE")};
+      const std::string_view variable = value.substr(0, equals);
+      if (auto good = check_variable_name(variable); !good) return Err{std::move(good.error())};
+      for (const auto& [set, _] : file_.env) {
+        if (set == variable) return Err{"%env " + std::string(variable) + " set twice"};
+      }
+      file_.env.emplace_back(variable, value.substr(equals + 1));
+      return Unit{};
+    }
+    if (name == "%env-remove") {
+      if (auto good = check_variable_name(value); !good) return Err{std::move(good.error())};
+      file_.env_removed.emplace_back(value);
+      return Unit{};
+    }
+    if (name == "%timeout") {
+      if (file_.timeout) return Err{std::string("a second %timeout")};
+      const auto seconds = parse_timeout(value);
+      if (!seconds) {
+        return Err{"%timeout takes a positive number of seconds, not '" + std::string(value) + "'"};
+      }
+      file_.timeout = *seconds;
+      return Unit{};
+    }
+    if (name == "%ignore") {
+      if (file_.ignore_reason) return Err{std::string("a second %ignore")};
+      if (value.empty()) return Err{std::string("%ignore takes a reason")};
+      file_.ignore_reason = std::string(value);
+      return Unit{};
+    }
+    if (name == "%binary") {
+      if (!value.empty()) return Err{std::string("%binary takes nothing")};
+      if (file_.binary) return Err{std::string("a second %binary")};
+      file_.binary = true;
+      return Unit{};
+    }
+    return Err{"unknown setting " + std::string(name) +
+               " (known: %env, %env-remove, %timeout, %ignore, %binary)"};
+  }
+
+  Result<Unit, std::string> step(std::string_view command) {
+    if (auto ended = end_step(); !ended) return ended;
+    if (command.starts_with(' ')) command.remove_prefix(1);
+    auto words = split_words(command);
+    if (!words) return Err{std::move(words.error())};
+    if (words->empty() || words->front() != "zib") {
+      return Err{std::string("a step runs the tool: \"  $ zib ARGS\"")};
+    }
+    Step next;
+    next.line = line_number_;
+    next.last_line = line_number_;
+    next.command = std::string(command);
+    next.args.assign(words->begin() + 1, words->end());
+    file_.steps.push_back(std::move(next));
+    return Unit{};
+  }
+
+  // A step that expects anything has an exit line; one written with its command alone waits
+  // for blessing.
+  Result<Unit, std::string> end_step() {
+    if (file_.steps.empty()) return Unit{};
+    const Step& last = file_.steps.back();
+    const bool expects = last.stdout_block || last.stderr_block || !last.stdout_has.empty() ||
+                         !last.stdout_lacks.empty() || !last.stderr_has.empty() ||
+                         !last.stderr_lacks.empty() || !last.home_has.empty() ||
+                         !last.home_lacks.empty();
+    if (last.exit_line == 0 && expects) {
+      return Err{std::string("the step has no exit line (\"  exit N\" or \"  exit any\")")};
+    }
+    return Unit{};
+  }
+
+  Result<Unit, std::string> exit_line(Step& current, std::string_view rest) {
+    if (rest != "exit any" && !rest.starts_with("exit ")) {
+      return Err{"unknown line \"" + std::string(rest) + "\""};
+    }
+    if (current.exit_line != 0) {
+      return Err{"a second exit line in the step (the first is line " +
+                 std::to_string(current.exit_line) + ")"};
+    }
+    current.exit_line = line_number_;
+    if (rest == "exit any") return Unit{};
+    const std::string_view number = rest.substr(5);
+    const auto code = parse_exit_code(number);
+    // No white space around the number: what is written is what blessing writes.
+    if (!code || number != std::to_string(*code)) {
+      return Err{"exit takes a signed decimal number or \"any\", not '" + std::string(number) +
+                 "'"};
+    }
+    current.exit_code = *code;
+    return Unit{};
+  }
+
+  Result<Unit, std::string> header(Step& current, std::string_view rest) {
+    struct Header {
+      std::string_view text;
+      Open open;
+    };
+    static constexpr std::array<Header, 8> kHeaders{{{"stdout:", Open::StdoutWhole},
+                                                     {"stderr:", Open::StderrWhole},
+                                                     {"stdout has:", Open::StdoutHas},
+                                                     {"stdout lacks:", Open::StdoutLacks},
+                                                     {"stderr has:", Open::StderrHas},
+                                                     {"stderr lacks:", Open::StderrLacks},
+                                                     {"home has:", Open::HomeHas},
+                                                     {"home lacks:", Open::HomeLacks}}};
+    for (const Header& h : kHeaders) {
+      if (rest != h.text) continue;
+      if (h.open == Open::StdoutWhole || h.open == Open::StderrWhole) {
+        auto& block = h.open == Open::StdoutWhole ? current.stdout_block : current.stderr_block;
+        if (block) {
+          return Err{"a second \"" + std::string(h.text) + "\" in the step (the first is line " +
+                     std::to_string(block->line) + ")"};
+        }
+        block = WholeOutput{line_number_, {}};
+      }
+      open_ = h.open;
+      return Unit{};
+    }
+    return Err{"unknown line \"" + std::string(rest) + "\""};
+  }
+
+  Result<Unit, std::string> block_line(std::string_view written) {
+    Step& current = file_.steps.back();
+    current.last_line = line_number_;
+    switch (open_) {
+      case Open::StdoutWhole:
+      case Open::StderrWhole: {
+        auto expected = read_expected_line(written);
+        if (!expected) return Err{std::move(expected.error())};
+        expected->line = line_number_;
+        auto& block = open_ == Open::StdoutWhole ? current.stdout_block : current.stderr_block;
+        if (!block->lines.empty() && block->lines.back().no_eol) {
+          return Err{std::string("a line after the (no-eol) line, which ends the output")};
+        }
+        block->lines.push_back(std::move(*expected));
+        return Unit{};
+      }
+      case Open::HomeHas:
+      case Open::HomeLacks: {
+        if (auto good = check_home_path(written); !good) return Err{std::move(good.error())};
+        auto& list = open_ == Open::HomeHas ? current.home_has : current.home_lacks;
+        list.push_back(ListedText{line_number_, std::string(written)});
+        return Unit{};
+      }
+      default: {
+        std::string_view text = written;
+        const bool escaped = strip_suffix(text, kEscSuffix);
+        auto bytes = unescape(text, escaped);
+        if (!bytes) return Err{std::move(bytes.error())};
+        if (bytes->empty()) return Err{std::string("an empty text, which every output has")};
+        auto& list = open_ == Open::StdoutHas     ? current.stdout_has
+                     : open_ == Open::StdoutLacks ? current.stdout_lacks
+                     : open_ == Open::StderrHas   ? current.stderr_has
+                                                  : current.stderr_lacks;
+        list.push_back(ListedText{line_number_, std::move(*bytes)});
+        return Unit{};
+      }
+    }
+  }
+
+  CaseFile file_;
+  std::size_t line_number_ = 0;
+  Open open_ = Open::None;
+};
+
+}  // namespace
+
+Result<std::vector<std::string>, std::string> split_words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t') {
+      if (in_word) words.push_back(std::exchange(word, {}));
+      in_word = false;
+      continue;
+    }
+    if (c == '#' && !in_word) {
+      return Err{std::string("# starts a shell comment: quote it")};
+    }
+    in_word = true;
+    if (c == '\'') {
+      const std::size_t end = text.find('\'', at + 1);
+      if (end == std::string_view::npos) return Err{std::string("a ' that is not closed")};
+      word += text.substr(at + 1, end - at - 1);
+      at = end;
+    } else if (c == '"') {
+      std::size_t i = at + 1;
+      for (; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() &&
+            std::string_view("$`\"\\").find(text[i + 1]) != std::string_view::npos) {
+          ++i;
+        } else if (text[i] == '$' || text[i] == '`') {
+          return Err{"no shell runs the step: write \\" + std::string(1, text[i]) +
+                     " for a literal " + std::string(1, text[i])};
+        }
+        word += text[i];
+      }
+      if (i >= text.size()) return Err{std::string("a \" that is not closed")};
+      at = i;
+    } else if (c == '\\') {
+      if (at + 1 >= text.size()) return Err{std::string("a backslash ends the command")};
+      word += text[++at];
+    } else if (std::string_view("|&;<>()$`").find(c) != std::string_view::npos) {
+      return Err{"no shell runs the step: quote '" + std::string(1, c) + "'"};
+    } else {
+      word += c;
+    }
+  }
+  if (in_word) words.push_back(std::move(word));
+  return words;
+}
+
+Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
+  ExpectedLine line;
+  line.written = std::string(written);
+  std::string_view text = written;
+  const bool escaped = strip_suffix(text, kEscSuffix);
+  line.no_eol = strip_suffix(text, kNoEolSuffix);
+  if (!escaped && !line.no_eol && text == "...") {
+    line.any_lines = true;
+    line.shown = "...";
+    return line;
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    if (escaped && text[at] == '\\') {
+      auto escape = read_escape(text.substr(at));
+      if (!escape) return Err{std::move(escape.error())};
+      add_text(line.pieces, std::string_view(&escape->first, 1));
+      line.shown += escape->first;
+      at += escape->second;
+      continue;
+    }
+    bool pattern = false;
+    for (const PatternName& name : kPatterns) {
+      if (text.substr(at).starts_with(name.text)) {
+        line.pieces.push_back(Piece{name.kind, {}});
+        line.shown += name.text;
+        at += name.text.size();
+        pattern = true;
+        break;
+      }
+    }
+    if (pattern) continue;
+    add_text(line.pieces, text.substr(at, 1));
+    line.shown += text[at];
+    ++at;
+  }
+  return line;
+}
+
+Result<CaseFile, CaseError> parse_case_file(std::string_view text) {
+  return Parser().parse(text);
+}
+
+}  // namespace gz::golden::cases

@@ -1,0 +1,262 @@
+// Running a case's steps, judging each, and the report of the step that failed.
+#include "tests/cases/case_run.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/line_diff.hpp"
+#include "common/visible_text.hpp"
+#include "platform/environment.hpp"
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/failure_report.hpp"
+#include "tests/cases/case_bless.hpp"
+#include "tests/cases/case_matcher.hpp"
+#include "tests/cases/case_table.hpp"
+#include "tests/golden_bless.hpp"
+#include "tests/golden_fixture.hpp"
+#include "tests/run_transcript.hpp"
+#include "tests/suite_settings.hpp"
+
+namespace gz::golden::cases {
+namespace {
+
+// Columns of a position: a step's own lines start after two spaces, a block's lines after four.
+constexpr std::uint32_t kStepColumn = 3;
+constexpr std::uint32_t kBlockColumn = 5;
+
+struct Mismatch {
+  std::size_t line = 0;
+  std::uint32_t column = kStepColumn;
+  std::string text;
+  // Whether blessing takes it away (the exit code, the blocks); the rest fail as usual.
+  bool blessable = false;
+};
+
+[[noreturn]] void fail_at(const LoadedCase& c, std::size_t line, std::uint32_t column,
+                          std::string message) {
+  write_failure_report(message,
+                       SourcePosition{c.source_file, static_cast<std::uint32_t>(line), column});
+  throw TestFailure(std::move(message), std::source_location::current());
+}
+
+std::string stream_name(Stream stream) {
+  return stream == Stream::Stdout ? "stdout" : "stderr";
+}
+
+// At most the transcript's limit of an output, cut after the last whole line that fits.
+std::string_view quoted_part(std::string_view output) {
+  if (output.size() <= kTranscriptOutputLimit) return output;
+  const std::string_view start = output.substr(0, kTranscriptOutputLimit);
+  const std::size_t last = start.rfind('\n');
+  return last == std::string_view::npos ? start : start.substr(0, last + 1);
+}
+
+std::string cut_note(std::string_view output) {
+  if (output.size() <= kTranscriptOutputLimit) return {};
+  return "(cut after " + std::to_string(kTranscriptOutputLimit) + " of " +
+         std::to_string(output.size()) + " bytes)\n";
+}
+
+ZibCommand step_command(const IsolatedHome& home, const CaseFile& file, const Step& step) {
+  ZibCommand command = zib_command(home);
+  for (const std::string& arg : step.args) command.arg(arg);
+  for (const auto& [name, value] : file.env) command.env(name, value);
+  for (const std::string& name : file.env_removed) command.env_remove(name);
+  if (file.timeout) command.time_limit(*file.timeout);
+  command.input(step.input);
+  return command;
+}
+
+// Every mismatch of one step's run, and the outcome blessing writes.
+struct StepJudgement {
+  std::vector<Mismatch> mismatches;
+  StepOutcome outcome;
+};
+
+void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::string_view output,
+                 const CaseFile& file, const Redactions& redact, bool bare,
+                 StepJudgement& judgement) {
+  const std::string text = normalized_output(output, file.binary);
+  const std::vector<OutputLine> lines = output_lines(text);
+  auto& blessed =
+      stream == Stream::Stdout ? judgement.outcome.stdout_lines : judgement.outcome.stderr_lines;
+  if (!block) {
+    if (bare) {
+      blessed.emplace();
+      for (const OutputLine& line : lines) blessed->push_back(blessed_line(line, redact));
+    }
+    return;
+  }
+  const BlockComparison comparison = compare_block(*block, lines, redact);
+  blessed = comparison.blessed;
+  if (comparison.matches) return;
+  std::string text_of = stream_name(stream) + " differs (line " + std::to_string(block->line) +
+                        "), expected lines against the output, redacted:\n";
+  const std::string_view quoted = quoted_part(text);
+  std::string shown_after = comparison.blessed_shown;
+  if (quoted.size() != text.size()) {
+    // A cut output is diffed as far as it is quoted.
+    shown_after.clear();
+    for (const OutputLine& line : output_lines(quoted)) {
+      shown_after += shown_line(line, redact);
+      if (!line.no_eol) shown_after += '\n';
+    }
+  }
+  text_of += unified_diff(comparison.expected_shown, shown_after, "expected", "actual");
+  text_of += cut_note(text);
+  const bool on_header = comparison.mismatch_line == block->line;
+  judgement.mismatches.push_back(
+      Mismatch{comparison.mismatch_line, on_header ? kStepColumn : kBlockColumn, text_of, true});
+}
+
+void judge_listed(const std::vector<ListedText>& listed, bool present, std::string_view name,
+                  std::string_view output, const CaseFile& file, StepJudgement& judgement) {
+  const std::string text = normalized_output(output, file.binary);
+  for (const ListedText& item : listed) {
+    const bool found = text.find(item.text) != std::string::npos;
+    if (found == present) continue;
+    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
+                                            std::string(name) + (present ? " has no " : " has ") +
+                                                "\"" + visible_text(item.text) + "\" (line " +
+                                                std::to_string(item.line) + ")" +
+                                                (present ? "" : ", which it should lack")});
+  }
+}
+
+void judge_home(const std::vector<ListedText>& paths, bool present, const IsolatedHome& home,
+                StepJudgement& judgement) {
+  for (const ListedText& item : paths) {
+    std::error_code ignored;
+    const bool exists = std::filesystem::exists(home.path() / item.text, ignored);
+    if (exists == present) continue;
+    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
+                                            std::string(present ? "home has no " : "home has ") +
+                                                item.text + " (line " + std::to_string(item.line) +
+                                                ")" + (present ? "" : ", which it should lack")});
+  }
+}
+
+StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedRun& run,
+                         const IsolatedHome& home, const Redactions& redact) {
+  StepJudgement judgement;
+  judgement.outcome.exit_code = run.exit_code;
+  if (step.bare()) {
+    judgement.mismatches.push_back(
+        Mismatch{step.line, kStepColumn,
+                 "the step expects nothing yet: run the case with GOLDEN_BLESS=1 to write what "
+                 "it gives",
+                 true});
+  } else if (step.exit_code && *step.exit_code != run.exit_code) {
+    judgement.mismatches.push_back(Mismatch{
+        step.exit_line, kStepColumn,
+        "exit code: expected " + std::to_string(*step.exit_code) + ", got " +
+            std::to_string(run.exit_code) + " (line " + std::to_string(step.exit_line) + ")",
+        true});
+  }
+  judge_block(step.stdout_block, Stream::Stdout, run.stdout_bytes, file, redact, step.bare(),
+              judgement);
+  judge_block(step.stderr_block, Stream::Stderr, run.stderr_bytes, file, redact, step.bare(),
+              judgement);
+  judge_listed(step.stdout_has, true, "stdout", run.stdout_bytes, file, judgement);
+  judge_listed(step.stdout_lacks, false, "stdout", run.stdout_bytes, file, judgement);
+  judge_listed(step.stderr_has, true, "stderr", run.stderr_bytes, file, judgement);
+  judge_listed(step.stderr_lacks, false, "stderr", run.stderr_bytes, file, judgement);
+  judge_home(step.home_has, true, home, judgement);
+  judge_home(step.home_lacks, false, home, judgement);
+  return judgement;
+}
+
+// Writes what blessing makes of the case: into the case file itself, or into GOLDEN_ACTUAL_DIR.
+void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes, bool bless) {
+  const std::string text = blessed_case_text(c.file, outcomes);
+  if (bless) {
+    if (auto written = bless_file(c.path, text, GoldenForm::Bytes); !written) {
+      fail_at(c, 1, 1, "could not bless " + c.source_file + ": " + detailed(written.error()));
+    }
+    return;
+  }
+  const auto folder = platform::env_text(kActualDirVariable);
+  if (!folder) return;
+  const std::filesystem::path dir = platform::path_from_text(*folder);
+  const std::filesystem::path target = dir / c.path.filename();
+  if (auto made = platform::create_folders(dir); !made) {
+    std::cerr << "could not write " << platform::path_text(target) << ": " << detailed(made.error())
+              << '\n';
+    return;
+  }
+  if (auto written = platform::write_file(target, text); !written) {
+    std::cerr << "could not write " << platform::path_text(target) << ": "
+              << detailed(written.error()) << '\n';
+    return;
+  }
+  std::cerr << "what blessing would write: " << platform::path_text(target) << '\n';
+}
+
+std::string step_heading(std::size_t number, const Step& step) {
+  return "step " + std::to_string(number) + " (line " + std::to_string(step.line) + "): $ " +
+         step.command;
+}
+
+}  // namespace
+
+void run_case(const LoadedCase& c) {
+  const ScopedTranscript transcript;
+  const auto bless_setting = blessing();
+  const bool bless = bless_setting && *bless_setting;
+  const IsolatedHome home = make_isolated_home();
+  const Redactions redact = redactions_for(home.path());
+  std::vector<StepOutcome> outcomes;
+  std::string earlier;
+  for (std::size_t index = 0; index < c.file.steps.size(); ++index) {
+    const Step& step = c.file.steps[index];
+    const auto run = step_command(home, c.file, step).run();
+    if (!run) {
+      if (bless) write_blessed(c, outcomes, true);
+      fail_at(
+          c, step.line, kStepColumn,
+          earlier + step_heading(index + 1, step) + "\ncould not run it: " + detailed(run.error()));
+    }
+    StepJudgement judgement = judge_step(step, c.file, *run, home, redact);
+    outcomes.push_back(std::move(judgement.outcome));
+    const bool blessed_away =
+        bless && std::all_of(judgement.mismatches.begin(), judgement.mismatches.end(),
+                             [](const Mismatch& m) { return m.blessable; });
+    if (!judgement.mismatches.empty() && !blessed_away) {
+      if (bless) {
+        write_blessed(c, outcomes, true);
+        // What blessing wrote is no mismatch any more; the rest fails as usual.
+        std::erase_if(judgement.mismatches, [](const Mismatch& m) { return m.blessable; });
+      } else {
+        write_blessed(c, outcomes, false);
+      }
+      std::sort(judgement.mismatches.begin(), judgement.mismatches.end(),
+                [](const Mismatch& a, const Mismatch& b) { return a.line < b.line; });
+      std::string message = "case " + c.source_file + ": step " + std::to_string(index + 1) +
+                            " of " + std::to_string(c.file.steps.size()) + " failed\n" + earlier +
+                            step_heading(index + 1, step) + "\n";
+      for (const Mismatch& mismatch : judgement.mismatches) {
+        message += mismatch.text;
+        if (!message.ends_with('\n')) message += '\n';
+      }
+      message.pop_back();
+      const Mismatch& first = judgement.mismatches.front();
+      fail_at(c, first.line, first.column, std::move(message));
+    }
+    earlier += step_heading(index + 1, step) + ": exit " + std::to_string(run->exit_code) + "\n";
+  }
+  if (bless) write_blessed(c, outcomes, true);
+}
+
+void run_current_case() {
+  const LoadedCase* c = current_case();
+  if (c == nullptr) fail("no case file belongs to this test");
+  run_case(*c);
+}
+
+}  // namespace gz::golden::cases

@@ -1,0 +1,51 @@
+// The case files of the suite as tests: read once at start, merged into the table by name.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "runner/vocabulary/test_entry.hpp"
+#include "tests/cases/case_file.hpp"
+
+namespace gz::golden::cases {
+
+inline constexpr const char* kCasesVariable = "GOLDEN_CASES";
+inline constexpr const char* kActualDirVariable = "GOLDEN_ACTUAL_DIR";
+
+/// One case file read at start.
+struct LoadedCase {
+  std::string test_name;       // golden_NAME
+  std::string source_file;     // as reports and the listing name it (see case_source_name)
+  std::filesystem::path path;  // where it is read and blessed
+  CaseFile file;
+};
+
+/// The folder of case files: GOLDEN_CASES when it is set, else "cases" in the golden folder.
+std::filesystem::path cases_folder();
+
+/// How a case file is named in reports: relative to the suite root with forward slashes when it
+/// lies under it, else its whole path with forward slashes.
+std::string case_source_name(const std::filesystem::path& path);
+
+/// Reads every NAME.case of the folder (none when the default folder does not exist) and gives
+/// `table` with a test golden_NAME for each, merged in ascending byte order of names; or what is
+/// wrong, as "FILE:LINE: what" (or the variable's message). Call once, before the run: the
+/// entries view the cases, which live until the program ends.
+Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const TestEntry> table);
+
+/// The same for the case files of `folder` alone, with `taken` the names already in use; the
+/// cases are kept for the program's life. For the project's tests.
+Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesystem::path& folder,
+                                                            std::span<const TestEntry> taken,
+                                                            bool folder_may_be_missing);
+
+/// The case of the test the calling thread runs; none on a thread that runs no case.
+const LoadedCase* current_case();
+/// The loaded case whose source file is `source_file`; none when there is no such case.
+const LoadedCase* loaded_case(std::string_view source_file);
+
+}  // namespace gz::golden::cases
