@@ -55,8 +55,7 @@ class HostileInputTest : public selftest::FakeSuiteTest {
       ADD_FAILURE() << detailed(run.error());
       return {};
     }
-    return {run->exit_code, std::string(run->stdout_bytes.view()),
-            std::string(run->stderr_bytes.view())};
+    return {run->exit_code, run->stdout_bytes, run->stderr_bytes};
   }
 };
 
