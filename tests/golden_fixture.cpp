@@ -14,6 +14,7 @@
 #include "common/line_diff.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
+#include "platform/child_ending.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/file_removal.hpp"
@@ -245,7 +246,7 @@ void ZibCommand::record(const Result<CapturedRun, platform::ChildError>& result)
     if (name == "HOME") run.home = value;
   }
   if (result) {
-    run.ending = "exit code: " + std::to_string(result->exit_code);
+    run.ending = platform::child_ending_text(result->exit_code, result->signal);
     run.has_outputs = true;
     run.stdout_start = transcript_start(result->stdout_bytes);
     run.stderr_start = transcript_start(result->stderr_bytes);
@@ -292,7 +293,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   }
   // What the child left running stays until its home goes; without a home, it goes now.
   if (home_ != nullptr) home_->keep(std::move(run->group));
-  return CapturedRun{run->exit_code, std::move(run->out), std::move(run->err)};
+  return CapturedRun{run->exit_code, run->signal, std::move(run->out), std::move(run->err)};
 }
 
 CapturedRun ZibCommand::run_or_fail(std::string_view what, std::source_location where) const {

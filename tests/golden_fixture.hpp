@@ -83,6 +83,8 @@ Environment home_environment(const std::filesystem::path& home, const std::files
 /// The outputs stay where the child's run read them; they are not copied.
 struct CapturedRun {
   std::int32_t exit_code = 0;
+  /// The signal that ended a POSIX child (its exit_code is then -1); 0 when it exited.
+  int signal = 0;
   platform::CapturedBytes stdout_bytes;
   platform::CapturedBytes stderr_bytes;
 

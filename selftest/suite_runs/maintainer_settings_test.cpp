@@ -486,6 +486,18 @@ TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsRepo
   EXPECT_EQ(run.err, "");
 }
 
+TEST_F(MaintainerSettingsTest, TranscriptNamesTheSignalOrCrashThatEndedTheTool) {
+  set("FAKE_ZIB_CRASH", "1");
+  const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string ending = selftest::kWindows ? "exit code: 0xC0000005 (access violation)\n"
+                                                : "killed by signal 9 (SIGKILL)\n";
+  EXPECT_NE(run.out.find("\n" + ending + "stdout: empty\n"), std::string::npos) << run.out;
+  // The check itself shows the code as the system gave it.
+  const std::string left = selftest::kWindows ? "  left: -1073741819\n" : "  left: -1\n";
+  EXPECT_NE(run.out.find(left), std::string::npos) << run.out;
+}
+
 TEST_F(MaintainerSettingsTest, TranscriptOfAChangedListingEndsWithALineDiff) {
   set("FAKE_ZIB_EXIT", "14");
   set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
