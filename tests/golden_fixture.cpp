@@ -15,6 +15,7 @@
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
 #include "platform/child_ending.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/file_removal.hpp"
@@ -136,8 +137,16 @@ IsolatedHome::~IsolatedHome() {
   const auto keep = keep_home();
   const bool failing = std::uncaught_exceptions() > failures_when_made_;
   if (keep && (*keep == KeepHome::Always || (*keep == KeepHome::Failed && failing))) {
-    std::cerr << "kept home folder: "
-              << platform::path_text(std::filesystem::path(path_).make_preferred()) << '\n';
+    const std::string line =
+        "kept home folder: " + platform::path_text(std::filesystem::path(path_).make_preferred()) +
+        "\n";
+    // A test that an ending signal cuts off reports nothing: its kept home is named on the
+    // process's standard error instead of its captured output.
+    if (platform::ending_signal_arrived()) {
+      (void)platform::write_standard(platform::StandardStream::Error, line);
+    } else {
+      std::cerr << line;
+    }
     return;
   }
   // Straight to the process's standard error: a folder left in the temporary folder concerns

@@ -703,6 +703,34 @@ TEST_F(MaintainerSettingsTest, EndingSignalsStopTheToolsRemoveTheHomesAndNameThe
   }
 }
 
+TEST_F(MaintainerSettingsTest, KeptHomesOfTheTestsCutOffAreNamed) {
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  set("GOLDEN_KEEP_HOME", "always");
+  const KillOnExit leftovers{{setup_id, list_id}};
+  BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
+                      {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"});
+  ASSERT_GT(selftest::wait_for_id(setup_id), 0);
+  ASSERT_GT(selftest::wait_for_id(list_id), 0);
+  suite.send(SIGTERM);
+  const auto& ending = suite.ending();
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  const std::string err(ending->err.view());
+  const std::vector<fs::path> kept = homes();
+  ASSERT_EQ(kept.size(), 2U) << err;
+  for (const fs::path& home : kept) {
+    const std::string line = "kept home folder: " + platform::path_text(home) + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << line << err;
+  }
+  EXPECT_TRUE(err.ends_with(
+      "interrupted by SIGTERM: 2 tests did not finish: golden_list_empty, golden_setup\n"))
+      << err;
+  remove_homes();
+}
+
 TEST_F(MaintainerSettingsTest, ASignalIgnoredAtTheStartLeavesTheRunToItsEnd) {
   record_ids();
   set("FAKE_ZIB_EXIT", "16");
