@@ -22,6 +22,9 @@ struct HandlerSlot {
   bool taken = false;
 };
 
+// Set by the first ending signal, never cleared: the program ends by it.
+std::atomic<bool> g_ending{false};
+
 HandlerSlot& handler_slot() {
   static HandlerSlot slot;
   return slot;
@@ -65,9 +68,12 @@ InterruptHandlerScope::~InterruptHandlerScope() {
   slot.handler = nullptr;
 }
 
+bool ending_signal_arrived() {
+  return g_ending.load();
+}
+
 void deliver_ending_signal(EndingSignal signal) {
-  static std::atomic<bool> ending{false};
-  if (ending.exchange(true)) {
+  if (g_ending.exchange(true)) {
     stop_contained_groups(signal);
     end_by(signal);
   }

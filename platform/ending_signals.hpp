@@ -54,6 +54,10 @@ void receive_ending_signals();
 /// kills the groups again and ends the program at once, by that signal.
 void deliver_ending_signal(EndingSignal signal);
 
+/// Whether an ending signal has reached deliver_ending_signal: the program is ending, and what a
+/// test writes into its captured output from now on is never shown.
+bool ending_signal_arrived();
+
 /// Ends the program as the signal ends it when nothing handles it: POSIX by the signal with its
 /// default action, so that a shell sees 128 + its number; Windows with STATUS_CONTROL_C_EXIT.
 /// A contained start under way is let finish first, so that its group is stopped.

@@ -13,6 +13,7 @@
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "selftest/support/child_probe_path.hpp"
+#include "selftest/support/scoped_env.hpp"
 
 namespace gz::platform {
 namespace {
@@ -144,6 +145,9 @@ TEST(RunChildTest, StreamsOnPipesAreNoTerminals) {
 }
 
 TEST(RunChildTest, UnknownBareNameIsProgramNotFound) {
+  // A PATH of one folder that this user reads and that holds no such program: a folder of the
+  // caller's PATH that cannot be read would make the search's answer "Permission denied".
+  const selftest::ScopedEnv path("PATH", path_text(current_executable_path().parent_path()));
   const auto run = run_child({"golden-no-such-program", {}, {}});
   ASSERT_FALSE(run.has_value());
   EXPECT_EQ(run.error().kind, ChildFailure::NotStarted);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <numeric>
+#include <tuple>
 
 #include "common/utf8.hpp"
 #include "platform/file.hpp"
@@ -58,9 +60,17 @@ std::vector<BlessedFile> blessed_files() {
     const std::lock_guard<std::mutex> hold(changes().lock);
     files = changes().files;
   }
-  std::stable_sort(files.begin(), files.end(),
-                   [](const BlessedFile& a, const BlessedFile& b) { return a.path < b.path; });
-  return files;
+  // By path, and the changes of one file in the order they were made. A plain sort over the
+  // places: the standard library's stable sort calls a function that newer compilers warn of.
+  std::vector<std::size_t> order(files.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&files](std::size_t a, std::size_t b) {
+    return std::tie(files[a].path, a) < std::tie(files[b].path, b);
+  });
+  std::vector<BlessedFile> sorted;
+  sorted.reserve(files.size());
+  for (const std::size_t at : order) sorted.push_back(std::move(files[at]));
+  return sorted;
 }
 
 std::string blessing_summary(const std::vector<BlessedFile>& files) {

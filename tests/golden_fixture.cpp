@@ -14,6 +14,8 @@
 #include "common/line_diff.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
+#include "platform/child_ending.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/file_removal.hpp"
@@ -135,8 +137,16 @@ IsolatedHome::~IsolatedHome() {
   const auto keep = keep_home();
   const bool failing = std::uncaught_exceptions() > failures_when_made_;
   if (keep && (*keep == KeepHome::Always || (*keep == KeepHome::Failed && failing))) {
-    std::cerr << "kept home folder: "
-              << platform::path_text(std::filesystem::path(path_).make_preferred()) << '\n';
+    const std::string line =
+        "kept home folder: " + platform::path_text(std::filesystem::path(path_).make_preferred()) +
+        "\n";
+    // A test that an ending signal cuts off reports nothing: its kept home is named on the
+    // process's standard error instead of its captured output.
+    if (platform::ending_signal_arrived()) {
+      (void)platform::write_standard(platform::StandardStream::Error, line);
+    } else {
+      std::cerr << line;
+    }
     return;
   }
   // Straight to the process's standard error: a folder left in the temporary folder concerns
@@ -260,7 +270,7 @@ void ZibCommand::record(const Result<CapturedRun, platform::ChildError>& result)
     if (name == "HOME") run.home = value;
   }
   if (result) {
-    run.ending = "exit code: " + std::to_string(result->exit_code);
+    run.ending = platform::child_ending_text(result->exit_code, result->signal);
     run.has_outputs = true;
     run.stdout_start = transcript_start(result->stdout_bytes);
     run.stderr_start = transcript_start(result->stderr_bytes);
@@ -313,7 +323,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   }
   // What the child left running stays until its home goes; without a home, it goes now.
   if (home_ != nullptr) home_->keep(std::move(run->group));
-  return CapturedRun{run->exit_code, std::move(run->out), std::move(run->err)};
+  return CapturedRun{run->exit_code, run->signal, std::move(run->out), std::move(run->err)};
 }
 
 CapturedRun ZibCommand::run_or_fail(std::string_view what, std::source_location where) const {

@@ -85,6 +85,8 @@ Environment home_environment(const std::filesystem::path& home, const std::files
 /// The outputs are moved here from the child's run, not copied.
 struct CapturedRun {
   std::int32_t exit_code = 0;
+  /// The signal that ended a POSIX child (its exit_code is then -1); 0 when it exited.
+  int signal = 0;
   std::string stdout_bytes;
   std::string stderr_bytes;
 

@@ -486,6 +486,18 @@ TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsRepo
   EXPECT_EQ(run.err, "");
 }
 
+TEST_F(MaintainerSettingsTest, TranscriptNamesTheSignalOrCrashThatEndedTheTool) {
+  set("FAKE_ZIB_CRASH", "1");
+  const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string ending = selftest::kWindows ? "exit code: 0xC0000005 (access violation)\n"
+                                                : "killed by signal 9 (SIGKILL)\n";
+  EXPECT_NE(run.out.find("\n" + ending + "stdout: empty\n"), std::string::npos) << run.out;
+  // The check itself shows the code as the system gave it.
+  const std::string left = selftest::kWindows ? "  left: -1073741819\n" : "  left: -1\n";
+  EXPECT_NE(run.out.find(left), std::string::npos) << run.out;
+}
+
 TEST_F(MaintainerSettingsTest, TranscriptOfAChangedListingEndsWithALineDiff) {
   set("FAKE_ZIB_EXIT", "14");
   set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
@@ -689,6 +701,34 @@ TEST_F(MaintainerSettingsTest, EndingSignalsStopTheToolsRemoveTheHomesAndNameThe
       EXPECT_EQ(homes_left(), 0);
     }
   }
+}
+
+TEST_F(MaintainerSettingsTest, KeptHomesOfTheTestsCutOffAreNamed) {
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  set("GOLDEN_KEEP_HOME", "always");
+  const KillOnExit leftovers{{setup_id, list_id}};
+  BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
+                      {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"});
+  ASSERT_GT(selftest::wait_for_id(setup_id), 0);
+  ASSERT_GT(selftest::wait_for_id(list_id), 0);
+  suite.send(SIGTERM);
+  const auto& ending = suite.ending();
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  const std::string err(ending->err);
+  const std::vector<fs::path> kept = homes();
+  ASSERT_EQ(kept.size(), 2U) << err;
+  for (const fs::path& home : kept) {
+    const std::string line = "kept home folder: " + platform::path_text(home) + "\n";
+    EXPECT_NE(err.find(line), std::string::npos) << line << err;
+  }
+  EXPECT_TRUE(err.ends_with(
+      "interrupted by SIGTERM: 2 tests did not finish: golden_list_empty, golden_setup\n"))
+      << err;
+  remove_homes();
 }
 
 TEST_F(MaintainerSettingsTest, ASignalIgnoredAtTheStartLeavesTheRunToItsEnd) {

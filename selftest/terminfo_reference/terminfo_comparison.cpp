@@ -150,6 +150,9 @@ void compare_terminal(Comparison& comparison, const std::string& name, const fs:
 
 }  // namespace
 
+// The status that CTest takes as a skipped test (SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: terminfo_comparison FOLDER\n";
@@ -176,6 +179,12 @@ int main(int argc, char** argv) {
     const std::string name = entry.path().filename().string();
     auto [it, inserted] = files.emplace(file, name);
     if (!inserted && name < it->second) it->second = name;
+  }
+  if (files.empty()) {
+    // A folder that a package made but whose descriptions another package brings (ncurses-term
+    // for /usr/share/terminfo): nothing to compare is no comparison, neither passed nor failed.
+    std::cout << folder.string() << " holds no terminal descriptions: skipped\n";
+    return kSkipped;
   }
   std::size_t compared = 0;
   std::size_t refused = 0;
