@@ -115,5 +115,20 @@ TEST_F(LimitsTest, TimeLimitStopsAToolThatLeftItsGroupForTheSuites) {
   EXPECT_EQ(homes_left(), 0);
 }
 
+// With few descriptors the tests fail for want of them, but every home goes, and nothing that is
+// gone is named as left.
+TEST_F(LimitsTest, HomesGoWithFewDescriptors) {
+  set("FAKE_ZIB_STDERR", R"(No zibs.\n)");
+  for (const char* limit : {"12", "20", "30"}) {
+    for (int trial = 0; trial < 3; ++trial) {
+      SCOPED_TRACE(std::string("ulimit -n ") + limit + ", trial " + std::to_string(trial));
+      const LimitedRun run = run_limited(std::string("ulimit -n ") + limit, {});
+      EXPECT_NE(run.status, 134) << run.err;
+      EXPECT_EQ(run.err.find("could not remove"), std::string::npos) << run.err;
+      EXPECT_EQ(homes_left(), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gz::golden
