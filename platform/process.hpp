@@ -52,8 +52,9 @@ class ProcessGroup {
 
   /// Ends every process left in the group (its leader too, should it have left the group), and
   /// waits a bounded time for the leader's end; one that has not ended by then is named on
-  /// standard error and left behind. Nothing the second time.
-  void stop();
+  /// standard error and left behind. Nothing the second time. Never throws: with no memory left,
+  /// the group is stopped all the same, and only its record or message may go missing.
+  void stop() noexcept;
   bool empty() const { return id_ == kNone; }
 
  private:

@@ -354,10 +354,15 @@ bool reap(pid_t pid, Clock::time_point until) {
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
     pause = std::min(pause * 2, std::chrono::microseconds(10000));
   }
-  (void)write_standard(StandardStream::Error, "process " + std::to_string(pid) +
-                                                  " did not end within " +
-                                                  std::to_string(kStopPatience.count()) +
-                                                  " s of being killed and is left behind\n");
+  try {
+    (void)write_standard(StandardStream::Error, "process " + std::to_string(pid) +
+                                                    " did not end within " +
+                                                    std::to_string(kStopPatience.count()) +
+                                                    " s of being killed and is left behind\n");
+  } catch (const std::bad_alloc&) {
+    (void)write_standard(StandardStream::Error,
+                         "a killed process did not end in time and is left behind\n");
+  }
   return false;
 }
 
@@ -371,14 +376,18 @@ bool started_any_child() {
   return any_child_started.load();
 }
 
-void ProcessGroup::stop() {
+void ProcessGroup::stop() noexcept {
   if (empty()) return;
   const auto group = static_cast<pid_t>(std::exchange(id_, kNone));
   ::kill(-group, SIGKILL);
   // A leader that moved itself to another group (its number stays its own while it is unreaped)
   // is out of the group's reach.
   ::kill(group, SIGKILL);
-  forget_group(group);
+  try {
+    forget_group(group);
+  } catch (const std::bad_alloc&) {
+    // Unrecorded as killed: what is still dying in it may be named as left behind.
+  }
   (void)reap(group);
 }
 

@@ -412,7 +412,7 @@ void wait_until_job_empty(HANDLE job) {
 
 }  // namespace
 
-void ProcessGroup::stop() {
+void ProcessGroup::stop() noexcept {
   if (empty()) return;
   const HANDLE job = as_handle(std::exchange(id_, kNone));
   forget_group(as_value(job));

@@ -1,4 +1,5 @@
 // Standard output and error on POSIX: descriptors 1 and 2.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,6 +25,20 @@ Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes
     }
   }
   return Unit{};
+}
+
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Standard input is read-only, output and error write-only: the stand-in takes the other way,
+    // so that every transfer fails with EBADF as on a closed descriptor. The lowest free number is
+    // this one, as the ones below it are taken.
+    const int stand_in = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
 }
 
 void ignore_broken_pipe_signal() {

@@ -30,6 +30,10 @@ Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes
   return Unit{};
 }
 
+void hold_standard_descriptors() {
+  // Handles are never numbered as the standard streams: nothing to hold.
+}
+
 void ignore_broken_pipe_signal() {
   // Windows has no such signal: a write to a pipe without a reader fails with an error already.
 }

@@ -4,6 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "common/error.hpp"
 #include "platform/file_removal.hpp"
@@ -98,6 +103,41 @@ TEST_F(FileRemovalTest, WhatCannotBeRemovedIsNamedAndEverythingElseGoes) {
   EXPECT_TRUE(fs::exists(tree / "a" / "locked"));
   EXPECT_TRUE(fs::exists(tree / "z" / "locked"));
   EXPECT_FALSE(fs::exists(tree / "m"));
+}
+
+#ifndef _WIN32
+// The number of the lowest descriptor free now: how many this process holds, near enough.
+int lowest_free_descriptor() {
+  const int fd = ::open("/", O_RDONLY | O_CLOEXEC);
+  ::close(fd);
+  return fd;
+}
+#endif
+
+// A tree deeper than the descriptors left goes whole: the walk holds a few descriptors, not one per
+// level.
+TEST_F(FileRemovalTest, ADeepTreeGoesWithOnlyAFewDescriptorsLeft) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a limit on descriptors is POSIX's";
+  } else {
+#ifndef _WIN32
+    fs::path deepest = folder_ / "tree";
+    for (int level = 0; level < 40; ++level) {
+      deepest /= "level";
+      fs::create_directories(deepest);
+      write_bytes(deepest.parent_path() / "file", "1");
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit few = saved;
+    few.rlim_cur = static_cast<rlim_t>(lowest_free_descriptor() + 4);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const auto removed = remove_tree(folder_ / "tree");
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(removed.has_value()) << detailed(removed.error());
+    EXPECT_FALSE(fs::exists(folder_ / "tree"));
+#endif
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -127,13 +128,32 @@ std::string settings_json(std::string_view tool) {
   return R"({"env":{"ZIB":")" + p + R"(","LIVE":")" + p + R"( live"},"hooks":{}})";
 }
 
+namespace {
+
+// What the end of the message for a home that stays needs at most, written without new memory.
+constexpr std::string_view kNoMemoryEnd = "no memory left to name the reason\n";
+
+}  // namespace
+
 IsolatedHome::IsolatedHome(std::filesystem::path path)
-    : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {}
+    : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {
+  unremoved_note_ = "could not remove home folder " +
+                    platform::path_text(std::filesystem::path(path_).make_preferred()) + ": ";
+  unremoved_note_.reserve(unremoved_note_.size() + kNoMemoryEnd.size());
+}
 
 IsolatedHome::~IsolatedHome() {
   // Before the folder goes: nothing that the test started may outlive it, nor hold files in it.
   for (platform::ProcessGroup& group : left_running_) group.stop();
   if (path_.empty()) return;
+  try {
+    remove_or_keep();
+  } catch (const std::bad_alloc&) {
+    remove_without_memory();
+  }
+}
+
+void IsolatedHome::remove_or_keep() const {
   const auto keep = keep_home();
   const bool failing = std::uncaught_exceptions() > failures_when_made_;
   if (keep && (*keep == KeepHome::Always || (*keep == KeepHome::Failed && failing))) {
@@ -152,12 +172,20 @@ IsolatedHome::~IsolatedHome() {
   // Straight to the process's standard error: a folder left in the temporary folder concerns
   // whoever runs the suite, whether or not the test's own output is shown.
   if (auto removed = platform::remove_tree(path_); !removed) {
-    (void)platform::write_standard(
-        platform::StandardStream::Error,
-        "could not remove home folder " +
-            platform::path_text(std::filesystem::path(path_).make_preferred()) + ": " +
-            detailed(removed.error()) + "\n");
+    (void)platform::write_standard(platform::StandardStream::Error,
+                                   unremoved_note_ + detailed(removed.error()) + "\n");
   }
+}
+
+// The removal asks for memory only to word a failure; the message's words were made with the home.
+void IsolatedHome::remove_without_memory() noexcept {
+  try {
+    if (platform::remove_tree(path_)) return;
+  } catch (const std::bad_alloc&) {
+  }
+  if (unremoved_note_.empty()) return;  // moved from
+  unremoved_note_ += kNoMemoryEnd;      // within the room reserved for it
+  (void)platform::write_standard(platform::StandardStream::Error, unremoved_note_);
 }
 
 void IsolatedHome::keep(platform::ProcessGroup group) const {

@@ -47,14 +47,16 @@ std::string settings_json(std::string_view tool);
 /// test started outlives it, nor holds files in it. With GOLDEN_KEEP_HOME the folder stays
 /// (`always`, or `failed` when the home goes while its test fails) and its path is written to
 /// standard error, the test's captured output. A folder that cannot be removed (whatever stays
-/// in it) is named on the process's standard error with the system's reason.
+/// in it) is named on the process's standard error with the system's reason; with no memory left
+/// for the reason's words, the folder is removed all the same and the message says so.
 class IsolatedHome {
  public:
   explicit IsolatedHome(std::filesystem::path path);
   IsolatedHome(IsolatedHome&& other) noexcept
       : path_(std::exchange(other.path_, {})),
         failures_when_made_(other.failures_when_made_),
-        left_running_(std::move(other.left_running_)) {}
+        left_running_(std::move(other.left_running_)),
+        unremoved_note_(std::move(other.unremoved_note_)) {}
   IsolatedHome& operator=(IsolatedHome&&) = delete;
   IsolatedHome(const IsolatedHome&) = delete;
   IsolatedHome& operator=(const IsolatedHome&) = delete;
@@ -71,6 +73,12 @@ class IsolatedHome {
   // Failures in flight when the home was made: more when it goes means its test is failing.
   int failures_when_made_;
   mutable std::vector<platform::ProcessGroup> left_running_;
+  // The start of the message for a folder that stays, made with the home, with room for its end:
+  // written without asking for memory when there is none left.
+  std::string unremoved_note_;
+
+  void remove_or_keep() const;
+  void remove_without_memory() noexcept;
 };
 
 /// Makes a home with its settings file, or gives the error that prevented it.

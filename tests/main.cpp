@@ -11,6 +11,8 @@
 #include "tests/suite_settings.hpp"
 
 int main(int argc, char** argv) {
+  // A closed standard stream stays closed, and no file of the program's takes its number.
+  gz::platform::hold_standard_descriptors();
   // Before any other thread: the ending signals reach the program through one thread of their
   // own, which stops the tools, lets the run name the tests it cut off, and ends the program.
   gz::platform::receive_ending_signals();

@@ -115,5 +115,52 @@ TEST_F(LimitsTest, TimeLimitStopsAToolThatLeftItsGroupForTheSuites) {
   EXPECT_EQ(homes_left(), 0);
 }
 
+// With few descriptors the tests fail for want of them, but every home goes, and nothing that is
+// gone is named as left.
+TEST_F(LimitsTest, HomesGoWithFewDescriptors) {
+  set("FAKE_ZIB_STDERR", R"(No zibs.\n)");
+  for (const char* limit : {"12", "20", "30"}) {
+    for (int trial = 0; trial < 3; ++trial) {
+      SCOPED_TRACE(std::string("ulimit -n ") + limit + ", trial " + std::to_string(trial));
+      const LimitedRun run = run_limited(std::string("ulimit -n ") + limit, {});
+      EXPECT_NE(run.status, 134) << run.err;
+      EXPECT_EQ(run.err.find("could not remove"), std::string::npos) << run.err;
+      EXPECT_EQ(homes_left(), 0);
+    }
+  }
+}
+
+// A standard stream closed by the caller stays closed: no file of the program's takes its number,
+// so that nothing meant for the stream lands in the file, and a report that cannot be written
+// fails the run.
+TEST_F(LimitsTest, AClosedStandardStreamStaysClosed) {
+  set("FAKE_ZIB_STDERR", R"(No zibs.\n)");
+  struct Case {
+    const char* name;
+    const char* prelude;
+    std::vector<std::string> arguments;
+    const char* file;  // what the program writes besides the streams
+    std::int32_t status;
+  };
+  const fs::path file = scratch() / "written";
+  const Case cases[] = {
+      {"JUnit file, output closed", "exec >&-", {}, "GOLDEN_TEST_JUNIT_PATH", 101},
+      {"log file, output closed", "exec >&-", {"--logfile", file.string()}, nullptr, 101},
+      {"JUnit file, error closed", "exec 2>&-", {}, "GOLDEN_TEST_JUNIT_PATH", 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    std::vector<std::pair<std::string, std::string>> golden;
+    if (c.file != nullptr) golden.emplace_back(c.file, file.string());
+    const LimitedRun run = run_limited(c.prelude, c.arguments, golden);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string written = selftest::read_bytes(file);
+    EXPECT_EQ(written.find("running "), std::string::npos) << written.substr(0, 200);
+    EXPECT_EQ(written.find("test golden_"), std::string::npos) << written.substr(0, 200);
+    EXPECT_EQ(homes_left(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace gz::golden
