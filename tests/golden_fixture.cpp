@@ -12,6 +12,7 @@
 #include "common/decimal_number.hpp"
 #include "common/json_escape.hpp"
 #include "common/line_diff.hpp"
+#include "common/output_cut.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
 #include "platform/environment.hpp"
@@ -45,6 +46,30 @@ std::string unexpected(const Error& error) {
 // What ends `text` as a line when it is written: a line feed unless it is empty or has one.
 std::string_view line_end_after(std::string_view text) {
   return !text.empty() && text.back() != '\n' ? "\n" : "";
+}
+
+// An output as a message quotes it: its first 64 KiB, ended as a line, then the note of its full
+// size when there was more. `Text` decodes the bytes shown, or keeps them.
+template <class Text>
+std::string quoted_output(std::string_view bytes, Text text) {
+  const std::string_view head = output_head(bytes);
+  std::string quoted = text(head);
+  if (head.size() < bytes.size()) {
+    quoted += line_end_after(quoted);
+    quoted += cut_note(kShownOutputLimit, bytes.size());
+  }
+  return quoted;
+}
+
+std::string kept_bytes(std::string_view bytes) {
+  return std::string(bytes);
+}
+
+// An output so far, as the message of a run out of time shows it: ended as a line.
+std::string output_so_far(std::string_view bytes) {
+  std::string text = quoted_output(bytes, kept_bytes);
+  text += line_end_after(text);
+  return text;
 }
 
 void bless(const std::filesystem::path& path, std::string_view content, GoldenForm form,
@@ -195,11 +220,11 @@ Environment home_environment(const std::filesystem::path& home, const std::files
 }
 
 std::string CapturedRun::stderr_text() const {
-  return decode_lossy(stderr_bytes);
+  return quoted_output(stderr_bytes, decode_lossy);
 }
 
 bool CapturedRun::stderr_contains(std::string_view marker) const {
-  return stderr_text().find(marker) != std::string::npos;
+  return decode_lossy(stderr_bytes).find(marker) != std::string::npos;
 }
 
 ZibCommand& ZibCommand::arg(std::string argument) {
@@ -283,9 +308,8 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
                              " s (" + kTimeoutVariable +
                              ") and was stopped with every process it started";
     std::cerr << what << "\n--- its standard output so far ---\n"
-              << failure.out.view() << line_end_after(failure.out)
-              << "--- its standard error so far ---\n"
-              << failure.err.view() << line_end_after(failure.err);
+              << output_so_far(failure.out) << "--- its standard error so far ---\n"
+              << output_so_far(failure.err);
     failure.error = platform::error_of_kind(std::errc::timed_out, what);
     return Err{std::move(failure)};
   }

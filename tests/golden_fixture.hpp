@@ -84,9 +84,10 @@ struct CapturedRun {
   platform::CapturedBytes stdout_bytes;
   platform::CapturedBytes stderr_bytes;
 
-  /// Standard error decoded as UTF-8, every invalid sequence replaced by U+FFFD.
+  /// Standard error as a message quotes it: decoded as UTF-8, every invalid sequence replaced
+  /// by U+FFFD; past its first 64 KiB cut, with a line "(cut after 65536 of N bytes)".
   std::string stderr_text() const;
-  /// Whether standard error, read as text, holds `marker`.
+  /// Whether the whole standard error, read as text, holds `marker`.
   bool stderr_contains(std::string_view marker) const;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,71 @@ TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheO
       EXPECT_NE(document.find(xml_safe_text(message + c.raw)), std::string::npos) << document;
     }
   }
+}
+
+TEST_F(HostileInputTest, AQuotedOutputIsCutAfter64KiBWithANoteOfItsSize) {
+  // 70000 bytes: "0123456789" 7000 times over.
+  std::string head;
+  while (head.size() < 65536) head += "0123456789";
+  head.resize(65536);
+  const std::string note = "(cut after 65536 of 70000 bytes)";
+  std::string list = "[";
+  for (std::size_t i = 0; i < 65536; ++i)
+    list += (i == 0 ? "" : ", ") + std::to_string(48 + i % 10);
+  list += ", ...] " + note;
+  const std::string command = platform::path_text(default_zib_binary()) + " list";
+  struct Case {
+    const char* name;
+    const char* test;
+    Environment settings;
+    Environment golden;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the output so far of a run out of time",
+       "golden_list_empty",
+       {{"FAKE_ZIB_STDOUT_LIST", "0123456789"},
+        {"FAKE_ZIB_STDERR_LIST", "0123456789"},
+        {"FAKE_ZIB_SLEEP_LIST", "forever"}},
+       {{"GOLDEN_ZIB_TIMEOUT", "1.5"}},
+       "`" + command + "` ran out of time after 1.5 s (GOLDEN_ZIB_TIMEOUT) and was stopped with " +
+           "every process it started\n--- its standard output so far ---\n" + head + "\n" + note +
+           "\n--- its standard error so far ---\n" + head + "\n" + note + "\n\n"},
+      {"the standard error a marker's message quotes",
+       "golden_setup",
+       {{"FAKE_ZIB_EXIT_SETUP", "16"}, {"FAKE_ZIB_STDERR_SETUP", "0123456789"}},
+       {},
+       "setup stderr should contain 'READY:testid', got: " + head + "\n" + note + "\n"},
+      {"the byte list of a standard output that differs",
+       "golden_list_empty",
+       {{"FAKE_ZIB_EXIT_LIST", "14"}, {"FAKE_ZIB_STDOUT_LIST", "0123456789"}},
+       {},
+       "assertion `left == right` failed\n  left: " + list +
+           "\n right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]\n"},
+  };
+  set("FAKE_ZIB_REPEAT", "7000");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, value] : c.settings) set(name, value);
+    const SuiteRun run = run_suite({"--exact", c.test}, c.golden);
+    for (const auto& [name, value] : c.settings) set(name, std::nullopt);
+    EXPECT_EQ(run.status, 101);
+    const std::size_t at = run.out.find(c.expected);
+    EXPECT_NE(at, std::string::npos) << run.out.substr(0, 2000);
+    // Nothing else of the output is shown: one cut copy of each, not the whole.
+    EXPECT_LT(run.out.size(), c.expected.size() + 2000);
+  }
+}
+
+TEST_F(HostileInputTest, AToolThatWritesWithoutEndUnderATimeLimitGivesASmallReport) {
+  set("FAKE_ZIB_FLOOD_LIST", "20000000");
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  const SuiteRun run = run_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_ZIB_TIMEOUT", "3"}});
+  EXPECT_EQ(run.status, 101);
+  // The flood may not be through when the limit comes: the note names what had come by then.
+  const std::regex note(R"(\n\(cut after 65536 of [0-9]+ bytes\)\n--- its standard error so far)");
+  EXPECT_TRUE(std::regex_search(run.out, note)) << run.out.substr(0, 2000);
+  EXPECT_LT(run.out.size(), 1U << 20U);
 }
 
 }  // namespace
