@@ -2,6 +2,7 @@
 #include "tests/golden_fixture.hpp"
 #include "platform/standard_stream.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -392,6 +393,26 @@ void bless_exit_code(std::string_view golden_name, std::int32_t code, std::sourc
 void bless_stdout(std::string_view golden_name, std::string_view bytes,
                   std::source_location where) {
   bless(golden_file(golden_name, ".stdout"), bytes, GoldenForm::Bytes, where);
+}
+
+std::optional<std::string> unblessable_golden_file() {
+  const auto on = blessing();
+  if (!on || !*on) return std::nullopt;
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator entry(golden_dir(), ec), end; !ec && entry != end;
+       entry.increment(ec)) {
+    const std::filesystem::path& path = entry->path();
+    if (path.extension() == ".exitcode" || path.extension() == ".stdout") files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& path : files) {
+    if (auto refused = platform::refuse_all_but_file(path); !refused) {
+      return std::string(kBlessVariable) + "=1 cannot bless " + platform::path_text(path) + ": " +
+             detailed(refused.error());
+    }
+  }
+  return std::nullopt;
 }
 
 void check_exit_code(std::string_view golden_name, const CapturedRun& run,

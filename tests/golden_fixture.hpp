@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -175,6 +176,11 @@ void bless_exit_code(std::string_view golden_name, std::int32_t code,
 /// The same for the exact bytes of `<golden name>.stdout`.
 void bless_stdout(std::string_view golden_name, std::string_view bytes,
                   std::source_location where = std::source_location::current());
+
+/// With GOLDEN_BLESS=1, the message that names the first golden file (a `.exitcode` or `.stdout`
+/// entry of the golden folder) that blessing may not replace, since it is not a regular file: a
+/// link, a device, a FIFO, a socket, a folder. None otherwise, and none without blessing.
+std::optional<std::string> unblessable_golden_file();
 
 /// Blesses the run's exit code into `<golden name>.exitcode` (see bless_exit_code), then fails
 /// the test at `where` with "exit code mismatch for <golden name>" when it differs from the one

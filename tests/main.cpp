@@ -5,7 +5,9 @@
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "tests/golden_bless.hpp"
+#include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
 
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
   const auto arguments = gz::platform::process_arguments(argc, argv);
   // A bad setting stops the program before any test can run with it.
   gz::golden::check_settings();
+  if (const auto unblessable = gz::golden::unblessable_golden_file()) gz::fatal(*unblessable);
   // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
   // system, and goes when the run ends.
   (void)gz::platform::adopt_orphans();

@@ -19,6 +19,16 @@
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace gz::golden {
 namespace {
 
@@ -212,6 +222,135 @@ TEST_F(HostileInputTest, AToolThatWritesWithoutEndUnderATimeLimitGivesASmallRepo
   const std::regex note(R"(\n\(cut after 65536 of [0-9]+ bytes\)\n--- its standard error so far)");
   EXPECT_TRUE(std::regex_search(run.out, note)) << run.out.substr(0, 2000);
   EXPECT_LT(run.out.size(), 1U << 20U);
+}
+
+#ifndef _WIN32
+// Makes an entry of `kind` at `path`: "link" (to a regular file beside it), "fifo", "socket",
+// "device" (a copy of /dev/null's node), "folder". Answers whether it could.
+bool make_entry(const std::string& kind, const fs::path& path) {
+  if (kind == "link") {
+    selftest::write_bytes(path.string() + ".pointed", "not ours\n");
+    fs::create_symlink(path.filename().string() + ".pointed", path);
+    return true;
+  }
+  if (kind == "fifo") return ::mkfifo(path.c_str(), 0600) == 0;
+  if (kind == "device") return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (kind == "folder") return fs::create_directory(path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (fd < 0 || text.size() >= sizeof address.sun_path) return false;
+  text.copy(address.sun_path, text.size());
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// What is at `path` (never followed), as make_entry names it.
+std::string entry_kind(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return "nothing";
+  if (S_ISLNK(status.st_mode)) return "link";
+  if (S_ISFIFO(status.st_mode)) return "fifo";
+  if (S_ISSOCK(status.st_mode)) return "socket";
+  if (S_ISCHR(status.st_mode)) return "device";
+  if (S_ISDIR(status.st_mode)) return "folder";
+  if (S_ISREG(status.st_mode)) return "file";
+  return "other";
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777U : 0U;
+}
+#endif
+
+TEST_F(HostileInputTest, OnlyARegularFileIsReplacedOrWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links, FIFOs, sockets and device nodes are made here the POSIX way";
+#else
+  const std::pair<const char*, std::string> kinds[] = {
+      {"link", "it is a symbolic link, not a regular file"},
+      {"fifo", "it is a FIFO, not a regular file"},
+      {"socket", "it is a socket, not a regular file"},
+      {"device", "it is a character device, not a regular file"},
+      {"folder", ""},
+  };
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  for (const auto& [kind, description] : kinds) {
+    for (const std::string user : {"junit", "logfile", "bless"}) {
+      SCOPED_TRACE(user + " at " + kind);
+      const fs::path folder = scratch() / (user + "." + kind);
+      fs::create_directories(folder);
+      const fs::path path = user == "bless" ? golden_dir() / "setup.exitcode" : folder / "out";
+      if (user == "bless") fs::remove(path);
+      if (!make_entry(kind, path)) {
+        ADD_FAILURE() << "cannot make " << kind << " at " << path;  // the device needs a superuser
+        continue;
+      }
+      Environment golden;
+      std::vector<std::string> arguments;
+      if (user == "junit") golden.emplace_back("GOLDEN_TEST_JUNIT_PATH", path.string());
+      if (user == "logfile") arguments = {"--logfile", path.string()};
+      if (user == "bless") golden.emplace_back("GOLDEN_BLESS", "1");
+      const SuiteRun run = run_suite(arguments, golden);
+      EXPECT_EQ(run.status, 101);
+      const std::string detail =
+          "at path \"" + path.string() + "\": " +
+          (description.empty()
+               ? selftest::folder_as_file_text() + " (os error " +
+                     std::to_string(selftest::kFolderAsFileCode) + ", kind " +
+                     selftest::kFolderAsFileKind + ")"
+               : description + " (os error " + std::to_string(EINVAL) + ", kind invalid input)");
+      if (user == "bless") {
+        EXPECT_NE(
+            run.err.find("\nGOLDEN_BLESS=1 cannot bless " + path.string() + ": " + detail + "\n"),
+            std::string::npos)
+            << run.err;
+      } else {
+        EXPECT_EQ(run.err, "error: io error when listing tests: " + detail + "\n");
+      }
+      EXPECT_EQ(run.out.find("running"), std::string::npos) << run.out;
+      EXPECT_EQ(entry_kind(path), kind);
+      if (std::string_view(kind) == "link") {
+        EXPECT_EQ(read_bytes(path.string() + ".pointed"), "not ours\n");
+      }
+      // Nothing beside it either: no temporary was made.
+      const fs::path beside = path.parent_path();
+      for (const auto& entry : fs::directory_iterator(beside)) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+      }
+      fs::remove_all(path);
+      if (user == "bless") selftest::write_bytes(path, "16\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+#endif
+}
+
+TEST_F(HostileInputTest, AReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no mode bits";
+#else
+  set("FAKE_ZIB_EXIT", "0");
+  for (const std::string user : {"junit", "logfile", "bless"}) {
+    SCOPED_TRACE(user);
+    const fs::path path =
+        user == "bless" ? golden_dir() / "setup.exitcode" : scratch() / (user + ".out");
+    selftest::write_bytes(path, "old\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    Environment golden;
+    std::vector<std::string> arguments = {"--exact", "golden_setup"};
+    if (user == "junit") golden.emplace_back("GOLDEN_TEST_JUNIT_PATH", path.string());
+    if (user == "logfile") arguments.insert(arguments.end(), {"--logfile", path.string()});
+    if (user == "bless") golden.emplace_back("GOLDEN_BLESS", "1");
+    (void)run_suite(arguments, golden);
+    EXPECT_NE(read_bytes(path), "old\n");
+    EXPECT_EQ(mode_of(path), 0640U);
+  }
+#endif
 }
 
 }  // namespace
