@@ -36,7 +36,7 @@ Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::pa
 Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::path& target,
                                                        std::uint64_t tag) {
   const std::string target_text = path_text(target);
-  if (auto place = refuse_folder(target); !place) return Err{place.error()};
+  if (auto place = refuse_all_but_file(target); !place) return Err{place.error()};
   std::filesystem::path temporary = temporary_beside(target, tag);
   auto file = OutputFile::create(temporary, OutputFile::Creation::New);
   if (!file) {
@@ -44,7 +44,13 @@ Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::pa
     error.path = target_text;
     return Err{std::move(error)};
   }
-  return FileReplacement(std::move(*file), target, std::move(temporary));
+  FileReplacement replacement(std::move(*file), target, std::move(temporary));
+  // A file that only its owner could read stays so once it is replaced.
+  if (auto taken = replacement.naming_target(replacement.file_.take_permissions_of(target));
+      !taken) {
+    return Err{taken.error()};
+  }
+  return replacement;
 }
 
 FileReplacement::FileReplacement(OutputFile file, std::filesystem::path target,

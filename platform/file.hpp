@@ -16,7 +16,8 @@ namespace gz::platform {
 class OutputFile {
  public:
   enum class Creation {
-    /// Creates the file, or empties the one already there.
+    /// Creates the file, or empties the regular file already there; anything else at the path
+    /// (a folder, a link, a device, a FIFO, a socket) is refused (see refuse_all_but_file).
     CreateOrEmpty,
     /// Creates the file; fails when anything (a file, a folder, a link) has that name already,
     /// so that nothing planted there is followed or overwritten.
@@ -32,6 +33,11 @@ class OutputFile {
   /// Closes the file; some systems report a failed write only then.
   Result<Unit, Error> close();
 
+  /// Gives the file the permissions of the regular file at `other` (POSIX: its mode bits), so
+  /// that a file that takes its place changes nothing but its content; nothing when no file is
+  /// there, and nothing on Windows, whose new file inherits its folder's.
+  Result<Unit, Error> take_permissions_of(const std::filesystem::path& other);
+
  private:
   OutputFile(OwnedHandle handle, std::string path_text)
       : handle_(std::move(handle)), path_text_(std::move(path_text)) {}
@@ -43,6 +49,13 @@ class OutputFile {
 /// Fails with the system's error for writing a file in a folder's place (the one that creating
 /// such a file gives) when `path` names a folder; succeeds otherwise, also when nothing is there.
 Result<Unit, Error> refuse_folder(const std::filesystem::path& path);
+
+/// Succeeds when nothing or a regular file is at `path`; fails as refuse_folder for a folder, and
+/// for anything else there (a link, which is never followed, a device, a FIFO, a socket) with an
+/// error of kind invalid input that says what it is: "it is a FIFO, not a regular file". A file
+/// that the program writes or replaces at a path its caller names goes through this first, so
+/// that no node of the system's, no pipe and nothing a link points at is written or replaced.
+Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path);
 
 /// The whole content of a file, or the system's error for opening or reading it.
 Result<std::string, Error> read_file(const std::filesystem::path& path);
@@ -63,8 +76,9 @@ Result<Unit, Error> replace_file(const std::filesystem::path& from,
 /// the target, not the file beside it.
 class FileReplacement {
  public:
-  /// Makes the file beside `target`, under a name drawn from the system's random source. Fails
-  /// with the system's error when `target` is a folder or its folder cannot take a new file.
+  /// Makes the file beside `target`, under a name drawn from the system's random source, with
+  /// the permissions of the file there. Fails when anything but a regular file is at `target`
+  /// (see refuse_all_but_file) or with the system's error when its folder cannot take a new file.
   static Result<FileReplacement, Error> create(const std::filesystem::path& target);
   /// The same under the name that `tag` gives (see temporary_beside).
   static Result<FileReplacement, Error> create(const std::filesystem::path& target,

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/file.hpp"
@@ -13,15 +15,60 @@
 
 namespace gz::platform {
 
+namespace {
+
+// What an entry of `mode` is, as a refusal names it; none for a regular file or a folder.
+const char* other_kind(mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode)) return nullptr;
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "an entry of another kind";
+}
+
+Error refusal(const char* kind, const std::filesystem::path& path) {
+  return error_of_kind(std::errc::invalid_argument,
+                       "it is " + std::string(kind) + ", not a regular file", path_text(path));
+}
+
+}  // namespace
+
 Result<OutputFile, Error> OutputFile::create(const std::filesystem::path& path, Creation creation) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  flags |= creation == Creation::New ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+  if (creation == Creation::CreateOrEmpty) {
+    if (auto refused = refuse_all_but_file(path); !refused) return Err{refused.error()};
+  }
+  // Never through a link, and never waiting for a FIFO's reader: what took the place of the
+  // regular file since it was looked at is refused below.
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  flags |= creation == Creation::New ? O_EXCL : O_TRUNC;
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Err{system_error(errno, path_text(path))};
-  return OutputFile(OwnedHandle(fd), path_text(path));
+  OwnedHandle handle(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return Err{system_error(errno, path_text(path))};
+  if (const char* kind = other_kind(status.st_mode)) return Err{refusal(kind, path)};
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    return Err{system_error(errno, path_text(path))};
+  }
+  return OutputFile(std::move(handle), path_text(path));
+}
+
+Result<Unit, Error> OutputFile::take_permissions_of(const std::filesystem::path& other) {
+  struct stat status {};
+  if (::lstat(other.c_str(), &status) != 0) {
+    if (errno == ENOENT) return Unit{};
+    return Err{system_error(errno, path_text(other))};
+  }
+  if (!S_ISREG(status.st_mode)) return Unit{};
+  if (::fchmod(static_cast<int>(handle_.get()), status.st_mode & 07777) != 0) {
+    return Err{system_error(errno, path_text_)};
+  }
+  return Unit{};
 }
 
 Result<Unit, Error> OutputFile::write_all(std::string_view bytes) {
@@ -50,6 +97,14 @@ Result<Unit, Error> refuse_folder(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return Err{system_error(EISDIR, path_text(path))};
   }
+  return Unit{};
+}
+
+Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return Unit{};  // nothing there, or its creation says
+  if (S_ISDIR(status.st_mode)) return Err{system_error(EISDIR, path_text(path))};
+  if (const char* kind = other_kind(status.st_mode)) return Err{refusal(kind, path)};
   return Unit{};
 }
 

@@ -1,15 +1,21 @@
 // Files on Windows: CreateFileW, ReadFile, WriteFile, CloseHandle and MoveFileExW, each failure its
 // system code.
 #include <array>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/file.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "platform/win32_calls.hpp"
 
 namespace gz::platform {
 
 Result<OutputFile, Error> OutputFile::create(const std::filesystem::path& path, Creation creation) {
+  if (creation == Creation::CreateOrEmpty) {
+    if (auto refused = refuse_all_but_file(path); !refused) return Err{refused.error()};
+  }
   // CREATE_NEW fails on any existing name, a link included, and never opens what is there.
   const DWORD disposition = creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS;
   const HANDLE file =
@@ -44,6 +50,40 @@ Result<Unit, Error> refuse_folder(const std::filesystem::path& path) {
     return Err{system_error(ERROR_ACCESS_DENIED, path_text(path))};
   }
   return Unit{};
+}
+
+Result<Unit, Error> OutputFile::take_permissions_of(const std::filesystem::path& /*other*/) {
+  return Unit{};
+}
+
+Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path) {
+  // The entry itself, never what a link points at; only its kind is asked for.
+  const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+  const HANDLE opened =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return Unit{};  // nothing there, or its creation says
+  const OwnedHandle entry(as_value(opened));
+  const char* kind = nullptr;
+  const DWORD type = ::GetFileType(opened);
+  if (type == FILE_TYPE_CHAR) {
+    kind = "a character device";
+  } else if (type == FILE_TYPE_PIPE) {
+    kind = "a pipe";
+  } else if (type != FILE_TYPE_DISK) {
+    kind = "an entry of another kind";
+  } else {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileInformationByHandle(opened, &information) == 0) return Unit{};
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      kind = "a link (a reparse point)";
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return refuse_folder(path);
+    }
+  }
+  if (kind == nullptr) return Unit{};
+  return Err{error_of_kind(std::errc::invalid_argument,
+                           "it is " + std::string(kind) + ", not a regular file", path_text(path))};
 }
 
 Result<std::string, Error> read_file(const std::filesystem::path& path) {

@@ -6,6 +6,13 @@
 #include <fstream>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#endif
+
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/log_file.hpp"
@@ -108,18 +115,43 @@ TEST_F(LogFileTest, AFileThatCannotBeCreatedIsAnErrorNamingThePath) {
   EXPECT_NE(log.error().code.value(), 0);
 }
 
-TEST(LogFile, AFailedWriteIsAnError) {
-  // A device that accepts the file but no bytes, where the system has one.
-  const fs::path full = "/dev/full";
-  std::error_code ignored;
-  if (!fs::exists(full, ignored)) GTEST_SKIP() << "no device that refuses writes";
-  auto log = LogFile::create(full);
+TEST_F(LogFileTest, AFailedWriteIsAnError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no limit that refuses a file's bytes";
+#else
+  // A regular file that takes no byte: the process may write none (its signal for that ignored,
+  // so that the write fails instead), until the limit is restored.
+  const fs::path path = folder_ / "results.log";
+  auto log = LogFile::create(path);
   ASSERT_TRUE(log.has_value());
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  rlimit none = previous;
+  none.rlim_cur = 0;
+  const auto previous_action = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
   const auto written = log->log_result(test_support::named_entry("golden_setup"),
                                        TestOutcome::passed(), std::nullopt);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previous_action);
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().path, "/dev/full");
-  EXPECT_NE(written.error().code.value(), 0);
+  EXPECT_EQ(written.error().path, platform::path_text(path));
+  EXPECT_EQ(written.error().code.value(), EFBIG);
+#endif
+}
+
+TEST_F(LogFileTest, AnythingButARegularFileIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the POSIX system's device";
+#else
+  // A device that would take the lines is not the program's to write into.
+  const auto log = LogFile::create("/dev/full");
+  ASSERT_FALSE(log.has_value());
+  EXPECT_EQ(detailed(log.error()),
+            "at path \"/dev/full\": it is a character device, not a regular "
+            "file (os error " +
+                std::to_string(EINVAL) + ", kind invalid input)");
+#endif
 }
 
 TEST_F(LogFileTest, AFolderInPlaceOfTheFileIsAnError) {

@@ -43,6 +43,8 @@ std::string shown(const std::optional<std::string>& content, GoldenForm form) {
 
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
                                GoldenForm form) {
+  // What is not a regular file is neither read (a FIFO would never end) nor replaced.
+  if (auto refused = platform::refuse_all_but_file(path); !refused) return refused;
   std::optional<std::string> old_content;
   if (auto read = platform::read_file(path)) old_content = std::move(*read);
   if (old_content == content) return Unit{};

@@ -2,6 +2,7 @@
 #include "tests/golden_fixture.hpp"
 #include "platform/standard_stream.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "common/decimal_number.hpp"
 #include "common/json_escape.hpp"
 #include "common/line_diff.hpp"
+#include "common/output_cut.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
 #include "platform/child_ending.hpp"
@@ -48,6 +50,30 @@ std::string unexpected(const Error& error) {
 // What ends `text` as a line when it is written: a line feed unless it is empty or has one.
 std::string_view line_end_after(std::string_view text) {
   return !text.empty() && text.back() != '\n' ? "\n" : "";
+}
+
+// An output as a message quotes it: its first 64 KiB, ended as a line, then the note of its full
+// size when there was more. `Text` decodes the bytes shown, or keeps them.
+template <class Text>
+std::string quoted_output(std::string_view bytes, Text text) {
+  const std::string_view head = output_head(bytes);
+  std::string quoted = text(head);
+  if (head.size() < bytes.size()) {
+    quoted += line_end_after(quoted);
+    quoted += cut_note(kShownOutputLimit, bytes.size());
+  }
+  return quoted;
+}
+
+std::string kept_bytes(std::string_view bytes) {
+  return std::string(bytes);
+}
+
+// An output so far, as the message of a run out of time shows it: ended as a line.
+std::string output_so_far(std::string_view bytes) {
+  std::string text = quoted_output(bytes, kept_bytes);
+  text += line_end_after(text);
+  return text;
 }
 
 void bless(const std::filesystem::path& path, std::string_view content, GoldenForm form,
@@ -234,11 +260,11 @@ Environment home_environment(const std::filesystem::path& home, const std::files
 }
 
 std::string CapturedRun::stderr_text() const {
-  return decode_lossy(stderr_bytes);
+  return quoted_output(stderr_bytes, decode_lossy);
 }
 
 bool CapturedRun::stderr_contains(std::string_view marker) const {
-  return stderr_text().find(marker) != std::string::npos;
+  return decode_lossy(stderr_bytes).find(marker) != std::string::npos;
 }
 
 ZibCommand& ZibCommand::arg(std::string argument) {
@@ -344,8 +370,8 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
                              " s (" + (own ? std::string("%timeout") : kTimeoutVariable) +
                              ") and was stopped with every process it started";
     std::cerr << what << "\n--- its standard output so far ---\n"
-              << failure.out << line_end_after(failure.out) << "--- its standard error so far ---\n"
-              << failure.err << line_end_after(failure.err);
+              << output_so_far(failure.out) << "--- its standard error so far ---\n"
+              << output_so_far(failure.err);
     failure.error = platform::error_of_kind(std::errc::timed_out, what);
     return Err{std::move(failure)};
   }
@@ -428,6 +454,26 @@ void bless_exit_code(std::string_view golden_name, std::int32_t code, std::sourc
 void bless_stdout(std::string_view golden_name, std::string_view bytes,
                   std::source_location where) {
   bless(golden_file(golden_name, ".stdout"), bytes, GoldenForm::Bytes, where);
+}
+
+std::optional<std::string> unblessable_golden_file() {
+  const auto on = blessing();
+  if (!on || !*on) return std::nullopt;
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator entry(golden_dir(), ec), end; !ec && entry != end;
+       entry.increment(ec)) {
+    const std::filesystem::path& path = entry->path();
+    if (path.extension() == ".exitcode" || path.extension() == ".stdout") files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& path : files) {
+    if (auto refused = platform::refuse_all_but_file(path); !refused) {
+      return std::string(kBlessVariable) + "=1 cannot bless " + platform::path_text(path) + ": " +
+             detailed(refused.error());
+    }
+  }
+  return std::nullopt;
 }
 
 void check_exit_code(std::string_view golden_name, const CapturedRun& run,

@@ -98,9 +98,10 @@ struct CapturedRun {
   std::string stdout_bytes;
   std::string stderr_bytes;
 
-  /// Standard error decoded as UTF-8, every invalid sequence replaced by U+FFFD.
+  /// Standard error as a message quotes it: decoded as UTF-8, every invalid sequence replaced
+  /// by U+FFFD; past its first 64 KiB cut, with a line "(cut after 65536 of N bytes)".
   std::string stderr_text() const;
-  /// Whether standard error, read as text, holds `marker`.
+  /// Whether the whole standard error, read as text, holds `marker`.
   bool stderr_contains(std::string_view marker) const;
 };
 
@@ -197,6 +198,11 @@ void bless_exit_code(std::string_view golden_name, std::int32_t code,
 /// The same for the exact bytes of `<golden name>.stdout`.
 void bless_stdout(std::string_view golden_name, std::string_view bytes,
                   std::source_location where = std::source_location::current());
+
+/// With GOLDEN_BLESS=1, the message that names the first golden file (a `.exitcode` or `.stdout`
+/// entry of the golden folder) that blessing may not replace, since it is not a regular file: a
+/// link, a device, a FIFO, a socket, a folder. None otherwise, and none without blessing.
+std::optional<std::string> unblessable_golden_file();
 
 /// Blesses the run's exit code into `<golden name>.exitcode` (see bless_exit_code), then fails
 /// the test at `where` with "exit code mismatch for <golden name>" when it differs from the one

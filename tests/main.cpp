@@ -5,8 +5,10 @@
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_bless.hpp"
+#include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
 
@@ -19,8 +21,7 @@ int main(int argc, char** argv) {
   const auto arguments = gz::platform::process_arguments(argc, argv);
   // A bad setting stops the program before any test can run with it.
   gz::golden::check_settings();
-  // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
-  // system, and goes when the run ends.
+  if (const auto unblessable = gz::golden::unblessable_golden_file()) gz::fatal(*unblessable);
   // The case files become tests beside the nine; one that cannot be read stops the program before
   // anything is listed or run.
   const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
                                        "error: " + tests.error() + "\n");
     return 101;
   }
+  // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
+  // system, and goes when the run ends.
   (void)gz::platform::adopt_orphans();
   const int status = gz::run_entry(arguments, *tests);
   {

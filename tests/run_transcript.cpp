@@ -39,8 +39,7 @@ std::string output_section(std::string_view name, std::string_view start, std::s
   }
   if (shown.back() != '\n') text += '\n';
   if (cut) {
-    text += "(cut after " + std::to_string(kTranscriptOutputLimit) + " of " + std::to_string(size) +
-            " bytes)\n";
+    text += cut_note(kTranscriptOutputLimit, size) + "\n";
   } else if (start.back() != '\n') {
     text += "(no line break at the end)\n";
   }

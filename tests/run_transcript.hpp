@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_cut.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz::golden {
 
 /// How much of each output a block shows; the rest is cut with a note of the full size.
-inline constexpr std::size_t kTranscriptOutputLimit = 64 * 1024;
+inline constexpr std::size_t kTranscriptOutputLimit = kShownOutputLimit;
 
 /// One child as the transcript shows it.
 struct TranscriptRun {

@@ -1,6 +1,7 @@
 // The suite's checks and how a failed one ends its test.
 #include "runner/vocabulary/failure.hpp"
 
+#include "common/output_cut.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
@@ -29,12 +30,20 @@ std::string debug_text(std::int64_t value) {
 }
 
 std::string debug_bytes(std::string_view bytes) {
+  // A list of the first 64 KiB at most: a huge output makes a message (and the memory it takes)
+  // about five times its size.
+  const std::size_t shown = bytes.size() < kShownOutputLimit ? bytes.size() : kShownOutputLimit;
   std::string text = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     if (i != 0) text += ", ";
     text += std::to_string(static_cast<unsigned char>(bytes[i]));
   }
-  text += "]";
+  if (shown < bytes.size()) {
+    text += ", ...] ";
+    text += cut_note(kShownOutputLimit, bytes.size());
+  } else {
+    text += "]";
+  }
   return text;
 }
 

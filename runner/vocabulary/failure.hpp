@@ -31,7 +31,9 @@ class TestFailure {
 std::string equality_failure_text(std::string_view left, std::string_view right,
                                   std::string_view message);
 
-/// A value as an equality failure shows it: numbers in decimal, byte strings as "[104, 105]".
+/// A value as an equality failure shows it: numbers in decimal, byte strings as "[104, 105]";
+/// a byte string longer than 64 KiB as the list of its first 65536 bytes, ", ...]" and the note
+/// "(cut after 65536 of N bytes)".
 std::string debug_text(std::int64_t value);
 std::string debug_bytes(std::string_view bytes);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,16 @@
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace gz::golden {
 namespace {
@@ -145,6 +156,200 @@ TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheO
       EXPECT_NE(document.find(xml_safe_text(message + c.raw)), std::string::npos) << document;
     }
   }
+}
+
+TEST_F(HostileInputTest, AQuotedOutputIsCutAfter64KiBWithANoteOfItsSize) {
+  // 70000 bytes: "0123456789" 7000 times over.
+  std::string head;
+  while (head.size() < 65536) head += "0123456789";
+  head.resize(65536);
+  const std::string note = "(cut after 65536 of 70000 bytes)";
+  std::string list = "[";
+  for (std::size_t i = 0; i < 65536; ++i)
+    list += (i == 0 ? "" : ", ") + std::to_string(48 + i % 10);
+  list += ", ...] " + note;
+  const std::string command = platform::path_text(default_zib_binary()) + " list";
+  struct Case {
+    const char* name;
+    const char* test;
+    Environment settings;
+    Environment golden;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the output so far of a run out of time",
+       "golden_list_empty",
+       {{"FAKE_ZIB_STDOUT_LIST", "0123456789"},
+        {"FAKE_ZIB_STDERR_LIST", "0123456789"},
+        {"FAKE_ZIB_SLEEP_LIST", "forever"}},
+       {{"GOLDEN_ZIB_TIMEOUT", "1.5"}},
+       "`" + command + "` ran out of time after 1.5 s (GOLDEN_ZIB_TIMEOUT) and was stopped with " +
+           "every process it started\n--- its standard output so far ---\n" + head + "\n" + note +
+           "\n--- its standard error so far ---\n" + head + "\n" + note + "\n\n"},
+      {"the standard error a marker's message quotes",
+       "golden_setup",
+       {{"FAKE_ZIB_EXIT_SETUP", "16"}, {"FAKE_ZIB_STDERR_SETUP", "0123456789"}},
+       {},
+       "setup stderr should contain 'READY:testid', got: " + head + "\n" + note + "\n"},
+      {"the byte list of a standard output that differs",
+       "golden_list_empty",
+       {{"FAKE_ZIB_EXIT_LIST", "14"}, {"FAKE_ZIB_STDOUT_LIST", "0123456789"}},
+       {},
+       "assertion `left == right` failed\n  left: " + list +
+           "\n right: [122, 105, 98, 45, 97, 13, 10, 122, 105, 98, 45, 98, 10]\n"},
+  };
+  set("FAKE_ZIB_REPEAT", "7000");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, value] : c.settings) set(name, value);
+    const SuiteRun run = run_suite({"--exact", c.test}, c.golden);
+    for (const auto& [name, value] : c.settings) set(name, std::nullopt);
+    EXPECT_EQ(run.status, 101);
+    const std::size_t at = run.out.find(c.expected);
+    EXPECT_NE(at, std::string::npos) << run.out.substr(0, 2000);
+    // Nothing else of the output is shown: one cut copy of each, not the whole.
+    EXPECT_LT(run.out.size(), c.expected.size() + 2000);
+  }
+}
+
+TEST_F(HostileInputTest, AToolThatWritesWithoutEndUnderATimeLimitGivesASmallReport) {
+  set("FAKE_ZIB_FLOOD_LIST", "20000000");
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  const SuiteRun run = run_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_ZIB_TIMEOUT", "3"}});
+  EXPECT_EQ(run.status, 101);
+  // The flood may not be through when the limit comes: the note names what had come by then.
+  const std::regex note(R"(\n\(cut after 65536 of [0-9]+ bytes\)\n--- its standard error so far)");
+  EXPECT_TRUE(std::regex_search(run.out, note)) << run.out.substr(0, 2000);
+  EXPECT_LT(run.out.size(), 1U << 20U);
+}
+
+#ifndef _WIN32
+// Makes an entry of `kind` at `path`: "link" (to a regular file beside it), "fifo", "socket",
+// "device" (a copy of /dev/null's node), "folder". Answers whether it could.
+bool make_entry(const std::string& kind, const fs::path& path) {
+  if (kind == "link") {
+    selftest::write_bytes(path.string() + ".pointed", "not ours\n");
+    fs::create_symlink(path.filename().string() + ".pointed", path);
+    return true;
+  }
+  if (kind == "fifo") return ::mkfifo(path.c_str(), 0600) == 0;
+  if (kind == "device") return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (kind == "folder") return fs::create_directory(path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (fd < 0 || text.size() >= sizeof address.sun_path) return false;
+  text.copy(address.sun_path, text.size());
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// What is at `path` (never followed), as make_entry names it.
+std::string entry_kind(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return "nothing";
+  if (S_ISLNK(status.st_mode)) return "link";
+  if (S_ISFIFO(status.st_mode)) return "fifo";
+  if (S_ISSOCK(status.st_mode)) return "socket";
+  if (S_ISCHR(status.st_mode)) return "device";
+  if (S_ISDIR(status.st_mode)) return "folder";
+  if (S_ISREG(status.st_mode)) return "file";
+  return "other";
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777U : 0U;
+}
+#endif
+
+TEST_F(HostileInputTest, OnlyARegularFileIsReplacedOrWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links, FIFOs, sockets and device nodes are made here the POSIX way";
+#else
+  const std::pair<const char*, std::string> kinds[] = {
+      {"link", "it is a symbolic link, not a regular file"},
+      {"fifo", "it is a FIFO, not a regular file"},
+      {"socket", "it is a socket, not a regular file"},
+      {"device", "it is a character device, not a regular file"},
+      {"folder", ""},
+  };
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  for (const auto& [kind, description] : kinds) {
+    for (const std::string user : {"junit", "logfile", "bless"}) {
+      SCOPED_TRACE(user + " at " + kind);
+      const fs::path folder = scratch() / (user + "." + kind);
+      fs::create_directories(folder);
+      const fs::path path = user == "bless" ? golden_dir() / "setup.exitcode" : folder / "out";
+      if (user == "bless") fs::remove(path);
+      if (!make_entry(kind, path)) {
+        ADD_FAILURE() << "cannot make " << kind << " at " << path;  // the device needs a superuser
+        continue;
+      }
+      Environment golden;
+      std::vector<std::string> arguments;
+      if (user == "junit") golden.emplace_back("GOLDEN_TEST_JUNIT_PATH", path.string());
+      if (user == "logfile") arguments = {"--logfile", path.string()};
+      if (user == "bless") golden.emplace_back("GOLDEN_BLESS", "1");
+      const SuiteRun run = run_suite(arguments, golden);
+      EXPECT_EQ(run.status, 101);
+      const std::string detail =
+          "at path \"" + path.string() + "\": " +
+          (description.empty()
+               ? selftest::folder_as_file_text() + " (os error " +
+                     std::to_string(selftest::kFolderAsFileCode) + ", kind " +
+                     selftest::kFolderAsFileKind + ")"
+               : description + " (os error " + std::to_string(EINVAL) + ", kind invalid input)");
+      if (user == "bless") {
+        EXPECT_NE(
+            run.err.find("\nGOLDEN_BLESS=1 cannot bless " + path.string() + ": " + detail + "\n"),
+            std::string::npos)
+            << run.err;
+      } else {
+        EXPECT_EQ(run.err, "error: io error when listing tests: " + detail + "\n");
+      }
+      EXPECT_EQ(run.out.find("running"), std::string::npos) << run.out;
+      EXPECT_EQ(entry_kind(path), kind);
+      if (std::string_view(kind) == "link") {
+        EXPECT_EQ(read_bytes(path.string() + ".pointed"), "not ours\n");
+      }
+      // Nothing beside it either: no temporary was made.
+      const fs::path beside = path.parent_path();
+      for (const auto& entry : fs::directory_iterator(beside)) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+      }
+      fs::remove_all(path);
+      if (user == "bless") selftest::write_bytes(path, "16\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+#endif
+}
+
+TEST_F(HostileInputTest, AReplacedFileKeepsItsPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have no mode bits";
+#else
+  set("FAKE_ZIB_EXIT", "0");
+  for (const std::string user : {"junit", "logfile", "bless"}) {
+    SCOPED_TRACE(user);
+    const fs::path path =
+        user == "bless" ? golden_dir() / "setup.exitcode" : scratch() / (user + ".out");
+    selftest::write_bytes(path, "old\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    Environment golden;
+    std::vector<std::string> arguments = {"--exact", "golden_setup"};
+    if (user == "junit") golden.emplace_back("GOLDEN_TEST_JUNIT_PATH", path.string());
+    if (user == "logfile") arguments.insert(arguments.end(), {"--logfile", path.string()});
+    if (user == "bless") golden.emplace_back("GOLDEN_BLESS", "1");
+    (void)run_suite(arguments, golden);
+    EXPECT_NE(read_bytes(path), "old\n");
+    EXPECT_EQ(mode_of(path), 0640U);
+  }
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //   FAKE_ZIB_EXIT=<n>          exit with status n (default 0)
 //   FAKE_ZIB_STDOUT=<text>     write text to standard output; \n \r \t \\ and \xHH are undone
 //   FAKE_ZIB_STDERR=<text>     the same for standard error
+//   FAKE_ZIB_REPEAT=<n>        write the text of each of the two n times over (default once)
 //   FAKE_ZIB_ECHO_ENV=1        write "arg=<argument>" for every argument (the program first), then
 //                              "env=<NAME=value>" for every variable, then "cwd=<folder>" to stdout
 //   FAKE_ZIB_READ_STDIN=1      read standard input to its end, then write "stdin=<n>:<bytes>\n"
@@ -93,6 +94,13 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 std::string unescape(const std::string& text) {
@@ -353,8 +361,9 @@ int main(int argc, char** argv, char** envp) {
       }
     }
   }
-  if (const auto out = get("STDOUT")) write_bytes(stdout, unescape(*out));
-  if (const auto err = get("STDERR")) write_bytes(stderr, unescape(*err));
+  const std::size_t repeats = get("REPEAT") ? std::stoull(*get("REPEAT")) : 1;
+  if (const auto out = get("STDOUT")) write_bytes(stdout, repeated(unescape(*out), repeats));
+  if (const auto err = get("STDERR")) write_bytes(stderr, repeated(unescape(*err), repeats));
   if (const auto count = get("FLOOD")) flood(std::stoull(*count));
   if (const auto seconds = get("SLEEP"); seconds == "forever") {
     sleep_forever();
