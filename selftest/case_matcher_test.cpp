@@ -163,12 +163,13 @@ TEST(CaseMatcher, BlessingABlockKeepsTheLinesThatStillMatch) {
   const BlockComparison comparison = compare_block(expected, output_lines(output), kRedact);
   EXPECT_FALSE(comparison.matches);
   EXPECT_EQ(comparison.mismatch_line, 13U);  // "gone"
+  // "gone" is rewritten in its place by the line that took it; "..." keeps the one before.
   EXPECT_EQ(comparison.blessed,
-            (std::vector<std::string>{"first [..]", "...", "C:/T/.tmpAb3xYz fixed", "new in [ROOT]",
-                                      "last (no-eol)"}));
+            (std::vector<std::string>{"first [..]", "...", "y", "C:/T/.tmpAb3xYz fixed",
+                                      "new in [ROOT]", "last (no-eol)"}));
   EXPECT_EQ(comparison.expected_shown, "first [..]\n...\ngone\nC:/T/.tmpAb3xYz fixed\nlast");
   EXPECT_EQ(comparison.blessed_shown,
-            "first [..]\n...\nC:/T/.tmpAb3xYz fixed\nnew in [ROOT]\nlast");
+            "first [..]\n...\ny\nC:/T/.tmpAb3xYz fixed\nnew in [ROOT]\nlast");
 }
 
 TEST(CaseMatcher, AnOutputLongerThanItsBlockPointsAtTheHeader) {

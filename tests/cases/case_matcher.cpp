@@ -274,8 +274,10 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   }
 
   // The alignment that keeps the most of what is written: best[i][j] scores expected[i..] against
-  // lines[j..]; a matched line counts 3, a line that a "..." takes 1, a dropped or new line 0.
-  enum class Move : std::uint8_t { Match, TakeByAny, LeaveAny, Drop, New };
+  // lines[j..]; a matched line counts 3, an expected line that an output line replaces 2, a line
+  // that a "..." takes 1, a dropped or new line 0. So a changed line is rewritten in its place
+  // rather than left to a "..." nearby.
+  enum class Move : std::uint8_t { Match, Replace, TakeByAny, LeaveAny, Drop, New };
   constexpr std::size_t kMostCells = std::size_t{1} << 22;
   std::vector<Move> moves;
   if (!result.matches && (n + 1) * (m + 1) <= kMostCells) {
@@ -300,8 +302,12 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
             if (j < m) consider(best[at(i, j + 1)] + 1, Move::TakeByAny);
           } else {
             consider(best[at(i + 1, j)], Move::Drop);
-            if (j < m && line_matches(expected[i], lines[j], redact)) {
-              consider(best[at(i + 1, j + 1)] + 3, Move::Match);
+            if (j < m) {
+              if (line_matches(expected[i], lines[j], redact)) {
+                consider(best[at(i + 1, j + 1)] + 3, Move::Match);
+              } else {
+                consider(best[at(i + 1, j + 1)] + 2, Move::Replace);
+              }
             }
           }
         }
@@ -329,6 +335,12 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
           if (!any_taken) result.blessed.push_back(expected[i].written);
           any_taken = false;
           ++i;
+          break;
+        case Move::Replace:
+          if (result.mismatch_line == 0) result.mismatch_line = expected[i].line;
+          result.blessed.push_back(blessed_line(lines[j], redact));
+          ++i;
+          ++j;
           break;
         case Move::Drop:
           if (result.mismatch_line == 0) result.mismatch_line = expected[i].line;
