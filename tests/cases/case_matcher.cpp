@@ -35,50 +35,42 @@ const std::vector<std::string>& alternatives(PieceKind kind, const Redactions& r
   }
 }
 
-// Whether pieces[piece..] match text[at..]; `failed` remembers the (piece, at) pairs known not to
-// match once a line holds [..], so that no line costs more than pieces times its length.
-class PieceMatcher {
- public:
-  PieceMatcher(const std::vector<Piece>& pieces, std::string_view text, const Redactions& redact)
-      : pieces_(pieces), text_(text), redact_(redact) {
-    const bool any = std::any_of(pieces.begin(), pieces.end(),
-                                 [](const Piece& p) { return p.kind == PieceKind::AnyText; });
-    if (any) failed_.assign((pieces.size() + 1) * (text.size() + 1), false);
+// Whether the pieces match the whole text: for each piece from the last, the positions from which
+// the rest of the line matches, so that a line costs at most its pieces times its length.
+bool pieces_match(const std::vector<Piece>& pieces, std::string_view text,
+                  const Redactions& redact) {
+  if (pieces.empty()) return text.empty();
+  if (pieces.size() == 1 && pieces.front().kind == PieceKind::Text) {
+    return text == pieces.front().text;
   }
-
-  bool match(std::size_t piece, std::size_t at) {
-    if (piece == pieces_.size()) return at == text_.size();
-    if (!failed_.empty() && failed_[piece * (text_.size() + 1) + at]) return false;
-    const bool matched = match_piece(piece, at);
-    if (!matched && !failed_.empty()) failed_[piece * (text_.size() + 1) + at] = true;
-    return matched;
-  }
-
- private:
-  bool match_piece(std::size_t piece, std::size_t at) {
-    const Piece& p = pieces_[piece];
-    const std::string_view rest = text_.substr(at);
-    switch (p.kind) {
-      case PieceKind::Text:
-        return rest.starts_with(p.text) && match(piece + 1, at + p.text.size());
-      case PieceKind::AnyText:
-        for (std::size_t end = at; end <= text_.size(); ++end) {
-          if (match(piece + 1, end)) return true;
-        }
-        return false;
-      default:
-        for (const std::string& form : alternatives(p.kind, redact_)) {
-          if (rest.starts_with(form) && match(piece + 1, at + form.size())) return true;
-        }
-        return false;
+  const std::size_t size = text.size();
+  std::vector<char> after(size + 1, 0);  // the rest matches from here, for the pieces after
+  after[size] = 1;
+  std::vector<char> here(size + 1, 0);
+  for (std::size_t piece = pieces.size(); piece-- > 0;) {
+    const Piece& p = pieces[piece];
+    for (std::size_t at = size + 1; at-- > 0;) {
+      const std::string_view rest = text.substr(at);
+      bool ok = false;
+      switch (p.kind) {
+        case PieceKind::Text:
+          ok = rest.starts_with(p.text) && after[at + p.text.size()] != 0;
+          break;
+        case PieceKind::AnyText:
+          ok = after[at] != 0 || (at < size && here[at + 1] != 0);
+          break;
+        default:
+          for (const std::string& form : alternatives(p.kind, redact)) {
+            if (rest.starts_with(form) && after[at + form.size()] != 0) ok = true;
+          }
+          break;
+      }
+      here[at] = ok ? 1 : 0;
     }
+    std::swap(after, here);
   }
-
-  const std::vector<Piece>& pieces_;
-  std::string_view text_;
-  const Redactions& redact_;
-  std::vector<bool> failed_;
-};
+  return after[0] != 0;
+}
 
 // The line cut into literal text and the redactions found in it, longest value first.
 std::vector<Piece> redacted_pieces(std::string_view text, const Redactions& redact) {
@@ -121,6 +113,24 @@ std::string_view pattern_text(PieceKind kind) {
     default:
       return {};
   }
+}
+
+bool starts_pattern(std::string_view text) {
+  for (const auto kind :
+       {PieceKind::AnyText, PieceKind::Home, PieceKind::Root, PieceKind::Zib, PieceKind::Exe}) {
+    if (text.starts_with(pattern_text(kind))) return true;
+  }
+  return false;
+}
+
+// Whether the text holds bytes that a plain line cannot show: control bytes, invalid UTF-8.
+bool hides_bytes(std::string_view text) {
+  std::string doubled;
+  for (const char c : text) {
+    doubled += c;
+    if (c == '\\') doubled += c;
+  }
+  return visible_text(text) != doubled;
 }
 
 bool reads_as_pattern(std::string_view text) {
@@ -170,7 +180,7 @@ std::vector<OutputLine> output_lines(std::string_view text) {
 bool line_matches(const ExpectedLine& expected, const OutputLine& line, const Redactions& redact) {
   if (expected.any_lines) return true;
   if (expected.no_eol != line.no_eol) return false;
-  return PieceMatcher(expected.pieces, line.text, redact).match(0, 0);
+  return pieces_match(expected.pieces, line.text, redact);
 }
 
 bool lines_match(const std::vector<ExpectedLine>& expected, const std::vector<OutputLine>& lines,
@@ -211,7 +221,7 @@ std::string blessed_line(const OutputLine& line, const Redactions& redact) {
   bool escape = false;
   for (const Piece& piece : pieces) {
     if (piece.kind == PieceKind::Text &&
-        (reads_as_pattern(piece.text) || visible_text(piece.text) != piece.text)) {
+        (reads_as_pattern(piece.text) || hides_bytes(piece.text))) {
       escape = true;
     }
   }
@@ -224,24 +234,26 @@ std::string blessed_line(const OutputLine& line, const Redactions& redact) {
   if (plain.ends_with(" (esc)") || plain.ends_with(" (no-eol)")) escape = true;
   if (!escape) return line.no_eol ? plain + " (no-eol)" : plain;
   // An escaped line: backslashes and control bytes as visible_text writes them, the "[" of text
-  // that reads as a pattern as "\[", and a last "(" as "\x28" so that no suffix reads as ours.
+  // that reads as a pattern as "\[", and the "(" of a last " (no-eol)" as "\x28".
   std::string text;
   for (const Piece& piece : pieces) {
     if (piece.kind != PieceKind::Text) {
       text += pattern_text(piece.kind);
       continue;
     }
-    std::string shown = visible_text(piece.text);
-    for (std::size_t at = 0; at < shown.size(); ++at) {
-      if (shown[at] == '[' && reads_as_pattern(std::string_view(shown).substr(at, 6)) &&
-          (at == 0 || shown[at - 1] != '\\')) {
-        text += "\\[";
-      } else {
-        text += shown[at];
-      }
+    // Cut before each "[" that starts a pattern's name (ASCII, so no sequence is split).
+    const std::string_view raw = piece.text;
+    std::size_t at = 0;
+    for (std::size_t open = raw.find('['); open != std::string_view::npos;
+         open = raw.find('[', open + 1)) {
+      if (!starts_pattern(raw.substr(open))) continue;
+      text += visible_text(raw.substr(at, open - at));
+      text += "\\[";
+      at = open + 1;
     }
+    text += visible_text(raw.substr(at));
   }
-  if (text.ends_with(" (esc)") || text.ends_with(" (no-eol)")) {
+  if (text.ends_with(" (no-eol)")) {
     const std::size_t open = text.rfind('(');
     text.replace(open, 1, "\\x28");
   }
@@ -262,8 +274,10 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   }
 
   // The alignment that keeps the most of what is written: best[i][j] scores expected[i..] against
-  // lines[j..]; a matched line counts 3, a line that a "..." takes 1, a dropped or new line 0.
-  enum class Move : std::uint8_t { Match, TakeByAny, LeaveAny, Drop, New };
+  // lines[j..]; a matched line counts 3, an expected line that an output line replaces 2, a line
+  // that a "..." takes 1, a dropped or new line 0. So a changed line is rewritten in its place
+  // rather than left to a "..." nearby.
+  enum class Move : std::uint8_t { Match, Replace, TakeByAny, LeaveAny, Drop, New };
   constexpr std::size_t kMostCells = std::size_t{1} << 22;
   std::vector<Move> moves;
   if (!result.matches && (n + 1) * (m + 1) <= kMostCells) {
@@ -288,8 +302,12 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
             if (j < m) consider(best[at(i, j + 1)] + 1, Move::TakeByAny);
           } else {
             consider(best[at(i + 1, j)], Move::Drop);
-            if (j < m && line_matches(expected[i], lines[j], redact)) {
-              consider(best[at(i + 1, j + 1)] + 3, Move::Match);
+            if (j < m) {
+              if (line_matches(expected[i], lines[j], redact)) {
+                consider(best[at(i + 1, j + 1)] + 3, Move::Match);
+              } else {
+                consider(best[at(i + 1, j + 1)] + 2, Move::Replace);
+              }
             }
           }
         }
@@ -317,6 +335,12 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
           if (!any_taken) result.blessed.push_back(expected[i].written);
           any_taken = false;
           ++i;
+          break;
+        case Move::Replace:
+          if (result.mismatch_line == 0) result.mismatch_line = expected[i].line;
+          result.blessed.push_back(blessed_line(lines[j], redact));
+          ++i;
+          ++j;
           break;
         case Move::Drop:
           if (result.mismatch_line == 0) result.mismatch_line = expected[i].line;

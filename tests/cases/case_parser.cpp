@@ -149,7 +149,7 @@ class Parser {
     for (std::size_t index = 0; index < file_.lines.size(); ++index) {
       line_number_ = index + 1;
       if (auto read = read_line(file_.lines[index]); !read) {
-        return Err{CaseError{line_number_, std::move(read.error())}};
+        return Err{CaseError{error_line_.value_or(line_number_), std::move(read.error())}};
       }
     }
     if (auto ended = end_step(); !ended) {
@@ -285,6 +285,7 @@ class Parser {
                          !last.stderr_lacks.empty() || !last.home_has.empty() ||
                          !last.home_lacks.empty();
     if (last.exit_line == 0 && expects) {
+      error_line_ = last.line;
       return Err{std::string("the step has no exit line (\"  exit N\" or \"  exit any\")")};
     }
     return Unit{};
@@ -381,6 +382,8 @@ class Parser {
 
   CaseFile file_;
   std::size_t line_number_ = 0;
+  // The line an error concerns when it is not the line being read (a step that ended).
+  std::optional<std::size_t> error_line_;
   Open open_ = Open::None;
 };
 

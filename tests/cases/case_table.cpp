@@ -129,10 +129,12 @@ Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const Te
 }
 
 const LoadedCase* loaded_case(std::string_view source_file) {
-  for (const LoadedCase& c : loaded()) {
-    if (c.source_file == source_file) return &c;
-  }
-  return nullptr;
+  // The latest reading of a file wins (the program reads each once; the project's tests again).
+  const auto& cases = loaded();
+  const auto found = std::find_if(cases.rbegin(), cases.rend(), [&](const LoadedCase& c) {
+    return c.source_file == source_file;
+  });
+  return found == cases.rend() ? nullptr : &*found;
 }
 
 const LoadedCase* current_case() {

@@ -1,0 +1,344 @@
+// Tests of case files run against fake_zib: the nine cases written as files give the verdicts of
+// the nine C++ cases under every variant of the fake; a failed step reports every mismatch at
+// once; blessing rewrites what changed and keeps the patterns.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/vocabulary/failure_report.hpp"
+#include "selftest/source_root.hpp"
+#include "selftest/support/fake_suite.hpp"
+#include "tests/cases/case_run.hpp"
+#include "tests/cases/case_table.hpp"
+
+namespace gz::golden::cases {
+namespace {
+
+namespace fs = std::filesystem;
+using selftest::CaseResult;
+using selftest::read_bytes;
+using selftest::write_bytes;
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+const fs::path kNineFake = fs::path(selftest::kSourceRoot) / "selftest/cases/nine_fake";
+
+// The settings under which the nine pass (fake_golden/<golden name>.settings), one case at a time.
+Settings passing(std::string_view golden_name) {
+  const std::string text =
+      read_bytes(fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden" /
+                 (std::string(golden_name) + ".settings"));
+  Settings settings;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    if (const std::size_t equals = line.find('='); equals != std::string::npos) {
+      settings.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    at = end + 1;
+  }
+  return settings;
+}
+
+// The case NAME.case of a folder, as the suite reads it.
+const LoadedCase& case_in(const fs::path& folder, std::string_view name) {
+  const auto entries = load_cases_from(folder, {}, false);
+  if (!entries) throw std::runtime_error(entries.error());
+  for (const TestEntry& entry : *entries) {
+    if (entry.name == "golden_" + std::string(name)) return *loaded_case(entry.source_file);
+  }
+  throw std::runtime_error("no case " + std::string(name));
+}
+
+CaseResult run_file(const LoadedCase& loaded_case) {
+  return selftest::run_capturing([&] { run_case(loaded_case); });
+}
+
+class CaseFilesTest : public selftest::FakeSuiteTest {
+ protected:
+  void apply(const Settings& settings) {
+    for (const auto& [name, value] : settings) set(name, value);
+  }
+};
+
+struct VerdictRow {
+  std::string_view golden_name;
+  Settings settings;  // over the passing ones
+};
+
+// Every way the fake tool breaks the nine, and the tool that passes them.
+const VerdictRow kVerdicts[] = {
+    {"setup", {}},
+    {"setup", {{"FAKE_ZIB_EXIT_SETUP", "0"}}},
+    {"setup", {{"FAKE_ZIB_STDERR_SETUP", ""}, {"FAKE_ZIB_STDOUT_SETUP", "READY:testid"}}},
+    {"setup", {{"FAKE_ZIB_STDERR_SETUP", R"(ready:testid\nREADY:TESTID\n)"}}},
+    {"setup", {{"FAKE_ZIB_STDERR_SETUP", R"(log: xREADY:testidx\n)"}}},
+    {"setup", {{"FAKE_ZIB_MAKE_READY_SETUP", ""}}},
+    {"setup", {{"FAKE_ZIB_MAKE_READY_SETUP", "folder"}}},
+    {"setup", {{"FAKE_ZIB_CRASH_SETUP", "1"}}},
+    {"list_empty", {}},
+    {"list_empty", {{"FAKE_ZIB_STDOUT_LIST", R"(zib-a\nzib-b\n)"}}},
+    {"list_empty", {{"FAKE_ZIB_STDOUT_LIST", ""}}},
+    {"list_empty", {{"FAKE_ZIB_STDOUT_LIST", R"(zib-a\r\nzib-b\n\n)"}}},
+    {"list_empty", {{"FAKE_ZIB_STDOUT_LIST", R"(zib-a\r\nzib-b)"}}},
+    {"list_empty", {{"FAKE_ZIB_STDERR_LIST", R"(no zibs.\n)"}}},
+    {"list_empty", {{"FAKE_ZIB_EXIT_LIST", "0"}}},
+    {"unknown_cmd", {}},
+    {"unknown_cmd", {{"FAKE_ZIB_STDERR_FOOBAR", R"(Usage: zib <command>\n)"}}},
+    {"unknown_cmd", {{"FAKE_ZIB_STDERR_FOOBAR", R"(unknown command 'foobar'\nusage: zib\n)"}}},
+    {"unknown_cmd", {{"FAKE_ZIB_EXIT_FOOBAR", "2"}}},
+    {"stop_nonexistent", {}},
+    {"stop_nonexistent", {{"FAKE_ZIB_STDERR_STOP", R"(STOPPED:nosuchi\n)"}}},
+    {"stop_nonexistent", {{"FAKE_ZIB_EXIT_STOP", "1"}}},
+    {"cleanup_session_empty", {}},
+    {"cleanup_session_empty", {{"FAKE_ZIB_EXIT_CLEANUP_SESSION", "0"}}},
+    {"session_resume_empty", {}},
+    {"session_resume_empty", {{"FAKE_ZIB_EXIT_SESSION_RESUME", "255"}}},
+    {"stop_all", {}},
+    {"stop_all", {{"FAKE_ZIB_EXIT_STOP", "1"}}},
+    {"deliver", {}},
+    {"deliver", {{"FAKE_ZIB_EXIT_DELIVER", "3"}, {"FAKE_ZIB_STDERR_DELIVER", ""}}},
+    {"deliver", {{"FAKE_ZIB_STDERR_DELIVER", R"(SENT:other\nsent:recvr\n)"}}},
+    {"deliver", {{"FAKE_ZIB_EXIT_SETUP", "9"}, {"FAKE_ZIB_EXIT_STOP", "9"}}},
+    {"deliver_no_target", {}},
+    {"deliver_no_target", {{"FAKE_ZIB_EXIT_DELIVER", "0"}}},
+    {"deliver_no_target", {{"FAKE_ZIB_STDERR_DELIVER", ""}}},
+};
+
+TEST_F(CaseFilesTest, TheNineAsCaseFilesGiveTheVerdictsOfTheNine) {
+  for (const VerdictRow& row : kVerdicts) {
+    std::string trace(row.golden_name);
+    for (const auto& [name, value] : row.settings) trace += " " + name + "=" + value;
+    SCOPED_TRACE(trace);
+    Settings settings = passing(row.golden_name);
+    settings.insert(settings.end(), row.settings.begin(), row.settings.end());
+    apply(settings);
+    const CaseResult nine = selftest::run_golden("golden_" + std::string(row.golden_name));
+    const CaseResult file = run_file(case_in(kNineFake, "file_" + std::string(row.golden_name)));
+    EXPECT_EQ(file.passed, nine.passed) << nine.message << "\n----\n" << file.message;
+    EXPECT_EQ(homes_left(), 0);
+    for (const auto& [name, value] : settings) set(name, std::nullopt);
+  }
+}
+
+// A case file of the test's own, in a folder of its own.
+struct WrittenCase {
+  fs::path folder;
+  fs::path file;
+};
+
+class CaseFileRunTest : public CaseFilesTest {
+ protected:
+  WrittenCase write_case(std::string_view name, std::string_view text) {
+    const fs::path folder = scratch() / ("cases" + std::to_string(++written_));
+    fs::create_directories(folder);
+    const fs::path file = folder / (std::string(name) + ".case");
+    write_bytes(file, text);
+    return {folder, file};
+  }
+
+ private:
+  int written_ = 0;
+};
+
+TEST_F(CaseFileRunTest, AFailedStepReportsEveryMismatchAtTheFirstOfThem) {
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:one
+)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  set("FAKE_ZIB_EXIT_LIST", "1");
+  set("FAKE_ZIB_STDOUT_LIST", R"(one
+two
+)");
+  set("FAKE_ZIB_STDERR_LIST", R"(No zibs.
+bell
+)");
+  const WrittenCase written = write_case("wrong",
+                                         "zib list after zib setup.\n"
+                                         "\n"
+                                         "  $ zib setup one\n"  // 3
+                                         "  exit 0\n"           // 4
+                                         "\n"
+                                         "  $ zib list\n"     // 6
+                                         "  stdout:\n"        // 7
+                                         "    [..]\n"         // 8
+                                         "    three\n"        // 9
+                                         "  stderr:\n"        // 10
+                                         "    No zibs.\n"     // 11
+                                         "  stdout has:\n"    // 12
+                                         "    one\n"          // 13
+                                         "    four\n"         // 14
+                                         "  stderr lacks:\n"  // 15
+                                         "    No zibs.\n"     // 16
+                                         "  home has:\n"      // 17
+                                         "    .qmr/zibery/one/ready\n"
+                                         "    .qmr/zibery/two/ready\n"  // 19
+                                         "  home lacks:\n"              // 20
+                                         "    .qmr/zibery/one\n"        // 21
+                                         "  exit 0\n");                 // 22
+  const LoadedCase& loaded = case_in(written.folder, "wrong");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  const std::string source = loaded.source_file;
+  EXPECT_EQ(result.message, "case " + source +
+                                ": step 2 of 2 failed\n"
+                                "step 1 (line 3): $ zib setup one: exit 0\n"
+                                "step 2 (line 6): $ zib list\n"
+                                "stdout differs (line 7), expected lines against the output, "
+                                "redacted:\n"
+                                "--- expected\n"
+                                "+++ actual\n"
+                                "@@ -1,2 +1,2 @@\n"
+                                " [..]\n"
+                                "-three\n"
+                                "+two\n"
+                                "stderr differs (line 10), expected lines against the output, "
+                                "redacted:\n"
+                                "--- expected\n"
+                                "+++ actual\n"
+                                "@@ -1 +1,2 @@\n"
+                                " No zibs.\n"
+                                "+bell\\x07\n"
+                                "stdout has no \"four\" (line 14)\n"
+                                "stderr has \"No zibs.\" (line 16), which it should lack\n"
+                                "home has no .qmr/zibery/two/ready (line 19)\n"
+                                "home has .qmr/zibery/one (line 21), which it should lack\n"
+                                "exit code: expected 0, got 1 (line 22)");
+  // The first mismatching expectation: the first line of stdout's block that went.
+  EXPECT_NE(result.report.find("panicked at " + display_source_file(source) + ":9:5:\n"),
+            std::string::npos)
+      << result.report;
+}
+
+TEST_F(CaseFileRunTest, AStepThatCannotStartFailsAtItsLine) {
+  set("ZIB_BINARY", (scratch() / "no such zib").string());
+  const WrittenCase written = write_case("nozib", "  $ zib list\n  exit 0\n");
+  const LoadedCase& loaded = case_in(written.folder, "nozib");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  EXPECT_TRUE(result.message.starts_with("step 1 (line 1): $ zib list\ncould not run it: "))
+      << result.message;
+  EXPECT_NE(result.report.find(display_source_file(loaded.source_file) + ":1:3:"),
+            std::string::npos);
+}
+
+TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
+  set("DROPPED", "yes");
+  const WrittenCase written = write_case("shared",
+                                         "  %env FAKE_ZIB_STDERR_DELIVER=sent\\n\n"
+                                         "  %env-remove DROPPED\n"
+                                         "  %env-remove FAKE_ZIB_EXIT_DELIVER\n"
+                                         "  $ zib setup one\n"
+                                         "  exit 0\n"
+                                         "  $ zib deliver one me\n"
+                                         "  < hello\n"
+                                         "  <\n"
+                                         "  stdout:\n"
+                                         "    stdin=7:hello\n"
+                                         "    \n"
+                                         "    \n"
+                                         "  stderr:\n"
+                                         "    sent\n"
+                                         "  home has:\n"
+                                         "    .qmr/zibery/one/ready\n"
+                                         "  exit 0\n"
+                                         "  $ zib list\n"
+                                         "  stdout:\n"
+                                         "  exit 0\n");
+  set("FAKE_ZIB_EXIT_DELIVER", "5");  // removed for the case's children
+  const CaseResult result = run_file(case_in(written.folder, "shared"));
+  EXPECT_TRUE(result.passed) << result.message;
+}
+
+TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
+  set("FAKE_ZIB_ECHO_ENV_LIST", "1");
+  set("FAKE_ZIB_EXIT_LIST", "4");
+  set("FAKE_ZIB_STDERR_STOP", R"(stopped
+[0m
+)");
+  set("FAKE_ZIB_EXIT_STOP", "17");
+  const std::string before =
+      "Blessing keeps what still matches.\n"
+      "\n"
+      "  $ zib list\n"
+      "  stdout:\n"
+      "    arg=[ZIB]\n"
+      "    arg=lost\n"
+      "    ...\n"
+      "    env=QMR_HOME=[HOME]/.qmr\n"
+      "    ...\n"
+      "    cwd=[..]\n"
+      "  stderr has:\n"
+      "    nothing\n"
+      "  exit 0\n"
+      "\n"
+      "  $ zib stop --all\n"
+      "\n"
+      "The end.\n";
+  const WrittenCase written = write_case("bless", before);
+  set("GOLDEN_BLESS", "1");
+  const CaseResult blessing = run_file(case_in(written.folder, "bless"));
+  // has: lines are never rewritten: they fail as usual, after the rest was blessed.
+  ASSERT_FALSE(blessing.passed);
+  EXPECT_NE(blessing.message.find("stderr has no \"nothing\" (line 12)"), std::string::npos)
+      << blessing.message;
+  EXPECT_EQ(blessing.message.find("stdout differs"), std::string::npos) << blessing.message;
+  const std::string first_bless =
+      "Blessing keeps what still matches.\n"
+      "\n"
+      "  $ zib list\n"
+      "  stdout:\n"
+      "    arg=[ZIB]\n"
+      "    arg=list\n"
+      "    ...\n"
+      "    env=QMR_HOME=[HOME]/.qmr\n"
+      "    ...\n"
+      "    cwd=[..]\n"
+      "  stderr has:\n"
+      "    nothing\n"
+      "  exit 4\n"
+      "\n"
+      "  $ zib stop --all\n"
+      "\n"
+      "The end.\n";
+  EXPECT_EQ(read_bytes(written.file), first_bless);
+
+  // Without the failing line, blessing reaches the step written with its command alone.
+  std::string fixed = first_bless;
+  fixed.replace(fixed.find("  stderr has:\n    nothing\n"), 26, "");
+  write_bytes(written.file, fixed);
+  const CaseResult second = run_file(case_in(written.folder, "bless"));
+  EXPECT_TRUE(second.passed) << second.message;
+  std::string blessed = fixed;
+  blessed.replace(blessed.find("  $ zib stop --all\n") + 19, 0,
+                  "  stdout:\n"
+                  "  stderr:\n"
+                  "    stopped\n"
+                  "    \\x1b[0m (esc)\n"
+                  "  exit 17\n");
+  EXPECT_EQ(read_bytes(written.file), blessed);
+
+  // A plain run passes, and blessing again writes nothing.
+  set("GOLDEN_BLESS", std::nullopt);
+  const CaseResult plain = run_file(case_in(written.folder, "bless"));
+  EXPECT_TRUE(plain.passed) << plain.message;
+}
+
+TEST_F(CaseFileRunTest, AFailedCaseLeavesWhatBlessingWouldWriteInTheActualFolder) {
+  set("FAKE_ZIB_EXIT_LIST", "3");
+  const std::string text = "  $ zib list\n  stdout:\n    ...\n  exit 0\n";
+  const WrittenCase written = write_case("actual", text);
+  const fs::path actual = scratch() / "actual" / "new";
+  set("GOLDEN_ACTUAL_DIR", actual.string());
+  const CaseResult result = run_file(case_in(written.folder, "actual"));
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(read_bytes(written.file), text);
+  EXPECT_EQ(read_bytes(actual / "actual.case"), "  $ zib list\n  stdout:\n    ...\n  exit 3\n");
+}
+
+}  // namespace
+}  // namespace gz::golden::cases

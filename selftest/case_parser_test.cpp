@@ -1,0 +1,226 @@
+// Tests of reading case files: every construct, and every error with its line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/cases/case_file.hpp"
+
+namespace gz::golden::cases {
+namespace {
+
+CaseFile parsed(std::string_view text) {
+  auto file = parse_case_file(text);
+  EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().message);
+  return file ? std::move(*file) : CaseFile{};
+}
+
+TEST(CaseParser, ReadsEveryConstructOfAStep) {
+  const CaseFile file = parsed(
+      "Prose for the reader.\n"                   // 1
+      "  %env FAKE=a=b\n"                         // 2
+      "  %env-remove LANG\n"                      // 3
+      "  %timeout 2.5\n"                          // 4
+      "  %ignore waits for zib 2\n"               // 5
+      "  %binary\n"                               // 6
+      "\n"                                        // 7
+      "  $ zib deliver 'a b' \"c\\\"d\" e\\ f\n"  // 8
+      "  < hello\n"                               // 9
+      "  <\n"                                     // 10
+      "  stdout:\n"                               // 11
+      "    one [..] [HOME]/x[EXE]\n"              // 12
+      "    ...\n"                                 // 13
+      "    \n"                                    // 14
+      "    tab\\there\\x1b\\\\ \\[..] (esc)\n"    // 15
+      "    last (no-eol)\n"                       // 16
+      "  stderr:\n"                               // 17
+      "  stdout has:\n"                           // 18
+      "    [..] literal\n"                        // 19
+      "  stderr lacks:\n"                         // 20
+      "    bell\\x07 (esc)\n"                     // 21
+      "  home has:\n"                             // 22
+      "    .qmr/zibery/one/ready\n"               // 23
+      "  home lacks:\n"                           // 24
+      "    .qmr/x\n"                              // 25
+      "  exit -3\n"                               // 26
+      "more prose\n"                              // 27
+      "  $ zib list\n"                            // 28
+      "  exit any\n");                            // 29
+  ASSERT_EQ(file.env.size(), 1U);
+  EXPECT_EQ(file.env[0], (std::pair<std::string, std::string>{"FAKE", "a=b"}));
+  EXPECT_EQ(file.env_removed, std::vector<std::string>{"LANG"});
+  EXPECT_EQ(file.timeout, std::chrono::milliseconds(2500));
+  EXPECT_EQ(file.ignore_reason, "waits for zib 2");
+  EXPECT_TRUE(file.binary);
+  ASSERT_EQ(file.steps.size(), 2U);
+  const Step& step = file.steps[0];
+  EXPECT_EQ(step.line, 8U);
+  EXPECT_EQ(step.args, (std::vector<std::string>{"deliver", "a b", "c\"d", "e f"}));
+  EXPECT_EQ(step.input, "hello\n\n");
+  EXPECT_EQ(step.exit_code, -3);
+  EXPECT_EQ(step.exit_line, 26U);
+  EXPECT_EQ(step.last_line, 26U);
+  ASSERT_TRUE(step.stdout_block);
+  EXPECT_EQ(step.stdout_block->line, 11U);
+  const auto& lines = step.stdout_block->lines;
+  ASSERT_EQ(lines.size(), 5U);
+  EXPECT_EQ(lines[0].line, 12U);
+  EXPECT_EQ(lines[0].pieces, (std::vector<Piece>{{PieceKind::Text, "one "},
+                                                 {PieceKind::AnyText, ""},
+                                                 {PieceKind::Text, " "},
+                                                 {PieceKind::Home, ""},
+                                                 {PieceKind::Text, "/x"},
+                                                 {PieceKind::Exe, ""}}));
+  EXPECT_TRUE(lines[1].any_lines);
+  EXPECT_TRUE(lines[2].pieces.empty());
+  EXPECT_FALSE(lines[2].any_lines);
+  EXPECT_EQ(lines[3].pieces, (std::vector<Piece>{{PieceKind::Text, "tab\there\x1b\\ [..]"}}));
+  EXPECT_EQ(lines[3].shown, "tab\there\x1b\\ [..]");
+  EXPECT_TRUE(lines[4].no_eol);
+  EXPECT_EQ(lines[4].pieces, (std::vector<Piece>{{PieceKind::Text, "last"}}));
+  ASSERT_TRUE(step.stderr_block);
+  EXPECT_TRUE(step.stderr_block->lines.empty());
+  ASSERT_EQ(step.stdout_has.size(), 1U);
+  EXPECT_EQ(step.stdout_has[0].text, "[..] literal");  // has: lines are plain text
+  ASSERT_EQ(step.stderr_lacks.size(), 1U);
+  EXPECT_EQ(step.stderr_lacks[0].text, "bell\x07");
+  EXPECT_EQ(step.home_has[0].text, ".qmr/zibery/one/ready");
+  EXPECT_EQ(step.home_lacks[0].text, ".qmr/x");
+  EXPECT_FALSE(file.steps[1].exit_code.has_value());
+  EXPECT_EQ(file.steps[1].exit_line, 29U);
+  EXPECT_EQ(file.lines.size(), 29U);
+}
+
+TEST(CaseParser, LiteralDotsAndSuffixesNeedTheEscapedForm) {
+  const CaseFile file = parsed(
+      "  $ zib list\n"
+      "  stdout:\n"
+      "    ... (esc)\n"
+      "    a \\x28no-eol) (esc)\n"
+      "    ... (no-eol)\n"
+      "  exit 0\n");
+  const auto& lines = file.steps[0].stdout_block->lines;
+  EXPECT_FALSE(lines[0].any_lines);
+  EXPECT_EQ(lines[0].shown, "...");
+  EXPECT_FALSE(lines[1].no_eol);
+  EXPECT_EQ(lines[1].shown, "a (no-eol)");
+  EXPECT_FALSE(lines[2].any_lines);
+  EXPECT_TRUE(lines[2].no_eol);
+}
+
+TEST(CaseParser, AStepWithItsCommandAloneWaitsForBlessing) {
+  const CaseFile file = parsed("  $ zib list\n\n  $ zib stop --all\n  < x\n");
+  ASSERT_EQ(file.steps.size(), 2U);
+  EXPECT_TRUE(file.steps[0].bare());
+  EXPECT_TRUE(file.steps[1].bare());
+  EXPECT_EQ(file.steps[1].last_line, 4U);
+  EXPECT_FALSE(file.ends_with_line_feed && file.lines.size() != 4U);
+}
+
+TEST(CaseParser, CarriageReturnsOfACheckoutAreNotPartOfTheLines) {
+  const CaseFile file = parsed("  $ zib list\r\n  stdout:\r\n    one\r\n  exit 0\r\n");
+  EXPECT_EQ(file.steps[0].stdout_block->lines[0].shown, "one");
+  EXPECT_EQ(file.steps[0].exit_code, 0);
+}
+
+struct ErrorCase {
+  std::string_view text;
+  std::size_t line;
+  std::string_view message;
+};
+
+const ErrorCase kErrors[] = {
+    {"prose only\n", 1, "the case has no step (a line \"  $ zib ARGS\")"},
+    {"", 1, "the case has no step (a line \"  $ zib ARGS\")"},
+    {"  exit 0\n", 1, "\"exit 0\" before the first step (\"  $ zib ARGS\")"},
+    {"  $ ls\n  exit 0\n", 1, "a step runs the tool: \"  $ zib ARGS\""},
+    {"  $\n", 1, "a step runs the tool: \"  $ zib ARGS\""},
+    {"  $ zib 'list\n", 1, "a ' that is not closed"},
+    {"  $ zib \"list\n", 1, "a \" that is not closed"},
+    {"  $ zib list\\\n", 1, "a backslash ends the command"},
+    {"  $ zib list | cat\n", 1, "no shell runs the step: quote '|'"},
+    {"  $ zib setup $ID\n", 1, "no shell runs the step: quote '$'"},
+    {"  $ zib setup \"$ID\"\n", 1, "no shell runs the step: write \\$ for a literal $"},
+    {"  $ zib list # all\n", 1, "# starts a shell comment: quote it"},
+    {"  $ zib list\n  stdout:\n  exit 0\n  exit 1\n", 4,
+     "a second exit line in the step (the first is line 3)"},
+    {"  $ zib list\n  exit 0x1\n", 2, "exit takes a signed decimal number or \"any\", not '0x1'"},
+    {"  $ zib list\n  exit  1\n", 2, "exit takes a signed decimal number or \"any\", not ' 1'"},
+    {"  $ zib list\n  exit 2147483648\n", 2,
+     "exit takes a signed decimal number or \"any\", not '2147483648'"},
+    {"  $ zib list\n  exited 0\n", 2, "unknown line \"exited 0\""},
+    {"  $ zib list\n  stdout\n", 2, "unknown line \"stdout\""},
+    {"  $ zib list\n  stdout:\n  stdout:\n  exit 0\n", 3,
+     "a second \"stdout:\" in the step (the first is line 2)"},
+    {"  $ zib list\n  stdout:\n    a (no-eol)\n    b\n  exit 0\n", 4,
+     "a line after the (no-eol) line, which ends the output"},
+    {"  $ zib list\n  stdout:\n    a\\q (esc)\n  exit 0\n", 3,
+     "unknown escape \\q (known: \\\\ \\t \\r \\xHH \\[)"},
+    {"  $ zib list\n  stdout:\n    a\\x4 (esc)\n  exit 0\n", 3, "\\x takes two hex digits"},
+    {"  $ zib list\n  stderr has:\n    a\\ (esc)\n  exit 0\n", 3, "a backslash ends the line"},
+    {"  $ zib list\n  stderr has:\n     (esc)\n  exit 0\n", 3,
+     "an empty text, which every output has"},
+    {"  $ zib list\n  home has:\n    /etc/passwd\n  exit 0\n", 3,
+     "home path '/etc/passwd' must be relative to the home, with forward slashes"},
+    {"  $ zib list\n  home has:\n    .qmr\\x\n  exit 0\n", 3,
+     "home path '.qmr\\x' must be relative to the home, with forward slashes"},
+    {"  $ zib list\n  home lacks:\n    a/../../b\n  exit 0\n", 3,
+     "home path 'a/../../b' has an empty, . or .. piece"},
+    {"  $ zib list\n    one\n", 2,
+     "an indented line that belongs to no block (stdout:, has:, ...)"},
+    {"  $ zib list\n   one\n", 2, "indented three spaces: blocks take four"},
+    {"  $ zib list\n  stdout:\n    one\n\n  $ zib list\n", 1,
+     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
+    {"  $ zib list\n  exit 0\n  $ zib list\n  stderr:\n", 3,
+     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
+    {"  $ zib list\n  exit 0\n  %binary\n", 3,
+     "\"%binary\" after a step: settings go before the first one"},
+    {"  %env HOME=/x\n", 1, "HOME is one of the five variables the suite always sets"},
+    {"  %env-remove ZIB\n", 1, "ZIB is one of the five variables the suite always sets"},
+    {"  %env A\n", 1, "%env takes NAME=VALUE"},
+    {"  %env A-B=1\n", 1, "bad variable name 'A-B'"},
+    {"  %env A=1\n  %env A=2\n", 2, "%env A set twice"},
+    {"  %timeout 0\n", 1, "%timeout takes a positive number of seconds, not '0'"},
+    {"  %timeout 1\n  %timeout 2\n", 2, "a second %timeout"},
+    {"  %ignore\n", 1, "%ignore takes a reason"},
+    {"  %binary yes\n", 1, "%binary takes nothing"},
+    {"  %bin\n", 1, "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+};
+
+TEST(CaseParser, EachErrorNamesItsLine) {
+  for (const ErrorCase& c : kErrors) {
+    SCOPED_TRACE(c.text);
+    const auto file = parse_case_file(c.text);
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().line, c.line);
+    EXPECT_EQ(file.error().message, c.message);
+  }
+}
+
+TEST(CaseParser, SplitsWordsAsAPosixShellDoes) {
+  struct Row {
+    std::string_view text;
+    std::vector<std::string> words;
+  };
+  const Row rows[] = {
+      {"", {}},
+      {"  a   b\t c ", {"a", "b", "c"}},
+      {"'a''b'\"c\"d", {"abcd"}},
+      {"''", {""}},
+      {"\"a\\b\\\\c\\\"\"", {"a\\b\\c\""}},
+      {"'it'\\''s'", {"it's"}},
+      {"a\\ b\\'c", {"a b'c"}},
+      {"a#b '#'", {"a#b", "#"}},
+      {"'|;&<>()'", {"|;&<>()"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto words = split_words(row.text);
+    ASSERT_TRUE(words.has_value()) << words.error();
+    EXPECT_EQ(*words, row.words);
+  }
+}
+
+}  // namespace
+}  // namespace gz::golden::cases

@@ -1,0 +1,100 @@
+// Tests of reading a folder of case files into the table: names, merging, and what stops the
+// program before anything is listed or run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "selftest/support/fake_suite.hpp"
+#include "tests/cases/case_table.hpp"
+#include "tests/golden_zib.hpp"
+
+namespace gz::golden::cases {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CaseTableTest : public selftest::FakeSuiteTest {
+ protected:
+  fs::path folder() const { return scratch() / "cases"; }
+  void add(const std::string& file_name, std::string_view text) {
+    fs::create_directories(folder());
+    selftest::write_bytes(folder() / file_name, text);
+  }
+  // What loading the folder beside the nine gives: the error, or empty.
+  std::string error() {
+    const auto table = load_cases_from(folder(), golden_tests(), false);
+    return table ? std::string() : table.error();
+  }
+};
+
+constexpr std::string_view kGood = "  $ zib list\n  exit 0\n";
+
+TEST_F(CaseTableTest, CasesJoinTheNineInByteOrderOfNames) {
+  add("a_first.case", kGood);
+  add("golden_x.case", kGood);  // golden_golden_x
+  add("list_emptz.case", "  %ignore not yet\n  $ zib list\n  exit 0\n");
+  add("notes.txt", "not a case");
+  add(".case", kGood);
+  fs::create_directories(folder() / "sub");
+  const auto table = load_cases_from(folder(), golden_tests(), false);
+  ASSERT_TRUE(table.has_value()) << table.error();
+  std::vector<std::string_view> names;
+  for (const TestEntry& entry : *table) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{
+                       "golden_a_first", "golden_cleanup_session_empty", "golden_deliver",
+                       "golden_deliver_no_target", "golden_golden_x", "golden_list_empty",
+                       "golden_list_emptz", "golden_session_resume_empty", "golden_setup",
+                       "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}));
+  const TestEntry& ignored = (*table)[6];
+  EXPECT_TRUE(ignored.ignored);
+  EXPECT_EQ(ignored.ignore_message, "not yet");
+  EXPECT_EQ(ignored.origin, TestOrigin::Integration);
+  EXPECT_EQ(ignored.source_file, case_source_name(folder() / "list_emptz.case"));
+  EXPECT_EQ(ignored.start_line, 1U);
+  EXPECT_EQ(ignored.start_column, 1U);
+  EXPECT_EQ(ignored.end_line, 1U);
+  EXPECT_EQ(ignored.end_column, 1U + ignored.name.size());
+  EXPECT_FALSE((*table)[0].ignored);
+}
+
+TEST_F(CaseTableTest, WhatStopsTheProgramNamesTheFileAndLine) {
+  add("setup.case", kGood);
+  EXPECT_EQ(error(),
+            case_source_name(folder() / "setup.case") + ":1: the test golden_setup exists already");
+  fs::remove(folder() / "setup.case");
+  add("Setup.case", kGood);
+  EXPECT_EQ(error(), case_source_name(folder() / "Setup.case") +
+                         ":1: a case's name is lower-case letters, digits and _ (NAME.case)");
+  fs::remove(folder() / "Setup.case");
+  add("typo.case", "\n  $ zib list\n  exit zero\n");
+  EXPECT_EQ(error(), case_source_name(folder() / "typo.case") +
+                         ":3: exit takes a signed decimal number or \"any\", not 'zero'");
+  fs::remove(folder() / "typo.case");
+  fs::create_directories(folder() / "folder.case");
+  EXPECT_TRUE(
+      error().starts_with(case_source_name(folder() / "folder.case") + ":1: cannot be read: "))
+      << error();
+}
+
+TEST_F(CaseTableTest, OnlyTheDefaultFolderMayBeMissing) {
+  EXPECT_TRUE(error().starts_with("cannot read the case files in ")) << error();
+  const auto table = load_cases_from(folder(), golden_tests(), true);
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(table->size(), golden_tests().size());
+  set(kCasesVariable, "");
+  EXPECT_EQ(load_golden_tests(golden_tests()).error(),
+            "GOLDEN_CASES must name a folder of case files");
+}
+
+TEST(CaseSourceName, IsRelativeToTheSuiteRootWhenUnderIt) {
+  EXPECT_EQ(case_source_name(suite_root() / "tests/golden/zib/cases/a.case"),
+            "tests/golden/zib/cases/a.case");
+  const fs::path outside = suite_root().parent_path() / "elsewhere" / "a.case";
+  EXPECT_EQ(case_source_name(outside), slash_text(outside.lexically_normal()));
+}
+
+}  // namespace
+}  // namespace gz::golden::cases
