@@ -191,7 +191,7 @@ TEST_F(MaintainerSettingsTest, ToolThatCannotRunStopsTheProgramBeforeAnyTest) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("\nGOLDEN_ZIB is `" + c.value + "`, which " + c.reason +
-                           "; it should name the zib to test, a program this user can run.\n"),
+                           "; it should name the zib to test, a program this user can run."),
               std::string::npos)
         << run.err;
   }
