@@ -3,6 +3,7 @@
 #include "platform/ending_signals.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -21,6 +22,9 @@ struct HandlerSlot {
   // Whether the program's end has taken the handler: it is used until the program ends.
   bool taken = false;
 };
+
+// How long the end by a second signal looks for processes that left their groups.
+constexpr std::chrono::milliseconds kSecondSignalSweep{500};
 
 HandlerSlot& handler_slot() {
   static HandlerSlot slot;
@@ -69,6 +73,8 @@ void deliver_ending_signal(EndingSignal signal) {
   static std::atomic<bool> ending{false};
   if (ending.exchange(true)) {
     stop_contained_groups(signal);
+    // What left the groups goes too, as far as a moment allows.
+    (void)stop_descendants_within(kSecondSignalSweep);
     end_by(signal);
   }
   try {

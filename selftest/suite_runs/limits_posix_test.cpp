@@ -3,11 +3,16 @@
 // first, as a maintainer's `(ulimit ...; golden_zib)` would.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,7 +127,10 @@ TEST_F(LimitsTest, HomesGoWithFewDescriptors) {
   for (const char* limit : {"12", "20", "30"}) {
     for (int trial = 0; trial < 3; ++trial) {
       SCOPED_TRACE(std::string("ulimit -n ") + limit + ", trial " + std::to_string(trial));
-      const LimitedRun run = run_limited(std::string("ulimit -n ") + limit, {});
+      // Only the limit counts: descriptors that this process inherited and passes on are closed.
+      const LimitedRun run = run_limited(
+          "for fd in $(seq 3 64); do eval \"exec $fd>&-\"; done; ulimit -n " + std::string(limit),
+          {});
       EXPECT_NE(run.status, 134) << run.err;
       EXPECT_EQ(run.err.find("could not remove"), std::string::npos) << run.err;
       EXPECT_EQ(homes_left(), 0);
@@ -159,6 +167,74 @@ TEST_F(LimitsTest, AClosedStandardStreamStaysClosed) {
     EXPECT_EQ(written.find("running "), std::string::npos) << written.substr(0, 200);
     EXPECT_EQ(written.find("test golden_"), std::string::npos) << written.substr(0, 200);
     EXPECT_EQ(homes_left(), 0);
+  }
+}
+
+// Ids written one to a line into `file`.
+std::vector<std::int64_t> ids_in(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 0; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+// An ending signal that comes while a tool is still starting children that leave its group: the
+// stop of the killed tool must come before the sweep, or the children it hands on as it dies are
+// missed. A race, so tried many times, the signal 0 to 40 ms after the start; the last rows send a
+// second signal within 2 ms of the first.
+TEST_F(LimitsTest, NoSessionOfADyingToolOutlivesAnInterrupt) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    bool second;
+    int trials;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, false, 100},
+      {"SIGINT", SIGINT, false, 30},
+      {"SIGTERM twice", SIGTERM, true, 30},
+  };
+  const fs::path log = scratch() / "sessions.id";
+  set("FAKE_ZIB_SESSIONS_SETUP", "100");
+  set("FAKE_ZIB_SESSIONS_LOG", log.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  std::minstd_rand random(std::random_device{}());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int runs_with_leftovers = 0;
+    std::size_t left = 0;
+    for (int trial = 0; trial < c.trials; ++trial) {
+      fs::remove(log);
+      const pid_t suite = ::fork();
+      ASSERT_GE(suite, 0);
+      if (suite == 0) {
+        ::execl(GOLDEN_ZIB_SCRATCH, GOLDEN_ZIB_SCRATCH, "--exact", "golden_setup", nullptr);
+        ::_exit(127);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+      ::kill(suite, c.signal_number);
+      if (c.second) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        ::kill(suite, c.signal_number);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(suite, &status, 0), suite);
+      std::size_t this_run = 0;
+      for (const std::int64_t id : ids_in(log)) {
+        if (selftest::process_alive(id)) {
+          ++this_run;
+          selftest::kill_process(id);
+        }
+      }
+      if (this_run > 0) ++runs_with_leftovers;
+      left += this_run;
+      // A second signal ends the program at once, and may leave the home of a tool still running.
+      if (!c.second) {
+        EXPECT_EQ(homes_left(), 0) << "trial " << trial;
+      }
+      for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
+    }
+    EXPECT_EQ(runs_with_leftovers, 0) << left << " processes left in all";
   }
 }
 
