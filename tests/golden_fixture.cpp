@@ -214,9 +214,9 @@ IsolatedHome make_isolated_home(std::source_location where) {
 Environment home_environment(const std::filesystem::path& home, const std::filesystem::path& tool) {
   const std::string tool_text = slash_text(tool);
   return {
-      {"HOME", platform::path_text(home)},
-      {"USERPROFILE", platform::path_text(home)},
-      {"QMR_HOME", platform::path_text(home / ".qmr")},
+      {"HOME", platform::path_bytes(home)},
+      {"USERPROFILE", platform::path_bytes(home)},
+      {"QMR_HOME", platform::path_bytes(home / ".qmr")},
       {"ZIB", tool_text},
       {"LIVE", tool_text + " live"},
   };
@@ -300,7 +300,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
                              {},
                              {}}};
   }
-  platform::ChildSpec spec{platform::path_text(program_), args_, env_};
+  platform::ChildSpec spec{platform::path_bytes(program_), args_, env_};
   spec.contained = true;
   if (t_run_observer != nullptr) t_run_observer->seen_(spec);
   std::optional<std::chrono::steady_clock::time_point> deadline;

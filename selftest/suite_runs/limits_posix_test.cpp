@@ -18,6 +18,7 @@
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
+#include "selftest/source_root.hpp"
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
 
@@ -42,6 +43,19 @@ struct LimitedRun {
 
 class LimitsTest : public selftest::RecordedToolTest {
  protected:
+  void SetUp() override {
+    RecordedToolTest::SetUp();
+    // A fresh copy of the golden files: a test before may have blessed them.
+    std::error_code ignored;
+    fs::remove_all(golden_dir(), ignored);
+    fs::create_directories(golden_dir());
+    const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
+    for (const auto& entry : fs::directory_iterator(source)) {
+      if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
+      fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
+    }
+  }
+
   // Runs golden_zib with `arguments` after the shell text `prelude` (the limits), with the
   // `golden` variables given to it alone.
   LimitedRun run_limited(const std::string& prelude, const std::vector<std::string>& arguments,
@@ -236,6 +250,25 @@ TEST_F(LimitsTest, NoSessionOfADyingToolOutlivesAnInterrupt) {
     }
     EXPECT_EQ(runs_with_leftovers, 0) << left << " processes left in all";
   }
+}
+
+// A temporary folder whose name is not text: the home and the variables that name it to the tool
+// keep its bytes, so that the tool works in the home itself.
+TEST_F(LimitsTest, AHomeInAFolderNamedByBytesThatAreNotText) {
+  const fs::path base = temp() / "bytes\xff\xfe";
+  fs::create_directories(base);
+  set("TMPDIR", base.string());
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  set("FAKE_ZIB_EXIT", "16");  // the golden code
+  const LimitedRun run = run_limited("", {"golden_setup", "--exact"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("test golden_setup ... ok\n"), std::string::npos) << run.out;
+  // Nothing was made beside the folder, and the home is gone from it.
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(temp())) made.push_back(entry.path().string());
+  EXPECT_EQ(made, std::vector<std::string>{base.string()});
+  EXPECT_TRUE(fs::is_empty(base));
 }
 
 }  // namespace
