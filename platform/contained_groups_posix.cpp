@@ -72,7 +72,10 @@ bool is_killed_group(std::int64_t group) {
   if (group <= 0) return false;
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
-  return std::find(r.killed.begin(), r.killed.end(), static_cast<pid_t>(group)) != r.killed.end();
+  const auto number = static_cast<pid_t>(group);
+  if (std::find(r.killed.begin(), r.killed.end(), number) != r.killed.end()) return true;
+  // An ending signal's stop kills every group it holds.
+  return r.stopped_by != 0 && std::find(r.groups.begin(), r.groups.end(), number) != r.groups.end();
 }
 
 }  // namespace gz::platform

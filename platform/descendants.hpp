@@ -2,6 +2,7 @@
 // session of its own): the program adopts them and stops them when the run ends.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace gz::platform {
@@ -14,12 +15,17 @@ bool adopt_orphans();
 
 /// Stops every descendant still running that is outside the group of a contained child that a
 /// run or a ProcessGroup still holds (that group is stopped with its ProcessGroup, whose leader
-/// is waited for there): each is frozen, then killed by its id with a signal it cannot ignore,
-/// and reaped. What it starts while being stopped is stopped too. Orphans that ended and became
-/// this program's children are reaped as well. When any was stopped, standard error names each
-/// (id and command line) after a line with their count. Gives the count. Looks at nothing when
-/// the program started no child. Linux only: elsewhere it finds nothing. A call while another is
-/// under way waits for it.
+/// is waited for there): first, for a moment, the processes of killed groups are let finish dying,
+/// so that what they started has passed to this program; then each is frozen, then killed by its id
+/// with a signal it cannot ignore, and reaped. What it starts while being stopped is stopped too.
+/// Orphans that ended and became this program's children are reaped as well. When any was stopped,
+/// standard error names each (id and command line) after a line with their count. Gives the count.
+/// Looks at nothing when the program started no child. Linux only: elsewhere it finds nothing. A
+/// call while another is under way waits for it.
 std::size_t stop_descendants();
+
+/// As stop_descendants, within `budget`: it gives up when another call holds the sweep that long,
+/// and ends its own waits by then. For an end that cannot wait (a second ending signal).
+std::size_t stop_descendants_within(std::chrono::milliseconds budget);
 
 }  // namespace gz::platform

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -33,15 +34,21 @@ constexpr int kReapPauses = 1000;
 constexpr std::chrono::milliseconds kPause{2};
 // Freeze, kill, reap, and again while a cycle still finds something.
 constexpr int kCycles = 8;
+// How long a sweep first waits for the processes of killed groups to finish dying: what they
+// started passes to this program only once they have, and a sweep before that would miss it.
+constexpr std::chrono::milliseconds kDyingPatience{2000};
 // The bytes of a command line that are read to name a process.
 constexpr std::size_t kArgumentBytes = 4096;
 
 // One call's record: what it froze, in order, and whom the report names.
 class Sweep {
  public:
-  explicit Sweep(const ProcReader& proc) : proc_(proc), self_(::getpid()) {}
+  // `until`: when every wait of the sweep ends.
+  Sweep(const ProcReader& proc, std::chrono::steady_clock::time_point until)
+      : proc_(proc), self_(::getpid()), until_(until) {}
 
   std::size_t run() {
+    await_dying();
     std::size_t count = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
       // A number once reaped may name another process by now: each cycle keeps only its own.
@@ -49,8 +56,11 @@ class Sweep {
       in_stopped_.clear();
       const std::size_t frozen = freeze();
       kill_and_reap();
-      if (frozen == 0) break;
       count += frozen;
+      // What the killed processes started reaches this program as they end: looked for again
+      // until a cycle that began after they ended finds nothing.
+      if (frozen == 0 || past_time()) break;
+      await_dying();
     }
     if (count > 0) (void)write_standard(StandardStream::Error, stopped_report(count, named_));
     return count;
@@ -69,6 +79,26 @@ class Sweep {
     bool cut = false;
     const auto arguments = proc_.arguments(pid, kArgumentBytes, cut);
     named_.push_back({pid, stopped_command(arguments, cut, info.name)});
+  }
+
+  bool past_time() const { return std::chrono::steady_clock::now() >= until_; }
+
+  // Waits, while there is time, as long as a descendant in a killed group has not ended yet.
+  void await_dying() const {
+    const auto until = std::min(until_, std::chrono::steady_clock::now() + kDyingPatience);
+    for (;;) {
+      bool dying = false;
+      for (const pid_t pid : proc_.descendants(self_)) {
+        if (pid == self_) continue;
+        const auto info = proc_.stat(pid);
+        if (info && !has_ended(info->state) && is_killed_group(info->group)) {
+          dying = true;
+          break;
+        }
+      }
+      if (!dying || std::chrono::steady_clock::now() >= until) return;
+      std::this_thread::sleep_for(kPause);
+    }
   }
 
   // Freezes every descendant outside a held group with a signal it cannot ignore, until a round
@@ -100,7 +130,7 @@ class Sweep {
         }
         more = true;
       }
-      if (!more) break;
+      if (!more || past_time()) break;
     }
     return frozen;
   }
@@ -132,7 +162,7 @@ class Sweep {
           resolved.insert(pid);
         }
       }
-      if (!pending) break;
+      if (!pending || past_time()) break;
       std::this_thread::sleep_for(kPause);
     }
     reap_orphans();
@@ -152,12 +182,31 @@ class Sweep {
 
   const ProcReader& proc_;
   const pid_t self_;
+  const std::chrono::steady_clock::time_point until_;
   std::vector<pid_t> stopped_;
   std::unordered_set<pid_t> in_stopped_;
   std::vector<StoppedProcess> named_;
 };
 
-std::mutex sweeping;
+std::timed_mutex sweeping;
+
+// How long a sweep takes at most when nothing limits it: its waits for the dying, for frozen
+// processes to stop and for killed ones to be reaped.
+constexpr std::chrono::seconds kSweepPatience{20};
+
+std::size_t sweep_within(std::chrono::steady_clock::time_point until) {
+  // A program that started no child has no descendant: /proc is not even looked at.
+  if (!started_any_child()) return 0;
+  // A second call (the end of the run and an ending signal) waits for the first, then finds
+  // what is left.
+  std::unique_lock lock(sweeping, std::defer_lock);
+  if (!lock.try_lock_until(until)) return 0;
+  const int saved_errno = errno;
+  const ProcReader proc;
+  const std::size_t count = Sweep(proc, until).run();
+  errno = saved_errno;
+  return count;
+}
 
 }  // namespace
 
@@ -166,16 +215,11 @@ bool adopt_orphans() {
 }
 
 std::size_t stop_descendants() {
-  // A program that started no child has no descendant: /proc is not even looked at.
-  if (!started_any_child()) return 0;
-  // A second call (the end of the run and an ending signal) waits for the first, then finds
-  // what is left.
-  const std::lock_guard lock(sweeping);
-  const int saved_errno = errno;
-  const ProcReader proc;
-  const std::size_t count = Sweep(proc).run();
-  errno = saved_errno;
-  return count;
+  return sweep_within(std::chrono::steady_clock::now() + kSweepPatience);
+}
+
+std::size_t stop_descendants_within(std::chrono::milliseconds budget) {
+  return sweep_within(std::chrono::steady_clock::now() + budget);
 }
 
 }  // namespace gz::platform

@@ -12,4 +12,8 @@ std::size_t stop_descendants() {
   return 0;
 }
 
+std::size_t stop_descendants_within(std::chrono::milliseconds /*budget*/) {
+  return 0;
+}
+
 }  // namespace gz::platform

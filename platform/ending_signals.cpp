@@ -3,6 +3,7 @@
 #include "platform/ending_signals.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -24,6 +25,9 @@ struct HandlerSlot {
 
 // Set by the first ending signal, never cleared: the program ends by it.
 std::atomic<bool> g_ending{false};
+
+// How long the end by a second signal looks for processes that left their groups.
+constexpr std::chrono::milliseconds kSecondSignalSweep{500};
 
 HandlerSlot& handler_slot() {
   static HandlerSlot slot;
@@ -75,6 +79,8 @@ bool ending_signal_arrived() {
 void deliver_ending_signal(EndingSignal signal) {
   if (g_ending.exchange(true)) {
     stop_contained_groups(signal);
+    // What left the groups goes too, as far as a moment allows.
+    (void)stop_descendants_within(kSecondSignalSweep);
     end_by(signal);
   }
   try {

@@ -1,4 +1,5 @@
 // The portable part of files: writing a whole file and replacing one through a file beside it.
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -68,8 +69,14 @@ FileReplacement::~FileReplacement() {
   (void)file_.close();  // Windows removes no file that is still open
   // Nothing is left without a word: a file that stays is named with the system's reason.
   if (auto removed = remove_file(temporary_); !removed) {
-    (void)write_standard(StandardStream::Error,
-                         "could not remove temporary file: " + detailed(removed.error()) + "\n");
+    try {
+      (void)write_standard(StandardStream::Error,
+                           "could not remove temporary file: " + detailed(removed.error()) + "\n");
+    } catch (const std::bad_alloc&) {
+      (void)write_standard(
+          StandardStream::Error,
+          "could not remove a temporary file, and no memory was left to name it\n");
+    }
   }
 }
 

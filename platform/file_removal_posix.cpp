@@ -32,8 +32,8 @@ bool absent(int error) {
 constexpr int kFolderPasses = 3;
 
 // How long an open waits for a descriptor (or a listing for memory) that the system has none of:
-// other threads give theirs back as their tests end.
-constexpr std::chrono::milliseconds kShortagePatience{1000};
+// other threads give theirs back as their children end, which on a loaded machine takes a while.
+constexpr std::chrono::milliseconds kShortagePatience{5000};
 constexpr std::chrono::milliseconds kShortagePause{5};
 
 bool is_shortage(int error) {

@@ -48,8 +48,13 @@ std::filesystem::path current_executable_path();
 /// Whether this Windows program runs under wine rather than on Windows (always false on POSIX).
 bool running_under_wine();
 
-/// A path as UTF-8 text; whatever is not valid text in it becomes U+FFFD.
+/// A path as UTF-8 text; whatever is not valid text in it becomes U+FFFD. For showing a path.
 std::string path_text(const std::filesystem::path& path);
+
+/// A path as the bytes that name it to a child (its program, an argument, a variable): on POSIX
+/// the system's own bytes, unchanged whether or not they are text; on Windows its UTF-8 text,
+/// which the child runner turns back into the system's wide form.
+std::string path_bytes(const std::filesystem::path& path);
 
 /// What the system appends to an executable's name: "" on POSIX, ".exe" on Windows.
 std::string_view executable_suffix();

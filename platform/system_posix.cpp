@@ -79,6 +79,10 @@ std::string path_text(const std::filesystem::path& path) {
   return decode_lossy(path.native());
 }
 
+std::string path_bytes(const std::filesystem::path& path) {
+  return path.native();
+}
+
 std::filesystem::path path_from_text(std::string_view text) {
   return std::filesystem::path(text);
 }

@@ -83,6 +83,10 @@ std::string path_text(const std::filesystem::path& path) {
   return narrow_text_lossy(path.native());
 }
 
+std::string path_bytes(const std::filesystem::path& path) {
+  return path_text(path);
+}
+
 std::string_view executable_suffix() {
   return ".exe";
 }

@@ -251,9 +251,9 @@ IsolatedHome make_isolated_home(std::source_location where) {
 Environment home_environment(const std::filesystem::path& home, const std::filesystem::path& tool) {
   const std::string tool_text = slash_text(tool);
   return {
-      {"HOME", platform::path_text(home)},
-      {"USERPROFILE", platform::path_text(home)},
-      {"QMR_HOME", platform::path_text(home / ".qmr")},
+      {"HOME", platform::path_bytes(home)},
+      {"USERPROFILE", platform::path_bytes(home)},
+      {"QMR_HOME", platform::path_bytes(home / ".qmr")},
       {"ZIB", tool_text},
       {"LIVE", tool_text + " live"},
   };
@@ -352,7 +352,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
                              {},
                              {}}};
   }
-  platform::ChildSpec spec{platform::path_text(program_), args_, env_};
+  platform::ChildSpec spec{platform::path_bytes(program_), args_, env_};
   spec.contained = true;
   spec.env_removed = env_removed_;
   spec.input = input_;

@@ -3,16 +3,22 @@
 // first, as a maintainer's `(ulimit ...; golden_zib)` would.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
+#include "selftest/source_root.hpp"
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
 
@@ -37,6 +43,19 @@ struct LimitedRun {
 
 class LimitsTest : public selftest::RecordedToolTest {
  protected:
+  void SetUp() override {
+    RecordedToolTest::SetUp();
+    // A fresh copy of the golden files: a test before may have blessed them.
+    std::error_code ignored;
+    fs::remove_all(golden_dir(), ignored);
+    fs::create_directories(golden_dir());
+    const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
+    for (const auto& entry : fs::directory_iterator(source)) {
+      if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
+      fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
+    }
+  }
+
   // Runs golden_zib with `arguments` after the shell text `prelude` (the limits), with the
   // `golden` variables given to it alone.
   LimitedRun run_limited(const std::string& prelude, const std::vector<std::string>& arguments,
@@ -122,7 +141,10 @@ TEST_F(LimitsTest, HomesGoWithFewDescriptors) {
   for (const char* limit : {"12", "20", "30"}) {
     for (int trial = 0; trial < 3; ++trial) {
       SCOPED_TRACE(std::string("ulimit -n ") + limit + ", trial " + std::to_string(trial));
-      const LimitedRun run = run_limited(std::string("ulimit -n ") + limit, {});
+      // Only the limit counts: descriptors that this process inherited and passes on are closed.
+      const LimitedRun run = run_limited(
+          "for fd in $(seq 3 64); do eval \"exec $fd>&-\"; done; ulimit -n " + std::string(limit),
+          {});
       EXPECT_NE(run.status, 134) << run.err;
       EXPECT_EQ(run.err.find("could not remove"), std::string::npos) << run.err;
       EXPECT_EQ(homes_left(), 0);
@@ -160,6 +182,93 @@ TEST_F(LimitsTest, AClosedStandardStreamStaysClosed) {
     EXPECT_EQ(written.find("test golden_"), std::string::npos) << written.substr(0, 200);
     EXPECT_EQ(homes_left(), 0);
   }
+}
+
+// Ids written one to a line into `file`.
+std::vector<std::int64_t> ids_in(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::int64_t> ids;
+  for (std::int64_t id = 0; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+// An ending signal that comes while a tool is still starting children that leave its group: the
+// stop of the killed tool must come before the sweep, or the children it hands on as it dies are
+// missed. A race, so tried many times, the signal 0 to 40 ms after the start; the last rows send a
+// second signal within 2 ms of the first.
+TEST_F(LimitsTest, NoSessionOfADyingToolOutlivesAnInterrupt) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    bool second;
+    int trials;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, false, 100},
+      {"SIGINT", SIGINT, false, 30},
+      {"SIGTERM twice", SIGTERM, true, 30},
+  };
+  const fs::path log = scratch() / "sessions.id";
+  set("FAKE_ZIB_SESSIONS_SETUP", "100");
+  set("FAKE_ZIB_SESSIONS_LOG", log.string());
+  set("FAKE_ZIB_SLEEP", "forever");
+  std::minstd_rand random(std::random_device{}());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int runs_with_leftovers = 0;
+    std::size_t left = 0;
+    for (int trial = 0; trial < c.trials; ++trial) {
+      fs::remove(log);
+      const pid_t suite = ::fork();
+      ASSERT_GE(suite, 0);
+      if (suite == 0) {
+        ::execl(GOLDEN_ZIB_SCRATCH, GOLDEN_ZIB_SCRATCH, "--exact", "golden_setup", nullptr);
+        ::_exit(127);
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+      ::kill(suite, c.signal_number);
+      if (c.second) {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        ::kill(suite, c.signal_number);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(suite, &status, 0), suite);
+      std::size_t this_run = 0;
+      for (const std::int64_t id : ids_in(log)) {
+        if (selftest::process_alive(id)) {
+          ++this_run;
+          selftest::kill_process(id);
+        }
+      }
+      if (this_run > 0) ++runs_with_leftovers;
+      left += this_run;
+      // A second signal ends the program at once, and may leave the home of a tool still running.
+      if (!c.second) {
+        EXPECT_EQ(homes_left(), 0) << "trial " << trial;
+      }
+      for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
+    }
+    EXPECT_EQ(runs_with_leftovers, 0) << left << " processes left in all";
+  }
+}
+
+// A temporary folder whose name is not text: the home and the variables that name it to the tool
+// keep its bytes, so that the tool works in the home itself.
+TEST_F(LimitsTest, AHomeInAFolderNamedByBytesThatAreNotText) {
+  const fs::path base = temp() / "bytes\xff\xfe";
+  fs::create_directories(base);
+  set("TMPDIR", base.string());
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  set("FAKE_ZIB_EXIT", "16");  // the golden code
+  const LimitedRun run = run_limited("", {"golden_setup", "--exact"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("test golden_setup ... ok\n"), std::string::npos) << run.out;
+  // Nothing was made beside the folder, and the home is gone from it.
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(temp())) made.push_back(entry.path().string());
+  EXPECT_EQ(made, std::vector<std::string>{base.string()});
+  EXPECT_TRUE(fs::is_empty(base));
 }
 
 }  // namespace

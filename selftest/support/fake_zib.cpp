@@ -32,6 +32,10 @@
 //                              detached process that asks to leave the job)
 //   FAKE_ZIB_DAEMON_FORKS=<n>  the daemon starts n sleeping children, one every 10 ms, appending
 //                              the id of each to the file FAKE_ZIB_DAEMON_CHILDREN (POSIX)
+//   FAKE_ZIB_SESSIONS=<n>      start n children that each leave for a session of their own and
+//   sleep
+//                              forever, holding none of the streams, each appending its id to the
+//                              file FAKE_ZIB_SESSIONS_LOG first (POSIX)
 //   FAKE_ZIB_SPAWN_PID=<file>  write that process's id into the file
 //   FAKE_ZIB_HOLD=<file>       every process of the fake that sleeps forever first opens the file
 //                              (made if need be) and holds it, on Windows without leave to delete
@@ -235,6 +239,25 @@ long long spawn_daemon() {
 }
 #endif
 
+#ifndef _WIN32
+// FAKE_ZIB_SESSIONS: children out of the fake's group, as `setsid sleep` in a tool's script.
+void start_sessions(int count, const char* log) {
+  for (int n = 0; n < count; ++n) {
+    const pid_t child = ::fork();
+    if (child != 0) continue;
+    ::setsid();
+    detach_streams();
+    if (log != nullptr) {
+      const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      const std::string line = std::to_string(::getpid()) + "\n";
+      (void)!::write(fd, line.data(), line.size());
+      ::close(fd);
+    }
+    sleep_forever();
+  }
+}
+#endif
+
 // Starts a process that sleeps forever, holding the fake's output streams (holder, escaped) or
 // none of its streams (detached, daemon); gives its id, or -1.
 long long spawn_sleeper(const std::string& kind) {
@@ -315,6 +338,10 @@ int main(int argc, char** argv, char** envp) {
   if (const auto file = get("PID_LOG")) {
     std::ofstream(*file, std::ios::app) << own_id() << '\n';
   }
+#ifndef _WIN32
+  if (const auto count = get("SESSIONS"))
+    start_sessions(std::stoi(*count), std::getenv("FAKE_ZIB_SESSIONS_LOG"));
+#endif
   if (const auto kind = get("SPAWN"); kind && !kind->empty()) {
     const long long id = spawn_sleeper(*kind);
     if (const auto file = get("SPAWN_PID")) write_id(*file, id);
