@@ -67,8 +67,12 @@ FileReplacement::FileReplacement(FileReplacement&& other) noexcept
 FileReplacement::~FileReplacement() {
   if (done_) return;
   (void)file_.close();  // Windows removes no file that is still open
+  remove_temporary(temporary_);
+}
+
+void remove_temporary(const std::filesystem::path& temporary) {
   // Nothing is left without a word: a file that stays is named with the system's reason.
-  if (auto removed = remove_file(temporary_); !removed) {
+  if (auto removed = remove_file(temporary); !removed) {
     try {
       (void)write_standard(StandardStream::Error,
                            "could not remove temporary file: " + detailed(removed.error()) + "\n");

@@ -96,6 +96,9 @@ class FileReplacement {
   /// Closes the file beside the target and puts it in the target's place.
   Result<Unit, Error> commit();
 
+  /// The file beside the target that takes the new content.
+  const std::filesystem::path& temporary() const { return temporary_; }
+
  private:
   FileReplacement(OutputFile file, std::filesystem::path target, std::filesystem::path temporary);
 
@@ -111,6 +114,12 @@ class FileReplacement {
 /// target's name, a dot, `tag` as 16 hexadecimal digits and ".tmp". In the same folder, so that
 /// putting it in the target's place never crosses file systems.
 std::filesystem::path temporary_beside(const std::filesystem::path& target, std::uint64_t tag);
+
+/// Removes the file beside a replacement's target (FileReplacement::temporary), as the
+/// replacement does when it goes uncommitted; also from another thread as the program ends,
+/// while the replacement may still write or commit it: a file already gone is fine, one that
+/// stays is named on standard error with the system's reason.
+void remove_temporary(const std::filesystem::path& temporary);
 
 /// Gives the file at `target` the content `bytes` through a FileReplacement.
 Result<Unit, Error> replace_file_content(const std::filesystem::path& target,

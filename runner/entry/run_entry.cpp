@@ -1,6 +1,7 @@
 // The program's entry flow: the command line, then the listing or the run, then the exit status.
 #include "runner/entry/run_entry.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/ending_signals.hpp"
 #include "platform/environment.hpp"
+#include "platform/file.hpp"
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/console/open_console_sink.hpp"
@@ -80,26 +82,14 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   }
   LogFileResults log(log_file);
 
-  // The JUnit file beside the report: its folder must take the file before any test starts.
-  std::unique_ptr<JunitFile> junit_file;
-  std::optional<JunitReport> junit_report;
-  // A path that is not valid text is refused, never taken for an unset variable: a CI job that
-  // asked for the file would otherwise go on without it.
-  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
-    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
-          "`), should be the path of the JUnit file to write.");
-  }
-  if (const auto junit_path = platform::env_text(kJunitPathVariable);
-      junit_path && !junit_path->empty()) {
-    auto created = JunitFile::create(platform::path_from_text(*junit_path));
-    if (!created) return io_error(created.error());
-    junit_file = std::move(*created);
-    junit_report.emplace(*junit_file, options.show_output);
-  }
-
   // An ending signal cuts the run short: the tests under way are named, the JUnit file is
   // written with them as errors, and the program ends by the signal.
   RunInterruption interruption;
+  const platform::InterruptHandlerScope interrupt_handler(interruption);
+  // Declared after the scope, so that an uncommitted file goes while a signal can still remove
+  // it too.
+  std::unique_ptr<JunitFile> junit_file;
+  std::optional<JunitReport> junit_report;
   interruption.on_cut_short([&](const std::vector<CutOffTest>& cut_off) {
     if (!junit_report) return;
     const std::string message =
@@ -108,7 +98,30 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
     if (written) written = junit_file->commit();
     if (!written) write_error_line("io error when listing tests: " + detailed(written.error()));
   });
-  const platform::InterruptHandlerScope interrupt_handler(interruption);
+
+  // The JUnit file beside the report: its folder must take the file before any test starts. A
+  // path that is not valid text is refused, never taken for an unset variable: a CI job that
+  // asked for the file would otherwise go on without it.
+  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
+    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
+          "`), should be the path of the JUnit file to write.");
+  }
+  if (const auto junit_path = platform::env_text(kJunitPathVariable);
+      junit_path && !junit_path->empty()) {
+    // Made only where a signal can no longer leave it behind: one that comes before finds no
+    // file, one that comes later removes it, unless the run writes it.
+    std::optional<Result<std::unique_ptr<JunitFile>, Error>> created;
+    interruption.make_unless_interrupted([&]() -> std::function<void()> {
+      created.emplace(JunitFile::create(platform::path_from_text(*junit_path)));
+      if (!*created) return {};
+      return [temporary = created->value()->temporary()] { platform::remove_temporary(temporary); };
+    });
+    if (created) {
+      if (!*created) return io_error(created->error());
+      junit_file = std::move(created->value());
+      junit_report.emplace(*junit_file, options.show_output);
+    }
+  }
 
   RunSettings settings;
   settings.thread_count = thread_count;
@@ -118,7 +131,10 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   const auto passed = run_tests(options, table, *formatter, settings);
   if (!passed) return io_error(passed.error());
   if (junit_file) {
-    if (auto committed = junit_file->commit(); !committed) return io_error(committed.error());
+    // After a signal the file is the signal's to remove: the program ends by it.
+    Result<Unit, Error> committed = Unit{};
+    interruption.unless_interrupted([&] { committed = junit_file->commit(); });
+    if (!committed) return io_error(committed.error());
   }
   if (no_tests != NoTestsAction::Pass && filter_tests(options, table).empty()) {
     (void)platform::write_standard(platform::StandardStream::Error,

@@ -43,6 +43,22 @@ void RunInterruption::finish() {
   std::vector<std::string> names;
   for (const auto& [id, name] : running_) names.emplace_back(name);
   write_line_locked(std::move(names));
+  // The program ends without the runner thread, which would have removed or committed it.
+  if (undo_on_end_) std::exchange(undo_on_end_, {})();
+}
+
+bool RunInterruption::make_unless_interrupted(const std::function<std::function<void()>()>& make) {
+  const std::lock_guard lock(mutex_);
+  if (signal_) return false;
+  undo_on_end_ = make();
+  return true;
+}
+
+bool RunInterruption::unless_interrupted(const std::function<void()>& step) {
+  const std::lock_guard lock(mutex_);
+  if (signal_) return false;
+  step();
+  return true;
 }
 
 void RunInterruption::dispatch_started(ResultQueue& queue) {

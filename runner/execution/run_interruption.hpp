@@ -63,6 +63,18 @@ class RunInterruption final : public platform::InterruptHandler {
   /// When the tests under way stop being waited for.
   std::chrono::steady_clock::time_point grace_end();
 
+  /// The runner thread: unless the signal has come, runs `make` under the lock that the
+  /// signal's handling takes, so that the signal comes wholly before it or after it, and keeps
+  /// the undo that `make` gives (when not empty): if the program then ends by the signal on the
+  /// signal's thread (finish: no dispatch under way, or one that did not end in time), the undo
+  /// runs there, so that what `make` made (a temporary file) is not left behind. Answers whether
+  /// `make` ran.
+  bool make_unless_interrupted(const std::function<std::function<void()>()>& make);
+  /// The runner thread: runs `step` unless the signal has come, under the same lock, so that
+  /// no undo runs while it does (a commit of what make_unless_interrupted made). Answers whether
+  /// it ran.
+  bool unless_interrupted(const std::function<void()>& step);
+
   /// What the run writes beside the line when the signal cuts it short (the JUnit file), on the
   /// runner thread.
   void on_cut_short(std::function<void(const std::vector<CutOffTest>&)> write);
@@ -85,6 +97,7 @@ class RunInterruption final : public platform::InterruptHandler {
   std::map<std::size_t, std::string_view> running_;
   bool line_written_ = false;
   std::function<void(const std::vector<CutOffTest>&)> write_on_cut_short_;
+  std::function<void()> undo_on_end_;
 };
 
 }  // namespace gz

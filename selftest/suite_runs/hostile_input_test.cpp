@@ -3,6 +3,7 @@
 // or acts on a terminal. Through the real executable over a scratch suite root with fake_zib.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -349,6 +350,39 @@ TEST_F(HostileInputTest, AReplacedFileKeepsItsPermissions) {
     EXPECT_NE(read_bytes(path), "old\n");
     EXPECT_EQ(mode_of(path), 0640U);
   }
+#endif
+}
+
+TEST_F(HostileInputTest, ASignalAtAnyMomentOfTheStartLeavesNoJunitTemporary) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a signal is sent the POSIX way";
+#else
+  // A thousand runs, each given SIGTERM a little later after its start than the one before, in
+  // two sweeps over the first milliseconds (where the file beside the JUnit path is made), each
+  // with a JUnit path of its own. The tool never ends, so a late signal cuts the run short.
+  set("FAKE_ZIB_SLEEP", "forever");
+  const fs::path folder = scratch() / "junit";
+  fs::create_directories(folder);
+  platform::ChildSpec trial;
+  trial.program = "bash";
+  trial.args = {"-c",
+                "for ((k = 0; k < 1000; k++)); do\n"
+                "  GOLDEN_TEST_JUNIT_PATH=\"$1/j.$k.xml\" \"$0\" --exact golden_setup \\\n"
+                "    > /dev/null 2>&1 &\n"
+                "  for ((i = 0; i < k % 500 * 3; i++)); do :; done\n"
+                "  kill -TERM $! 2> /dev/null\n"
+                "  wait $!\n"
+                "done",
+                GOLDEN_ZIB_SCRATCH, folder.string()};
+  const auto ran =
+      platform::run_child(trial, std::chrono::steady_clock::now() + std::chrono::minutes(5));
+  ASSERT_TRUE(ran) << detailed(ran.error().error);
+  int temporaries = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    temporaries += entry.path().extension() == ".tmp" ? 1 : 0;
+  }
+  EXPECT_EQ(temporaries, 0);
+  EXPECT_EQ(homes_left(), 0);
 #endif
 }
 
