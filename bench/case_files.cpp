@@ -113,10 +113,26 @@ int floor_run(const std::string& folder, const std::string& threads_text) {
   return failed == 0 ? 0 : 1;
 }
 
+// The floor of a listing: a program that reads every file of the folder once, and nothing else.
+int read_floor(const std::string& folder) {
+  std::size_t total = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const int file = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) continue;
+    char buffer[65536];
+    for (ssize_t n = 0; (n = ::read(file, buffer, sizeof buffer)) > 0;) {
+      total += static_cast<std::size_t>(n);
+    }
+    ::close(file);
+  }
+  return total == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--floor") return floor_run(argv[2], argv[3]);
+  if (argc == 3 && std::string(argv[1]) == "--read-floor") return read_floor(argv[2]);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
   const std::string threads_text = std::to_string(threads);
@@ -167,13 +183,19 @@ int main(int argc, char** argv) {
     fs::create_directories(none);
     std::vector<double> listed;
     std::vector<double> bare;
+    std::vector<double> reading;
     const std::vector<std::string> list{gz::bench::kGoldenZibProgram, "--list"};
     for (int round = 0; round < rounds * 20; ++round) {
       listed.push_back(one_run(list, {"GOLDEN_CASES=" + (base / "cases_100").string()}));
       bare.push_back(one_run(list, {"GOLDEN_CASES=" + none.string()}));
+      reading.push_back(one_run({argv[0], "--read-floor", (base / "cases_100").string()}, {}));
     }
     std::printf("--list over 900 case files %7.3f ms, over none %7.3f ms  %5.2fx  (goal <= 1.5x)\n",
                 median(listed) * 1e3, median(bare) * 1e3, median(listed) / median(bare));
+    std::printf(
+        "   a program that only reads the 900 files %7.3f ms; golden_zib's listing over them "
+        "%5.2fx of that\n",
+        median(reading) * 1e3, median(listed) / median(reading));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "case_files: %s\n", failure.what());
     fs::remove_all(base);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
@@ -22,11 +23,20 @@ namespace {
 
 // Every case read in this process. A deque: the tests' entries view the cases' texts, which must
 // not move when more are read.
+// Never destroyed: the program ends without freeing thousands of cases one by one.
 std::deque<LoadedCase>& loaded() {
-  static std::deque<LoadedCase> cases;
-  return cases;
+  static auto* const cases = new std::deque<LoadedCase>;
+  return *cases;
 }
 std::mutex g_loading;
+
+// Each case by its source file, for the test function to find its own at once; the latest reading
+// of a file wins (the program reads each once; the project's tests again). Filled under
+// g_loading before any test runs, read-only after.
+std::unordered_map<std::string_view, const LoadedCase*>& by_source() {
+  static std::unordered_map<std::string_view, const LoadedCase*> index;
+  return index;
+}
 
 // Reading the files takes a thread for each so many of them, up to a few.
 constexpr std::size_t kMostReaders = 8;
@@ -149,6 +159,7 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
     loaded().push_back(
         LoadedCase{std::move(test_name), source, folder / file_name, std::move(**parsed[i])});
     table.push_back(entry_of(loaded().back()));
+    by_source().insert_or_assign(loaded().back().source_file, &loaded().back());
   }
   std::stable_sort(table.begin(), table.end(),
                    [](const TestEntry& a, const TestEntry& b) { return a.name < b.name; });
@@ -167,12 +178,8 @@ Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const Te
 }
 
 const LoadedCase* loaded_case(std::string_view source_file) {
-  // The latest reading of a file wins (the program reads each once; the project's tests again).
-  const auto& cases = loaded();
-  const auto found = std::find_if(cases.rbegin(), cases.rend(), [&](const LoadedCase& c) {
-    return c.source_file == source_file;
-  });
-  return found == cases.rend() ? nullptr : &*found;
+  const auto found = by_source().find(source_file);
+  return found == by_source().end() ? nullptr : found->second;
 }
 
 const LoadedCase* current_case() {
