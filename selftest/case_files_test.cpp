@@ -256,6 +256,9 @@ TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
   EXPECT_TRUE(result.passed) << result.message;
 }
 
+// The system's separator, as a path under the home is written.
+const std::string kSeparator = selftest::kWindows ? "\\" : "/";
+
 // The tool's path and the home as this system writes them ([EXE], backslashes on Windows), and
 // output written with CRLF.
 TEST_F(CaseFileRunTest, RedactionsAndLineEndsOfThisSystem) {
@@ -294,9 +297,7 @@ TEST_F(CaseFileRunTest, RedactionsAndLineEndsOfThisSystem) {
   const std::string blessed = read_bytes(bare.file);
   EXPECT_NE(blessed.find("\n    arg=[ZIB]\n"), std::string::npos) << blessed;
   EXPECT_NE(blessed.find("\n    env=HOME=[HOME]\n"), std::string::npos) << blessed;
-  EXPECT_NE(blessed.find("\n    env=QMR_HOME=[HOME]" +
-                         std::string(selftest::kWindows ? "\\" : "/") + ".qmr\n"),
-            std::string::npos)
+  EXPECT_NE(blessed.find("\n    env=QMR_HOME=[HOME]" + kSeparator + ".qmr\n"), std::string::npos)
       << blessed;
 }
 
@@ -315,7 +316,9 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
       "    arg=[ZIB]\n"
       "    arg=lost\n"
       "    ...\n"
-      "    env=QMR_HOME=[HOME]/.qmr\n"
+      "    env=QMR_HOME=[HOME]" +
+      kSeparator +
+      ".qmr\n"
       "    ...\n"
       "    cwd=[..]\n"
       "  stderr has:\n"
@@ -341,7 +344,9 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
       "    arg=[ZIB]\n"
       "    arg=list\n"
       "    ...\n"
-      "    env=QMR_HOME=[HOME]/.qmr\n"
+      "    env=QMR_HOME=[HOME]" +
+      kSeparator +
+      ".qmr\n"
       "    ...\n"
       "    cwd=[..]\n"
       "  stderr has:\n"
