@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/cases/case_run.hpp"
 #include "tests/cases/case_table.hpp"
 
@@ -254,6 +256,51 @@ TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
   EXPECT_TRUE(result.passed) << result.message;
 }
 
+// The system's separator, as a path under the home is written.
+const std::string kSeparator = selftest::kWindows ? "\\" : "/";
+
+// The tool's path and the home as this system writes them ([EXE], backslashes on Windows), and
+// output written with CRLF.
+TEST_F(CaseFileRunTest, RedactionsAndLineEndsOfThisSystem) {
+  set("FAKE_ZIB_ECHO_ENV_LIST", "1");
+  set("FAKE_ZIB_STDOUT_STOP", R"(a\r\nb\r\n)");
+  const WrittenCase written = write_case("system",
+                                         "  $ zib list\n"
+                                         "  stdout:\n"
+                                         "    arg=[ZIB]\n"
+                                         "    arg=list\n"
+                                         "    ...\n"
+                                         "    env=HOME=[HOME]\n"
+                                         "    ...\n"
+                                         "  stdout has:\n"
+                                         "    zib" +
+                                             std::string(platform::executable_suffix()) +
+                                             "\n"
+                                             "  exit 0\n"
+                                             "  $ zib list\n"
+                                             "  stdout:\n"
+                                             "    arg=[ROOT][..]zib[EXE]\n"
+                                             "    ...\n"
+                                             "  exit 0\n"
+                                             "  $ zib stop --all\n"
+                                             "  stdout:\n"
+                                             "    a\n"
+                                             "    b\n"
+                                             "  exit 0\n");
+  const CaseResult result = run_file(case_in(written.folder, "system"));
+  EXPECT_TRUE(result.passed) << result.message;
+
+  // Blessed, the same output is written with the patterns, in this system's separators.
+  set("GOLDEN_BLESS", "1");
+  const WrittenCase bare = write_case("bare", "  $ zib list\n");
+  EXPECT_TRUE(run_file(case_in(bare.folder, "bare")).passed);
+  const std::string blessed = read_bytes(bare.file);
+  EXPECT_NE(blessed.find("\n    arg=[ZIB]\n"), std::string::npos) << blessed;
+  EXPECT_NE(blessed.find("\n    env=HOME=[HOME]\n"), std::string::npos) << blessed;
+  EXPECT_NE(blessed.find("\n    env=QMR_HOME=[HOME]" + kSeparator + ".qmr\n"), std::string::npos)
+      << blessed;
+}
+
 TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
   set("FAKE_ZIB_ECHO_ENV_LIST", "1");
   set("FAKE_ZIB_EXIT_LIST", "4");
@@ -269,7 +316,9 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
       "    arg=[ZIB]\n"
       "    arg=lost\n"
       "    ...\n"
-      "    env=QMR_HOME=[HOME]/.qmr\n"
+      "    env=QMR_HOME=[HOME]" +
+      kSeparator +
+      ".qmr\n"
       "    ...\n"
       "    cwd=[..]\n"
       "  stderr has:\n"
@@ -295,7 +344,9 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
       "    arg=[ZIB]\n"
       "    arg=list\n"
       "    ...\n"
-      "    env=QMR_HOME=[HOME]/.qmr\n"
+      "    env=QMR_HOME=[HOME]" +
+      kSeparator +
+      ".qmr\n"
       "    ...\n"
       "    cwd=[..]\n"
       "  stderr has:\n"

@@ -73,6 +73,15 @@ Result<std::string, std::string> unescape(std::string_view text, bool escaped) {
   return bytes;
 }
 
+// The text in double quotes, built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
+// "literal" + string.
+std::string in_quotes(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
 bool strip_suffix(std::string_view& text, std::string_view suffix) {
   if (!text.ends_with(suffix)) return false;
   text.remove_suffix(suffix.size());
@@ -191,7 +200,7 @@ class Parser {
     if (rest.starts_with("%")) return setting(rest);
     if (rest == "$" || rest.starts_with("$ ")) return step(rest.substr(1));
     if (file_.steps.empty()) {
-      return Err{"\"" + std::string(rest) + "\" before the first step (\"  $ zib ARGS\")"};
+      return Err{in_quotes(rest) + " before the first step (\"  $ zib ARGS\")"};
     }
     Step& current = file_.steps.back();
     current.last_line = line_number_;
@@ -211,7 +220,7 @@ class Parser {
 
   Result<Unit, std::string> setting(std::string_view rest) {
     if (!file_.steps.empty()) {
-      return Err{"\"" + std::string(rest) + "\" after a step: settings go before the first one"};
+      return Err{in_quotes(rest) + " after a step: settings go before the first one"};
     }
     const std::size_t space = rest.find(' ');
     const std::string_view name = rest.substr(0, space);
@@ -293,7 +302,7 @@ class Parser {
 
   Result<Unit, std::string> exit_line(Step& current, std::string_view rest) {
     if (rest != "exit any" && !rest.starts_with("exit ")) {
-      return Err{"unknown line \"" + std::string(rest) + "\""};
+      return Err{"unknown line " + in_quotes(rest)};
     }
     if (current.exit_line != 0) {
       return Err{"a second exit line in the step (the first is line " +
@@ -330,7 +339,7 @@ class Parser {
       if (h.open == Open::StdoutWhole || h.open == Open::StderrWhole) {
         auto& block = h.open == Open::StdoutWhole ? current.stdout_block : current.stderr_block;
         if (block) {
-          return Err{"a second \"" + std::string(h.text) + "\" in the step (the first is line " +
+          return Err{"a second " + in_quotes(h.text) + " in the step (the first is line " +
                      std::to_string(block->line) + ")"};
         }
         block = WholeOutput{line_number_, {}};
@@ -338,7 +347,7 @@ class Parser {
       open_ = h.open;
       return Unit{};
     }
-    return Err{"unknown line \"" + std::string(rest) + "\""};
+    return Err{"unknown line " + in_quotes(rest)};
   }
 
   Result<Unit, std::string> block_line(std::string_view written) {

@@ -2,14 +2,18 @@
 #include "tests/cases/case_table.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/system.hpp"
+#include "platform/thread.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "tests/cases/case_run.hpp"
 #include "tests/golden_fixture.hpp"
@@ -19,11 +23,25 @@ namespace {
 
 // Every case read in this process. A deque: the tests' entries view the cases' texts, which must
 // not move when more are read.
+// Never destroyed: the program ends without freeing thousands of cases one by one.
 std::deque<LoadedCase>& loaded() {
-  static std::deque<LoadedCase> cases;
-  return cases;
+  static auto* const cases = new std::deque<LoadedCase>;
+  return *cases;
 }
 std::mutex g_loading;
+
+// Each case by its source file, for the test function to find its own at once; the latest reading
+// of a file wins (the program reads each once; the project's tests again). Filled under
+// g_loading before any test runs, read-only after.
+std::unordered_map<std::string_view, const LoadedCase*>& by_source() {
+  static std::unordered_map<std::string_view, const LoadedCase*> index;
+  return index;
+}
+
+// Reading the files takes a thread for each so many of them, up to a few.
+constexpr std::size_t kMostReaders = 8;
+constexpr std::size_t kCasesPerReader = 64;
+constexpr std::size_t kReaderStackBytes = 256 * 1024;
 
 bool good_name(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -90,27 +108,58 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
 
   const std::lock_guard lock(g_loading);
   std::vector<TestEntry> table(taken.begin(), taken.end());
-  for (const std::string& file_name : names) {
-    const std::filesystem::path path = folder / file_name;
-    const std::string source = case_source_name(path);
+  // Names in use, sorted, to find a clash in a few steps whatever the number of cases.
+  std::vector<std::string_view> used;
+  for (const TestEntry& entry : table) used.push_back(entry.name);
+  std::sort(used.begin(), used.end());
+  // The folder's name as reports give it, worked out once: each file's follows from it.
+  std::string prefix = case_source_name(folder / "x");
+  prefix.pop_back();
+  // The files are read and parsed on a few threads (each read is a few system calls, which add
+  // up over hundreds of files); what they give is judged in the order of the names, so the error
+  // reported is that of the first file in byte order, as a reading one by one would give.
+  std::vector<std::optional<Result<std::string, Error>>> texts(names.size());
+  std::vector<std::optional<Result<CaseFile, CaseError>>> parsed(names.size());
+  std::atomic<std::size_t> next{0};
+  const auto read_some = [&] {
+    for (std::size_t i = next++; i < names.size(); i = next++) {
+      texts[i] = platform::read_file(folder / names[i]);
+      if (*texts[i]) parsed[i] = parse_case_file(**texts[i]);
+    }
+  };
+  {
+    std::vector<platform::Thread> readers;
+    const std::size_t wanted = std::min<std::size_t>(
+        {kMostReaders, platform::logical_processor_count(), names.size() / kCasesPerReader});
+    for (std::size_t r = 1; r < wanted; ++r) {
+      auto started = platform::start_thread("case reader", kReaderStackBytes, read_some);
+      if (!started) break;  // the threads that started, and this one, read them all
+      readers.push_back(std::move(*started));
+    }
+    read_some();
+    for (platform::Thread& reader : readers) reader.join();
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& file_name = names[i];
+    const std::string source = prefix + file_name;
     const std::string stem = file_name.substr(0, file_name.size() - 5);
     if (!good_name(stem)) {
       return Err{source + ":1: a case's name is lower-case letters, digits and _ (NAME.case)"};
     }
-    const std::string test_name = "golden_" + stem;
-    if (std::any_of(table.begin(), table.end(),
-                    [&](const TestEntry& e) { return e.name == test_name; })) {
+    std::string test_name = "golden_";
+    test_name += stem;
+    if (std::binary_search(used.begin(), used.end(), std::string_view(test_name))) {
       return Err{source + ":1: the test " + test_name + " exists already"};
     }
-    const auto text = platform::read_file(path);
-    if (!text) return Err{source + ":1: cannot be read: " + detailed(text.error())};
-    auto parsed = parse_case_file(*text);
-    if (!parsed) {
-      return Err{source + ":" + std::to_string(parsed.error().line) + ": " +
-                 parsed.error().message};
+    if (!*texts[i]) return Err{source + ":1: cannot be read: " + detailed(texts[i]->error())};
+    if (!*parsed[i]) {
+      return Err{source + ":" + std::to_string(parsed[i]->error().line) + ": " +
+                 parsed[i]->error().message};
     }
-    loaded().push_back(LoadedCase{test_name, source, path, std::move(*parsed)});
+    loaded().push_back(
+        LoadedCase{std::move(test_name), source, folder / file_name, std::move(**parsed[i])});
     table.push_back(entry_of(loaded().back()));
+    by_source().insert_or_assign(loaded().back().source_file, &loaded().back());
   }
   std::stable_sort(table.begin(), table.end(),
                    [](const TestEntry& a, const TestEntry& b) { return a.name < b.name; });
@@ -129,12 +178,8 @@ Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const Te
 }
 
 const LoadedCase* loaded_case(std::string_view source_file) {
-  // The latest reading of a file wins (the program reads each once; the project's tests again).
-  const auto& cases = loaded();
-  const auto found = std::find_if(cases.rbegin(), cases.rend(), [&](const LoadedCase& c) {
-    return c.source_file == source_file;
-  });
-  return found == cases.rend() ? nullptr : &*found;
+  const auto found = by_source().find(source_file);
+  return found == by_source().end() ? nullptr : found->second;
 }
 
 const LoadedCase* current_case() {

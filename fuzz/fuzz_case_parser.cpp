@@ -1,0 +1,36 @@
+// The case-file reader: any bytes give a case or an error on one of its lines, and blessing a case
+// with nothing to write gives back the very text it was read from.
+#include <string>
+
+#include "fuzz/fuzz_support.hpp"
+#include "tests/cases/case_bless.hpp"
+#include "tests/cases/case_file.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using gz::fuzz::check;
+  const std::string_view text = gz::fuzz::input_text(data, size);
+  const auto file = gz::golden::cases::parse_case_file(text);
+  std::size_t lines = 0;
+  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  if (!text.empty() && text.back() != '\n') ++lines;
+  if (!file) {
+    check(file.error().line >= 1 && file.error().line <= std::max<std::size_t>(lines, 1),
+          "an error names a line of the file", text);
+    check(!file.error().message.empty(), "an error says what is wrong", text);
+    return 0;
+  }
+  check(!file->steps.empty(), "a case has a step", text);
+  check(file->lines.size() == lines, "every line is kept", text);
+  for (const auto& step : file->steps) {
+    check(step.line >= 1 && step.line <= step.last_line && step.last_line <= lines,
+          "a step's lines lie in the file", text);
+    check(step.bare() || (step.exit_line > step.line && step.exit_line <= step.last_line),
+          "an exit line belongs to its step", text);
+  }
+  // Blessing without outcomes writes the file unchanged (its carriage returns aside).
+  if (text.find('\r') == std::string_view::npos) {
+    check(gz::golden::cases::blessed_case_text(*file, {}) == text,
+          "blessing nothing gives back the text", text);
+  }
+  return 0;
+}
