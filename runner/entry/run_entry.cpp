@@ -74,6 +74,12 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   const std::size_t thread_count = run_thread_count(options);
   const std::unique_ptr<ConsoleSink> sink = open_console_sink();
   const std::unique_ptr<ReportFormatter> formatter = make_report(options, thread_count, *sink);
+  // A JUnit path that is not valid text is refused, never taken for an unset variable: a CI job
+  // that asked for the file would otherwise go on without it.
+  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
+    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
+          "`), should be the path of the JUnit file to write.");
+  }
   std::optional<LogFile> log_file;
   if (options.logfile) {
     auto created = LogFile::create(platform::path_from_text(*options.logfile));
@@ -99,13 +105,7 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
     if (!written) write_error_line("io error when listing tests: " + detailed(written.error()));
   });
 
-  // The JUnit file beside the report: its folder must take the file before any test starts. A
-  // path that is not valid text is refused, never taken for an unset variable: a CI job that
-  // asked for the file would otherwise go on without it.
-  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
-    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
-          "`), should be the path of the JUnit file to write.");
-  }
+  // The JUnit file beside the report: its folder must take the file before any test starts.
   if (const auto junit_path = platform::env_text(kJunitPathVariable);
       junit_path && !junit_path->empty()) {
     // Made only where a signal can no longer leave it behind: one that comes before finds no
