@@ -284,11 +284,24 @@ TEST_F(HostileInputTest, OnlyARegularFileIsReplacedOrWritten) {
       SCOPED_TRACE(user + " at " + kind);
       const fs::path folder = scratch() / (user + "." + kind);
       fs::create_directories(folder);
-      const fs::path path = user == "bless" ? golden_dir() / "setup.exitcode" : folder / "out";
+      fs::path path = user == "bless" ? golden_dir() / "setup.exitcode" : folder / "out";
       if (user == "bless") fs::remove(path);
+      // Only a superuser makes a device node: an ordinary user's run names the system's own
+      // /dev/null instead, which it must leave as it is, and cannot put one among the golden files.
+      bool system_node = false;
       if (!make_entry(kind, path)) {
-        ADD_FAILURE() << "cannot make " << kind << " at " << path;  // the device needs a superuser
-        continue;
+        const bool not_permitted = std::string_view(kind) == "device" && errno == EPERM;
+        if (not_permitted && user == "bless") {
+          selftest::write_bytes(path, "16\n");
+          continue;
+        }
+        if (not_permitted) {
+          path = "/dev/null";
+          system_node = true;
+        } else {
+          ADD_FAILURE() << "cannot make " << kind << " at " << path;
+          continue;
+        }
       }
       Environment golden;
       std::vector<std::string> arguments;
@@ -317,6 +330,7 @@ TEST_F(HostileInputTest, OnlyARegularFileIsReplacedOrWritten) {
       if (std::string_view(kind) == "link") {
         EXPECT_EQ(read_bytes(path.string() + ".pointed"), "not ours\n");
       }
+      if (system_node) continue;
       // Nothing beside it either: no temporary was made.
       const fs::path beside = path.parent_path();
       for (const auto& entry : fs::directory_iterator(beside)) {
