@@ -200,6 +200,13 @@ TEST_F(MaintainerSettingsTest, ToolThatCannotRunStopsTheProgramBeforeAnyTest) {
   EXPECT_NE(empty.err.find("\nGOLDEN_ZIB is empty; it should name the zib to test"),
             std::string::npos)
       << empty.err;
+  if constexpr (selftest::kRawBytesKept) {
+    const SuiteRun not_text = run_suite({}, {{"GOLDEN_ZIB", "/usr/bin/\xFFzib"}});
+    EXPECT_EQ(not_text.status, 101);
+    EXPECT_NE(not_text.err.find("\nGOLDEN_ZIB is not valid text; it should name the zib to test"),
+              std::string::npos)
+        << not_text.err;
+  }
   EXPECT_FALSE(fs::exists(log));  // no tool ran
   EXPECT_EQ(homes_left(), 0);
 }
