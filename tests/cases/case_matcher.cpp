@@ -74,14 +74,22 @@ bool pieces_match(const std::vector<Piece>& pieces, std::string_view text,
 
 // The line cut into literal text and the redactions found in it, longest value first.
 std::vector<Piece> redacted_pieces(std::string_view text, const Redactions& redact) {
-  std::vector<std::pair<std::string_view, PieceKind>> values;
+  // Each value with its place in the order of preference, which breaks a tie of lengths: a plain
+  // sort, since the standard library's stable sort calls a function that newer compilers warn of.
+  struct Value {
+    std::string_view first;
+    PieceKind second;
+    std::size_t place;
+  };
+  std::vector<Value> values;
   for (const auto kind : {PieceKind::Home, PieceKind::Root, PieceKind::Zib}) {
     for (const std::string& form : alternatives(kind, redact)) {
-      if (!form.empty()) values.emplace_back(form, kind);
+      if (!form.empty()) values.push_back(Value{form, kind, values.size()});
     }
   }
-  std::stable_sort(values.begin(), values.end(),
-                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) {
+    return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.place < b.place;
+  });
   std::vector<Piece> pieces;
   for (std::size_t at = 0; at < text.size();) {
     const auto found = std::find_if(values.begin(), values.end(), [&](const auto& value) {

@@ -161,8 +161,9 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
     table.push_back(entry_of(loaded().back()));
     by_source().insert_or_assign(loaded().back().source_file, &loaded().back());
   }
-  std::stable_sort(table.begin(), table.end(),
-                   [](const TestEntry& a, const TestEntry& b) { return a.name < b.name; });
+  // The names are distinct (checked above), so a plain sort gives the one order.
+  std::sort(table.begin(), table.end(),
+            [](const TestEntry& a, const TestEntry& b) { return a.name < b.name; });
   return table;
 }
 
