@@ -226,6 +226,17 @@ TEST_F(CaseFileRunTest, AStepThatCannotStartFailsAtItsLine) {
             std::string::npos);
 }
 
+TEST_F(CaseFileRunTest, ATimeoutOfTheCaseStopsAStepThatRunsLonger) {
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  set("GOLDEN_ZIB_TIMEOUT", "5");  // the shorter of the two applies
+  const WrittenCase written = write_case("slow", "  %timeout 0.2\n  $ zib list\n  exit 0\n");
+  const CaseResult result = run_file(case_in(written.folder, "slow"));
+  ASSERT_FALSE(result.passed);
+  EXPECT_NE(result.message.find("ran out of time after 0.2 s (%timeout)"), std::string::npos)
+      << result.message;
+  EXPECT_EQ(homes_left(), 0);
+}
+
 TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
   set("FAKE_ZIB_MAKE_READY_SETUP", "file");
   set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
