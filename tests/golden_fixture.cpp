@@ -15,6 +15,7 @@
 #include "common/line_diff.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
+#include "platform/abrupt_end.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/file_removal.hpp"
@@ -137,6 +138,7 @@ IsolatedHome::IsolatedHome(std::filesystem::path path)
   unremoved_note_ = "could not remove home folder " +
                     platform::path_text(std::filesystem::path(path_).make_preferred()) + ": ";
   unremoved_note_.reserve(unremoved_note_.size() + kNoMemoryEnd.size());
+  abrupt_end_id_ = platform::remove_at_abrupt_end(path_);
 }
 
 IsolatedHome::~IsolatedHome() {
@@ -148,6 +150,7 @@ IsolatedHome::~IsolatedHome() {
   } catch (const std::bad_alloc&) {
     remove_without_memory();
   }
+  platform::forget_abrupt_end_removal(abrupt_end_id_);
 }
 
 void IsolatedHome::remove_or_keep() const {
