@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,20 @@ Registry& registry() {
   return instance;
 }
 
+std::shared_mutex& making_gate() {
+  static std::shared_mutex gate;
+  return gate;
+}
+
 }  // namespace
+
+MakingRemovable::MakingRemovable() {
+  making_gate().lock_shared();
+}
+
+MakingRemovable::~MakingRemovable() {
+  making_gate().unlock_shared();
+}
 
 std::uint64_t remove_at_abrupt_end(std::filesystem::path path) {
   Registry& r = registry();
@@ -53,6 +67,8 @@ void forget_abrupt_end_removal(std::uint64_t id) noexcept {
 }
 
 void remove_for_abrupt_end() noexcept {
+  // Whatever is being made now is kept first; from here on nothing new is made.
+  making_gate().lock();
   Registry& r = registry();
   // Held to the program's end: an owner that removes its path meanwhile waits, and nothing new
   // is kept.

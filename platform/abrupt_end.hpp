@@ -8,6 +8,17 @@
 
 namespace gz::platform {
 
+/// Held by whoever makes something on disk from just before it is made until it is kept (see
+/// remove_at_abrupt_end), so that an abrupt end finds it either kept or not yet made, never in
+/// between: the end waits for it.
+class MakingRemovable {
+ public:
+  MakingRemovable();
+  ~MakingRemovable();
+  MakingRemovable(const MakingRemovable&) = delete;
+  MakingRemovable& operator=(const MakingRemovable&) = delete;
+};
+
 /// Keeps `path` (a folder with everything in it, or a file) to be removed at an abrupt end; gives
 /// the number that forgets it again.
 std::uint64_t remove_at_abrupt_end(std::filesystem::path path);

@@ -41,6 +41,7 @@ Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::pa
   if (auto place = refuse_folder(target); !place) return Err{place.error()};
   std::filesystem::path temporary = temporary_beside(target, tag);
   // Kept before it exists, so that an abrupt end never misses it.
+  const MakingRemovable making;
   const std::uint64_t abrupt_end_id = remove_at_abrupt_end(temporary);
   auto file = OutputFile::create(temporary, OutputFile::Creation::New);
   if (!file) {

@@ -193,9 +193,15 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
     if (ec) return Err{Error{ec, {}, platform::path_text(base)}};
   }
 
-  auto home = platform::create_private_directory_in(base, ".tmp");
-  if (!home) return Err{home.error()};
-  IsolatedHome isolated(*home);  // from here on the folder goes whatever fails next
+  auto created = [&]() -> Result<IsolatedHome, Error> {
+    // An abrupt end of the program finds the folder either not made yet or kept for removal.
+    const platform::MakingRemovable making;
+    auto folder = platform::create_private_directory_in(base, ".tmp");
+    if (!folder) return Err{folder.error()};
+    return IsolatedHome(*folder);
+  }();
+  if (!created) return Err{created.error()};
+  IsolatedHome isolated(std::move(*created));  // from here on the folder goes whatever fails next
 
   const auto claude = isolated.path() / ".claude";
   if (auto made = platform::create_folders(claude); !made) return Err{made.error()};
