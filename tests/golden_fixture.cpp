@@ -135,10 +135,16 @@ constexpr std::string_view kNoMemoryEnd = "no memory left to name the reason\n";
 
 IsolatedHome::IsolatedHome(std::filesystem::path path)
     : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {
-  unremoved_note_ = "could not remove home folder " +
-                    platform::path_text(std::filesystem::path(path_).make_preferred()) + ": ";
-  unremoved_note_.reserve(unremoved_note_.size() + kNoMemoryEnd.size());
-  abrupt_end_id_ = platform::remove_at_abrupt_end(path_);
+  // Made before anything can fail, so that the folder goes whatever fails next.
+  try {
+    unremoved_note_ = "could not remove home folder " +
+                      platform::path_text(std::filesystem::path(path_).make_preferred()) + ": ";
+    unremoved_note_.reserve(unremoved_note_.size() + kNoMemoryEnd.size());
+    abrupt_end_id_ = platform::remove_at_abrupt_end(path_);
+  } catch (const std::bad_alloc&) {
+    // Without memory now: the folder still goes, only its message or its abrupt end's removal
+    // may be missing.
+  }
 }
 
 IsolatedHome::~IsolatedHome() {
@@ -175,8 +181,17 @@ void IsolatedHome::remove_without_memory() noexcept {
     if (platform::remove_tree(path_)) return;
   } catch (const std::bad_alloc&) {
   }
-  if (unremoved_note_.empty()) return;  // moved from
-  unremoved_note_ += kNoMemoryEnd;      // within the room reserved for it
+  if (unremoved_note_.empty()) {  // no memory for it even when the home was made
+    (void)platform::write_standard(platform::StandardStream::Error,
+                                   "could not remove a home folder: no memory left\n");
+    return;
+  }
+  if (unremoved_note_.capacity() - unremoved_note_.size() < kNoMemoryEnd.size()) {
+    (void)platform::write_standard(platform::StandardStream::Error, unremoved_note_);
+    (void)platform::write_standard(platform::StandardStream::Error, kNoMemoryEnd);
+    return;
+  }
+  unremoved_note_ += kNoMemoryEnd;  // within the room reserved for it
   (void)platform::write_standard(platform::StandardStream::Error, unremoved_note_);
 }
 
