@@ -36,6 +36,11 @@ void remember_group(std::intptr_t group);
 /// killed it (POSIX: the group is then known as killed; see is_killed_group).
 void forget_group(std::intptr_t group);
 
+/// Whether an ending signal has stopped the contained groups: from then on no contained child may
+/// start, as nothing it started before being stopped would be looked for. Ask while holding a
+/// GroupStart.
+bool contained_groups_stopped();
+
 /// Passes `signal` to every remembered group (POSIX) and kills them all; from then on a group is
 /// killed as it is remembered.
 void stop_contained_groups(EndingSignal signal);

@@ -53,6 +53,12 @@ void forget_group(std::intptr_t group) {
   }
 }
 
+bool contained_groups_stopped() {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  return r.stopped_by != 0;
+}
+
 void stop_contained_groups(EndingSignal signal) {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);

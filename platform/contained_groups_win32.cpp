@@ -46,6 +46,12 @@ void forget_group(std::intptr_t group) {
   if (found != r.jobs.end()) r.jobs.erase(found);
 }
 
+bool contained_groups_stopped() {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  return r.stopped;
+}
+
 void stop_contained_groups(EndingSignal /*signal*/) {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);

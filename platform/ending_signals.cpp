@@ -87,8 +87,9 @@ void deliver_ending_signal(EndingSignal signal) {
     // On a thread of its own, so that the receiving thread can take a second signal meanwhile.
     std::thread(end_program, signal).detach();
   } catch (const std::system_error&) {
-    stop_contained_groups(signal);
-    end_by(signal);
+    // No thread to be had (a limit on processes): the end goes on here, the run's line and all;
+    // a second signal waits for it.
+    end_program(signal);
   }
 }
 

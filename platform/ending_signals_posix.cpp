@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/abrupt_end.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/ending_signals.hpp"
 
@@ -63,6 +64,8 @@ void receive_ending_signals() {
 void end_by(EndingSignal signal) {
   // A contained start under way remembers its group first, and so stops it: none is left behind.
   const StartsHeldBack no_starts;
+  // What the run's owners had no time to remove goes now: their processes are stopped.
+  remove_for_abrupt_end();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

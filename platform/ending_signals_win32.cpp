@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/abrupt_end.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/windows.hpp"
@@ -52,6 +53,8 @@ void receive_ending_signals() {
 void end_by(EndingSignal /*signal*/) {
   // A contained start under way remembers its job first, and so stops it: none is left behind.
   const StartsHeldBack no_starts;
+  // What the run's owners had no time to remove goes now: their processes are stopped.
+  remove_for_abrupt_end();
   // At once, as the default handler would, but without running the C library's exit handlers
   // while other threads may hold its locks. Every job ends as its last handle closes.
   ::TerminateProcess(::GetCurrentProcess(), kControlCExit);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/error.hpp"
+#include "platform/abrupt_end.hpp"
 #include "platform/file.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/standard_stream.hpp"
@@ -39,13 +40,17 @@ Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::pa
   const std::string target_text = path_text(target);
   if (auto place = refuse_all_but_file(target); !place) return Err{place.error()};
   std::filesystem::path temporary = temporary_beside(target, tag);
+  // Kept before it exists, so that an abrupt end never misses it.
+  const MakingRemovable making;
+  const std::uint64_t abrupt_end_id = remove_at_abrupt_end(temporary);
   auto file = OutputFile::create(temporary, OutputFile::Creation::New);
   if (!file) {
+    forget_abrupt_end_removal(abrupt_end_id);
     Error error = file.error();
     error.path = target_text;
     return Err{std::move(error)};
   }
-  FileReplacement replacement(std::move(*file), target, std::move(temporary));
+  FileReplacement replacement(std::move(*file), target, std::move(temporary), abrupt_end_id);
   // A file that only its owner could read stays so once it is replaced.
   if (auto taken = replacement.naming_target(replacement.file_.take_permissions_of(target));
       !taken) {
@@ -55,19 +60,25 @@ Result<FileReplacement, Error> FileReplacement::create(const std::filesystem::pa
 }
 
 FileReplacement::FileReplacement(OutputFile file, std::filesystem::path target,
-                                 std::filesystem::path temporary)
-    : file_(std::move(file)), target_(std::move(target)), temporary_(std::move(temporary)) {}
+                                 std::filesystem::path temporary, std::uint64_t abrupt_end_id)
+    : file_(std::move(file)),
+      target_(std::move(target)),
+      temporary_(std::move(temporary)),
+      abrupt_end_id_(abrupt_end_id) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
+      abrupt_end_id_(std::exchange(other.abrupt_end_id_, 0)),
       done_(std::exchange(other.done_, true)) {}
 
 FileReplacement::~FileReplacement() {
-  if (done_) return;
-  (void)file_.close();  // Windows removes no file that is still open
-  remove_temporary(temporary_);
+  if (!done_) {
+    (void)file_.close();  // Windows removes no file that is still open
+    remove_temporary(temporary_);
+  }
+  forget_abrupt_end_removal(abrupt_end_id_);
 }
 
 void remove_temporary(const std::filesystem::path& temporary) {
@@ -91,6 +102,7 @@ Result<Unit, Error> FileReplacement::write_all(std::string_view bytes) {
 Result<Unit, Error> FileReplacement::commit() {
   if (auto closed = naming_target(file_.close()); !closed) return closed;
   if (auto replaced = replace_file(temporary_, target_); !replaced) return replaced;
+  forget_abrupt_end_removal(std::exchange(abrupt_end_id_, 0));
   done_ = true;
   return Unit{};
 }

@@ -100,13 +100,16 @@ class FileReplacement {
   const std::filesystem::path& temporary() const { return temporary_; }
 
  private:
-  FileReplacement(OutputFile file, std::filesystem::path target, std::filesystem::path temporary);
+  FileReplacement(OutputFile file, std::filesystem::path target, std::filesystem::path temporary,
+                  std::uint64_t abrupt_end_id);
 
   Result<Unit, Error> naming_target(Result<Unit, Error> result) const;
 
   OutputFile file_;
   std::filesystem::path target_;
   std::filesystem::path temporary_;
+  // The temporary's place among what an abrupt end removes (platform/abrupt_end.hpp).
+  std::uint64_t abrupt_end_id_ = 0;
   bool done_ = false;
 };
 

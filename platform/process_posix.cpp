@@ -164,7 +164,14 @@ Result<Started, Error> start(const ChildSpec& spec) {
   const bool bare_name = spec.program.find('/') == std::string::npos;
   // The stop of an ending signal finds the new group remembered, or waits for it to be.
   std::optional<GroupStart> starting;
-  if (spec.contained) starting.emplace();
+  if (spec.contained) {
+    starting.emplace();
+    // Started now, after the stop, it could start processes of its own before its group is
+    // killed, and nothing would look for them any more.
+    if (contained_groups_stopped()) {
+      return Err{error_of_kind(std::errc::interrupted, "the run is being interrupted")};
+    }
+  }
   pid_t pid = 0;
   any_child_started.store(true);
   const int rc = bare_name ? ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions,

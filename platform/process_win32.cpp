@@ -219,7 +219,14 @@ Result<Started, Error> start(const ChildSpec& spec) {
   PROCESS_INFORMATION started{};
   // The stop of an ending signal finds the new job remembered, or waits for it to be.
   std::optional<GroupStart> starting;
-  if (spec.contained) starting.emplace();
+  if (spec.contained) {
+    starting.emplace();
+    // Started now, after the stop, it could start processes of its own before its group is
+    // killed, and nothing would look for them any more.
+    if (contained_groups_stopped()) {
+      return Err{error_of_kind(std::errc::interrupted, "the run is being interrupted")};
+    }
+  }
   const BOOL inherit_handles = TRUE;
   // A contained child starts suspended, so that it can start nothing before it is in its job.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |

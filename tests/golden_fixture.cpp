@@ -17,6 +17,7 @@
 #include "common/output_cut.hpp"
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
+#include "platform/abrupt_end.hpp"
 #include "platform/child_ending.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/environment.hpp"
@@ -163,9 +164,16 @@ constexpr std::string_view kNoMemoryEnd = "no memory left to name the reason\n";
 
 IsolatedHome::IsolatedHome(std::filesystem::path path)
     : path_(std::move(path)), failures_when_made_(std::uncaught_exceptions()) {
-  unremoved_note_ = "could not remove home folder " +
-                    platform::path_text(std::filesystem::path(path_).make_preferred()) + ": ";
-  unremoved_note_.reserve(unremoved_note_.size() + kNoMemoryEnd.size());
+  // Made before anything can fail, so that the folder goes whatever fails next.
+  try {
+    unremoved_note_ = "could not remove home folder " +
+                      platform::path_text(std::filesystem::path(path_).make_preferred()) + ": ";
+    unremoved_note_.reserve(unremoved_note_.size() + kNoMemoryEnd.size());
+    abrupt_end_id_ = platform::remove_at_abrupt_end(path_);
+  } catch (const std::bad_alloc&) {
+    // Without memory now: the folder still goes, only its message or its abrupt end's removal
+    // may be missing.
+  }
 }
 
 IsolatedHome::~IsolatedHome() {
@@ -177,6 +185,7 @@ IsolatedHome::~IsolatedHome() {
   } catch (const std::bad_alloc&) {
     remove_without_memory();
   }
+  platform::forget_abrupt_end_removal(abrupt_end_id_);
 }
 
 void IsolatedHome::remove_or_keep() const {
@@ -209,8 +218,17 @@ void IsolatedHome::remove_without_memory() noexcept {
     if (platform::remove_tree(path_)) return;
   } catch (const std::bad_alloc&) {
   }
-  if (unremoved_note_.empty()) return;  // moved from
-  unremoved_note_ += kNoMemoryEnd;      // within the room reserved for it
+  if (unremoved_note_.empty()) {  // no memory for it even when the home was made
+    (void)platform::write_standard(platform::StandardStream::Error,
+                                   "could not remove a home folder: no memory left\n");
+    return;
+  }
+  if (unremoved_note_.capacity() - unremoved_note_.size() < kNoMemoryEnd.size()) {
+    (void)platform::write_standard(platform::StandardStream::Error, unremoved_note_);
+    (void)platform::write_standard(platform::StandardStream::Error, kNoMemoryEnd);
+    return;
+  }
+  unremoved_note_ += kNoMemoryEnd;  // within the room reserved for it
   (void)platform::write_standard(platform::StandardStream::Error, unremoved_note_);
 }
 
@@ -227,9 +245,15 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
     if (ec) return Err{Error{ec, {}, platform::path_text(base)}};
   }
 
-  auto home = platform::create_private_directory_in(base, ".tmp");
-  if (!home) return Err{home.error()};
-  IsolatedHome isolated(*home);  // from here on the folder goes whatever fails next
+  auto created = [&]() -> Result<IsolatedHome, Error> {
+    // An abrupt end of the program finds the folder either not made yet or kept for removal.
+    const platform::MakingRemovable making;
+    auto folder = platform::create_private_directory_in(base, ".tmp");
+    if (!folder) return Err{folder.error()};
+    return IsolatedHome(*folder);
+  }();
+  if (!created) return Err{created.error()};
+  IsolatedHome isolated(std::move(*created));  // from here on the folder goes whatever fails next
 
   const auto claude = isolated.path() / ".claude";
   if (auto made = platform::create_folders(claude); !made) return Err{made.error()};

@@ -56,7 +56,8 @@ class IsolatedHome {
       : path_(std::exchange(other.path_, {})),
         failures_when_made_(other.failures_when_made_),
         left_running_(std::move(other.left_running_)),
-        unremoved_note_(std::move(other.unremoved_note_)) {}
+        unremoved_note_(std::move(other.unremoved_note_)),
+        abrupt_end_id_(std::exchange(other.abrupt_end_id_, 0)) {}
   IsolatedHome& operator=(IsolatedHome&&) = delete;
   IsolatedHome(const IsolatedHome&) = delete;
   IsolatedHome& operator=(const IsolatedHome&) = delete;
@@ -76,6 +77,8 @@ class IsolatedHome {
   // The start of the message for a folder that stays, made with the home, with room for its end:
   // written without asking for memory when there is none left.
   std::string unremoved_note_;
+  // Its place among what an abrupt end of the program removes (see platform/abrupt_end.hpp).
+  std::uint64_t abrupt_end_id_ = 0;
 
   void remove_or_keep() const;
   void remove_without_memory() noexcept;

@@ -195,7 +195,7 @@ std::vector<std::int64_t> ids_in(const fs::path& file) {
 // An ending signal that comes while a tool is still starting children that leave its group: the
 // stop of the killed tool must come before the sweep, or the children it hands on as it dies are
 // missed. A race, so tried many times, the signal 0 to 40 ms after the start; the last rows send a
-// second signal within 2 ms of the first.
+// second signal within 2 ms of the first. Nor is any home or temporary file left.
 TEST_F(LimitsTest, NoSessionOfADyingToolOutlivesAnInterrupt) {
   struct Case {
     const char* name;
@@ -212,6 +212,7 @@ TEST_F(LimitsTest, NoSessionOfADyingToolOutlivesAnInterrupt) {
   set("FAKE_ZIB_SESSIONS_SETUP", "100");
   set("FAKE_ZIB_SESSIONS_LOG", log.string());
   set("FAKE_ZIB_SLEEP", "forever");
+  set("GOLDEN_TEST_JUNIT_PATH", (scratch() / "report.xml").string());
   std::minstd_rand random(std::random_device{}());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,9 +243,10 @@ TEST_F(LimitsTest, NoSessionOfADyingToolOutlivesAnInterrupt) {
       }
       if (this_run > 0) ++runs_with_leftovers;
       left += this_run;
-      // A second signal ends the program at once, and may leave the home of a tool still running.
-      if (!c.second) {
-        EXPECT_EQ(homes_left(), 0) << "trial " << trial;
+      // Nor a home or a temporary file, even when a second signal ends the program at once.
+      EXPECT_EQ(homes_left(), 0) << "trial " << trial;
+      for (const auto& entry : fs::directory_iterator(scratch())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << "trial " << trial;
       }
       for (const auto& entry : fs::directory_iterator(temp())) fs::remove_all(entry.path());
     }
