@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/environment.hpp"
-#include "runner/execution/quoted_text.hpp"
+#include "runner/vocabulary/quoted_text.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {

@@ -28,13 +28,6 @@ inline constexpr std::chrono::milliseconds kInterruptGrace{2000};
 /// without it.
 inline constexpr std::chrono::milliseconds kInterruptAllowance{1000};
 
-/// A test that was under way when the run was interrupted.
-struct CutOffTest {
-  TestEntry entry;
-  /// From its start to the end of the run.
-  Duration elapsed{};
-};
-
 /// The line that ends an interrupted run on standard error: "interrupted by SIGINT: 2 tests did
 /// not finish: golden_deliver, golden_setup", the names in byte order; without a test cut off,
 /// "interrupted by SIGINT". Ends with a line feed.

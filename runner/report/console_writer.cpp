@@ -5,7 +5,7 @@
 
 #include "common/utf8.hpp"
 #include "common/visible_text.hpp"
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
 namespace {

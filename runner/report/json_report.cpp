@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 #include "runner/report/json_text.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/system_error.hpp"
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 #include "runner/report/junit_text.hpp"
 
 namespace gz {

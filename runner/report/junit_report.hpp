@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "runner/console/byte_output.hpp"
-#include "runner/execution/run_interruption.hpp"
 #include "runner/vocabulary/run_events.hpp"
 
 namespace gz {

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
 

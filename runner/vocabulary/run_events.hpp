@@ -94,6 +94,13 @@ struct RunTally {
   void record(const TestEntry& entry, const TestOutcome& outcome, std::string output);
 };
 
+/// A test that was under way when the run was interrupted.
+struct CutOffTest {
+  TestEntry entry;
+  /// From its start to the end of the run.
+  Duration elapsed{};
+};
+
 /// Totals of a listing.
 struct DiscoveryTotals {
   std::size_t tests = 0;

@@ -1,5 +1,5 @@
 // The listing: filter as a run does, then one line per entry and the totals.
-#include "runner/report/listing.hpp"
+#include "runner/entry/listing.hpp"
 
 #include <memory>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include "platform/system.hpp"
 #include "runner/execution/filter.hpp"
-#include "runner/execution/log_file.hpp"
+#include "runner/report/log_file.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terse_report.hpp"
