@@ -1,4 +1,4 @@
-// The run driver: preparing a run, dispatching its tests and driving the report.
+// The run driver: preparing a run, dispatching its tests and driving the reports.
 #include "runner/execution/run_driver.hpp"
 
 #include <deque>
@@ -20,54 +20,6 @@
 namespace gz {
 namespace {
 
-// The run's report and, when there is one, the timed report beside it, called in turn.
-class Reports {
- public:
-  Reports(ReportFormatter& main, ReportFormatter* timed, bool report_time)
-      : main_(main), timed_(timed), report_time_(report_time) {}
-
-  Written run_start(std::size_t test_count, std::optional<std::uint64_t> seed) {
-    return both([&](ReportFormatter& report) { return report.run_start(test_count, seed); });
-  }
-  Written test_start(const TestEntry& entry) {
-    return both([&](ReportFormatter& report) { return report.test_start(entry); });
-  }
-  Written test_timeout(const TestEntry& entry) {
-    return both([&](ReportFormatter& report) { return report.test_timeout(entry); });
-  }
-  Written test_result(const CompletedTest& result, const TestOutcome& outcome,
-                      const RunTally& tally) {
-    if (auto written =
-            main_.test_result(result.entry, outcome, shown_duration(result), result.output, tally);
-        !written || timed_ == nullptr) {
-      return written;
-    }
-    return timed_->test_result(result.entry, outcome, result.duration, result.output, tally);
-  }
-  /// The duration that the main report and the log show: only when the run reports times.
-  std::optional<Duration> shown_duration(const CompletedTest& result) const {
-    return report_time_ ? result.duration : std::nullopt;
-  }
-  /// The main report's answer decides the run.
-  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) {
-    auto passed = main_.run_finish(tally, run_duration);
-    if (!passed || timed_ == nullptr) return passed;
-    if (auto timed = timed_->run_finish(tally, run_duration); !timed) return Err{timed.error()};
-    return passed;
-  }
-
- private:
-  template <class Call>
-  Written both(const Call& call) {
-    if (auto written = call(main_); !written || timed_ == nullptr) return written;
-    return call(*timed_);
-  }
-
-  ReportFormatter& main_;
-  ReportFormatter* timed_;
-  bool report_time_;
-};
-
 // One kept test: its position among the kept entries names it throughout the run.
 struct KeptTest {
   std::size_t id = 0;
@@ -87,13 +39,11 @@ using Dispatched = Result<Stop, Error>;
 
 class Dispatcher {
  public:
-  Dispatcher(const RunOptions& options, Reports& formatter, RunTally& tally, ResultLog* log,
-             ResultQueue& queue, std::map<std::size_t, RunningTest>& running,
-             RunInterruption* interruption)
+  Dispatcher(const RunOptions& options, RunReport& reports, RunTally& tally, ResultQueue& queue,
+             std::map<std::size_t, RunningTest>& running, RunInterruption* interruption)
       : options_(options),
-        formatter_(formatter),
+        reports_(reports),
         tally_(tally),
-        log_(log),
         queue_(queue),
         running_(running),
         interruption_(interruption) {}
@@ -101,7 +51,7 @@ class Dispatcher {
   Dispatched sequential(const std::vector<KeptTest>& tests, bool run_tests) {
     for (const KeptTest& test : tests) {
       if (interruption_ != nullptr && queue_.interrupted()) cut_short();
-      if (auto written = formatter_.test_start(test.entry); !written) {
+      if (auto written = reports_.test_start(test.entry); !written) {
         return Err{written.error()};
       }
       const auto started = std::chrono::steady_clock::now();
@@ -136,7 +86,7 @@ class Dispatcher {
         const KeptTest& test = tests[next++];
         const auto started = std::chrono::steady_clock::now();
         const auto deadline = started + long_running_after;
-        if (auto written = formatter_.test_start(test.entry); !written) {
+        if (auto written = reports_.test_start(test.entry); !written) {
           return Err{written.error()};
         }
         RunningTest& running = running_[test.id];
@@ -160,7 +110,7 @@ class Dispatcher {
           const auto found = running_.find(deadlines.front().first);
           deadlines.pop_front();
           if (found == running_.end()) continue;
-          if (auto written = formatter_.test_timeout(found->second.entry); !written) {
+          if (auto written = reports_.test_timeout(found->second.entry); !written) {
             return Err{written.error()};
           }
         }
@@ -193,20 +143,16 @@ class Dispatcher {
       if (!node.empty() && node.mapped().worker) (void)node.mapped().worker->join();
     }
     // Workers that did not end stay where they are: the program ends without them.
-    interruption_->end_run(cut_off);
+    interruption_->end_run(cut_off, reports_);
   }
 
   // Logs and reports one result, then counts it; answers whether it counts as a failure.
   Result<bool, Error> report(CompletedTest result, bool failed_after_report) {
     if (interruption_ != nullptr) interruption_->test_ended(result.id);
     const TestOutcome outcome = outcome_after_worker_ended(result.outcome, failed_after_report);
-    if (log_ != nullptr) {
-      if (auto written = log_->log_result(result.entry, outcome, formatter_.shown_duration(result));
-          !written) {
-        return Err{written.error()};
-      }
-    }
-    if (auto written = formatter_.test_result(result, outcome, tally_); !written) {
+    if (auto written =
+            reports_.test_result(result.entry, outcome, result.duration, result.output, tally_);
+        !written) {
       return Err{written.error()};
     }
     tally_.record(result.entry, outcome, std::move(result.output));
@@ -214,9 +160,8 @@ class Dispatcher {
   }
 
   const RunOptions& options_;
-  Reports& formatter_;
+  RunReport& reports_;
   RunTally& tally_;
-  ResultLog* log_;
   ResultQueue& queue_;
   std::map<std::size_t, RunningTest>& running_;
   RunInterruption* interruption_;
@@ -253,8 +198,7 @@ std::optional<std::uint64_t> run_seed(const RunOptions& options) {
 }
 
 Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
-                              ReportFormatter& main_report, const RunSettings& settings) {
-  Reports formatter(main_report, settings.junit_file_report, options.time_options.has_value());
+                              RunReport& reports, const RunSettings& settings) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<TestEntry> kept = filter_tests(options, table);
 
@@ -271,7 +215,7 @@ Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEnt
   tally.total = kept.size();
   tally.filtered_out = table.size() - kept.size();
   const std::optional<std::uint64_t> seed = run_seed(options);
-  if (auto written = formatter.run_start(kept.size(), seed); !written) {
+  if (auto written = reports.run_start(kept.size(), seed); !written) {
     return Err{written.error()};
   }
   if (seed) tests = shuffled(std::move(tests), *seed);
@@ -280,8 +224,7 @@ Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEnt
   // and the running set waits for any that fail-fast left behind when it goes.
   ResultQueue queue;
   std::map<std::size_t, RunningTest> running;
-  Dispatcher dispatcher(options, formatter, tally, settings.log, queue, running,
-                        settings.interruption);
+  Dispatcher dispatcher(options, reports, tally, queue, running, settings.interruption);
   if (settings.interruption != nullptr) settings.interruption->dispatch_started(queue);
   Dispatched dispatched =
       settings.thread_count <= 1
@@ -292,7 +235,11 @@ Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEnt
   }
   if (settings.interruption != nullptr) settings.interruption->dispatch_ended();
   if (!dispatched) return Err{dispatched.error()};
-  return formatter.run_finish(tally, std::chrono::steady_clock::now() - started);
+  if (auto finished = reports.run_finish(tally, std::chrono::steady_clock::now() - started);
+      !finished) {
+    return Err{finished.error()};
+  }
+  return tally.run_passed();
 }
 
 }  // namespace gz

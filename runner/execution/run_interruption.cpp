@@ -95,13 +95,7 @@ std::chrono::steady_clock::time_point RunInterruption::grace_end() {
   return at_ + kInterruptGrace;
 }
 
-void RunInterruption::on_cut_short(std::function<void(const std::vector<CutOffTest>&)> write) {
-  const std::lock_guard lock(mutex_);
-  write_on_cut_short_ = std::move(write);
-}
-
-void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off) {
-  std::function<void(const std::vector<CutOffTest>&)> write;
+void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off, RunReport& reports) {
   platform::EndingSignal signal;
   {
     std::unique_lock lock(mutex_);
@@ -111,10 +105,15 @@ void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off) {
     std::vector<std::string> names;
     for (const CutOffTest& test : cut_off) names.emplace_back(test.entry.name);
     write_line_locked(std::move(names));
-    write = write_on_cut_short_;
     signal = signal_.value_or(platform::EndingSignal{});
   }
-  if (write) write(cut_off);
+  const std::string message = "interrupted by " + platform::ending_signal_name(signal);
+  if (auto written = reports.run_cut_short(cut_off, message); !written) {
+    // Nothing more can be done when standard error itself fails.
+    (void)platform::write_standard(
+        platform::StandardStream::Error,
+        "error: io error when listing tests: " + detailed(written.error()) + "\n");
+  }
   platform::end_by(signal);
 }
 

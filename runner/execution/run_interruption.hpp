@@ -68,13 +68,12 @@ class RunInterruption final : public platform::InterruptHandler {
   /// it ran.
   bool unless_interrupted(const std::function<void()>& step);
 
-  /// What the run writes beside the line when the signal cuts it short (the JUnit file), on the
-  /// runner thread.
-  void on_cut_short(std::function<void(const std::vector<CutOffTest>&)> write);
   /// The runner thread, once the tests cut off have ended or the grace is over: writes the line
-  /// naming them, unless it was written, then what on_cut_short asked for, and ends the program
-  /// by the signal. The run's queue and the workers still under way are never released.
-  [[noreturn]] void end_run(const std::vector<CutOffTest>& cut_off);
+  /// naming them, unless it was written, then tells `reports` (run_cut_short, the message
+  /// "interrupted by {signal}"; an output error it gives is written on standard error), and ends
+  /// the program by the signal. The run's queue and the workers still under way are never
+  /// released.
+  [[noreturn]] void end_run(const std::vector<CutOffTest>& cut_off, RunReport& reports);
 
  private:
   void write_line_locked(std::vector<std::string> names);
@@ -89,7 +88,6 @@ class RunInterruption final : public platform::InterruptHandler {
   // The names belong to the run's table, which outlives the run.
   std::map<std::size_t, std::string_view> running_;
   bool line_written_ = false;
-  std::function<void(const std::vector<CutOffTest>&)> write_on_cut_short_;
   std::function<void()> undo_on_end_;
 };
 
