@@ -40,9 +40,7 @@ void RunInterruption::finish() {
   // without seeing the signal.
   dispatch_over_.wait_until(lock, at_ + kInterruptGrace + kInterruptAllowance,
                             [this] { return queue_ == nullptr; });
-  std::vector<std::string> names;
-  for (const auto& [id, name] : running_) names.emplace_back(name);
-  write_line_locked(std::move(names));
+  write_line_locked(running_ != nullptr ? running_->names() : left_running_);
   // The program ends without the runner thread, which would have removed or committed it.
   if (undo_on_end_) std::exchange(undo_on_end_, {})();
 }
@@ -61,28 +59,21 @@ bool RunInterruption::unless_interrupted(const std::function<void()>& step) {
   return true;
 }
 
-void RunInterruption::dispatch_started(ResultQueue& queue) {
+void RunInterruption::dispatch_started(ResultQueue& queue, const RunningTests& running) {
   const std::lock_guard lock(mutex_);
   queue_ = &queue;
+  running_ = &running;
   if (signal_) queue.interrupt();
 }
 
 void RunInterruption::dispatch_ended() {
   {
     const std::lock_guard lock(mutex_);
+    left_running_ = running_->names();
     queue_ = nullptr;
+    running_ = nullptr;
   }
   dispatch_over_.notify_all();
-}
-
-void RunInterruption::test_started(std::size_t id, const TestEntry& entry) {
-  const std::lock_guard lock(mutex_);
-  running_.emplace(id, entry.name);
-}
-
-void RunInterruption::test_ended(std::size_t id) {
-  const std::lock_guard lock(mutex_);
-  running_.erase(id);
 }
 
 std::optional<platform::EndingSignal> RunInterruption::signal() {

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "platform/ending_signals.hpp"
 #include "runner/execution/result_queue.hpp"
+#include "runner/execution/running_tests.hpp"
 #include "runner/vocabulary/run_events.hpp"
 #include "runner/vocabulary/test_entry.hpp"
 
@@ -43,13 +43,12 @@ class RunInterruption final : public platform::InterruptHandler {
   /// the tests still under way, unless the runner thread wrote it.
   void finish() override;
 
-  /// The runner thread: the queue of the dispatch under way, until dispatch_ended. Interrupted
-  /// at once when the signal came before.
-  void dispatch_started(ResultQueue& queue);
+  /// The runner thread: the queue and the tests under way of the dispatch, until dispatch_ended.
+  /// The queue is interrupted at once when the signal came before.
+  void dispatch_started(ResultQueue& queue, const RunningTests& running);
+  /// The tests still under way then (those that fail-fast left behind) are the ones a later
+  /// signal names.
   void dispatch_ended();
-  /// The runner thread: a test handed out, and one whose result was taken in.
-  void test_started(std::size_t id, const TestEntry& entry);
-  void test_ended(std::size_t id);
 
   /// The signal, once one came.
   std::optional<platform::EndingSignal> signal();
@@ -85,8 +84,9 @@ class RunInterruption final : public platform::InterruptHandler {
   std::optional<platform::EndingSignal> signal_;
   std::chrono::steady_clock::time_point at_{};
   ResultQueue* queue_ = nullptr;
-  // The names belong to the run's table, which outlives the run.
-  std::map<std::size_t, std::string_view> running_;
+  const RunningTests* running_ = nullptr;
+  // The tests that were still under way when the dispatch ended.
+  std::vector<std::string> left_running_;
   bool line_written_ = false;
   std::function<void()> undo_on_end_;
 };
