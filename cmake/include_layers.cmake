@@ -4,16 +4,12 @@
 # Writes one line per offending include to standard error and fails when there is any.
 
 # The layers, bottom to top. Every folder of runner/ is a layer of its own; tests/ is the top.
-set(layers
-    common
-    platform
-    runner/vocabulary
-    runner/options
-    runner/console
-    runner/execution
-    runner/report
-    runner/entry
-    tests)
+include("${CMAKE_CURRENT_LIST_DIR}/runner_layers.cmake")
+set(layers common platform)
+foreach(folder IN LISTS golden_runner_layers)
+  list(APPEND layers "runner/${folder}")
+endforeach()
+list(APPEND layers tests)
 # Outside the product: they may include any layer (their files are not read), no layer includes
 # them.
 set(outside selftest bench fuzz zib)

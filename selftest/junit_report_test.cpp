@@ -143,18 +143,6 @@ TEST(JunitReport, AFailedWriteEndsTheDocument) {
   EXPECT_EQ(sink.text(), std::string(kDeclaration) + "<testsuites>");
 }
 
-TEST(JunitReport, ListingOperationsFail) {
-  RecordingSink sink;
-  JunitReport report(sink, false);
-  const auto started = report.discovery_start();
-  ASSERT_FALSE(started.has_value());
-  EXPECT_EQ(started.error().description, "not yet implemented!");
-  EXPECT_EQ(started.error().code, std::errc::no_such_file_or_directory);
-  EXPECT_FALSE(report.test_discovered(named_entry("a"), "test").has_value());
-  EXPECT_FALSE(report.discovery_finish(DiscoveryTotals{}).has_value());
-  EXPECT_EQ(sink.text(), "");
-}
-
 struct TextCase {
   std::string text;
   std::string expected;

@@ -15,7 +15,7 @@
 
 #include "platform/file.hpp"
 #include "platform/system.hpp"
-#include "runner/execution/log_file.hpp"
+#include "runner/report/log_file.hpp"
 #include "selftest/support/test_entries.hpp"
 
 namespace gz {

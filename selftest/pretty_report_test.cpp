@@ -381,7 +381,7 @@ TEST(PrettyReport, AFailedWriteStopsTheOperationWithItsError) {
   PrettyReport report(sink, kParallel);
   RunTally tally;
   tally.record(entry, TestOutcome::failed(), "output");
-  const Result<bool, Error> finished = report.run_finish(tally, milliseconds(1));
+  const Written finished = report.run_finish(tally, milliseconds(1));
   ASSERT_FALSE(finished.has_value());
   EXPECT_EQ(sink.text(), "\nfailures:\n\n");  // what was written before the failure stays
 }

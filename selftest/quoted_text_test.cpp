@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "runner/execution/quoted_text.hpp"
+#include "runner/vocabulary/quoted_text.hpp"
 
 namespace gz {
 namespace {

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <condition_variable>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/system_error.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/report/run_reports.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/gate.hpp"
@@ -334,11 +336,14 @@ TEST(RunDriver, JunitFileReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
   table[2].ignored = true;
   for (const std::size_t count : {1U, 2U}) {
     SCOPED_TRACE(count);
-    RecordingFormatter report;
-    RecordingFormatter timed;
-    RunSettings settings = threads(count);
-    settings.junit_file_report = &timed;
-    const auto passed = run(table, report, settings);
+    auto owned_report = std::make_unique<RecordingFormatter>();
+    auto owned_timed = std::make_unique<RecordingFormatter>();
+    RecordingFormatter& report = *owned_report;
+    RecordingFormatter& timed = *owned_timed;
+    RunReports reports(false);
+    reports.add(std::move(owned_report), RunReports::Durations::Shown);
+    reports.add(std::move(owned_timed), RunReports::Durations::Measured);
+    const auto passed = run_tests({}, table, reports, threads(count));
     ASSERT_TRUE(passed.has_value());
     EXPECT_FALSE(*passed);
     EXPECT_EQ(timed.events, report.events);
@@ -355,15 +360,17 @@ TEST(RunDriver, JunitFileReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
 
 TEST(RunDriver, JunitFileReportErrorEndsTheRun) {
   const std::vector<TestEntry> table = {entry("a", passes), entry("b", passes)};
-  RecordingFormatter report;
-  RecordingFormatter timed;
-  timed.on_event = [](const std::string& event) -> Written {
+  auto owned_report = std::make_unique<RecordingFormatter>();
+  auto owned_timed = std::make_unique<RecordingFormatter>();
+  RecordingFormatter& report = *owned_report;
+  owned_timed->on_event = [](const std::string& event) -> Written {
     if (event.starts_with("test_result")) return Err{platform::system_error(28)};
     return Unit{};
   };
-  RunSettings settings = threads(1);
-  settings.junit_file_report = &timed;
-  const auto passed = run(table, report, settings);
+  RunReports reports(false);
+  reports.add(std::move(owned_report), RunReports::Durations::Shown);
+  reports.add(std::move(owned_timed), RunReports::Durations::Measured);
+  const auto passed = run_tests({}, table, reports, threads(1));
   ASSERT_FALSE(passed.has_value());
   EXPECT_EQ(passed.error(), platform::system_error(28));
   EXPECT_EQ(report.events, (Events{"run_start 2 seed=none", "test_start a", "test_result a ok"}));

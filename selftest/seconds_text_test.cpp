@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
 namespace {

@@ -144,14 +144,6 @@ TEST(Classify, CriticalTimeFailsOnlyPassesAndOnlyWithEnsureTime) {
             TestOutcome::time_limit_exceeded());
 }
 
-TEST(OutcomeAfterWorkerEnded, OnlyAPassTurnsIntoAFailure) {
-  const auto late = TestOutcome::failed_with_message("panicked after reporting success");
-  EXPECT_EQ(outcome_after_worker_ended(TestOutcome::passed(), true), late);
-  EXPECT_EQ(outcome_after_worker_ended(TestOutcome::passed(), false), TestOutcome::passed());
-  EXPECT_EQ(outcome_after_worker_ended(TestOutcome::failed(), true), TestOutcome::failed());
-  EXPECT_EQ(outcome_after_worker_ended(TestOutcome::ignored(), true), TestOutcome::ignored());
-}
-
 // --- Running tests on workers ---
 
 std::string g_label;

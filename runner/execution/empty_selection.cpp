@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/environment.hpp"
-#include "runner/execution/quoted_text.hpp"
 #include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/quoted_text.hpp"
 
 namespace gz {
 namespace {

@@ -1,8 +1,8 @@
-// The run driver: preparing a run, dispatching its tests and driving the report.
+// The run driver: preparing a run, dispatching its tests and driving the reports.
 #include "runner/execution/run_driver.hpp"
 
+#include <algorithm>
 #include <deque>
-#include <map>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -12,6 +12,7 @@
 #include "runner/execution/capture.hpp"
 #include "runner/execution/filter.hpp"
 #include "runner/execution/result_queue.hpp"
+#include "runner/execution/running_tests.hpp"
 #include "runner/execution/shuffle.hpp"
 #include "runner/execution/test_worker.hpp"
 #include "runner/options/command_line.hpp"
@@ -20,64 +21,10 @@
 namespace gz {
 namespace {
 
-// The run's report and, when there is one, the timed report beside it, called in turn.
-class Reports {
- public:
-  Reports(ReportFormatter& main, ReportFormatter* timed, bool report_time)
-      : main_(main), timed_(timed), report_time_(report_time) {}
-
-  Written run_start(std::size_t test_count, std::optional<std::uint64_t> seed) {
-    return both([&](ReportFormatter& report) { return report.run_start(test_count, seed); });
-  }
-  Written test_start(const TestEntry& entry) {
-    return both([&](ReportFormatter& report) { return report.test_start(entry); });
-  }
-  Written test_timeout(const TestEntry& entry) {
-    return both([&](ReportFormatter& report) { return report.test_timeout(entry); });
-  }
-  Written test_result(const CompletedTest& result, const TestOutcome& outcome,
-                      const RunTally& tally) {
-    if (auto written =
-            main_.test_result(result.entry, outcome, shown_duration(result), result.output, tally);
-        !written || timed_ == nullptr) {
-      return written;
-    }
-    return timed_->test_result(result.entry, outcome, result.duration, result.output, tally);
-  }
-  /// The duration that the main report and the log show: only when the run reports times.
-  std::optional<Duration> shown_duration(const CompletedTest& result) const {
-    return report_time_ ? result.duration : std::nullopt;
-  }
-  /// The main report's answer decides the run.
-  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) {
-    auto passed = main_.run_finish(tally, run_duration);
-    if (!passed || timed_ == nullptr) return passed;
-    if (auto timed = timed_->run_finish(tally, run_duration); !timed) return Err{timed.error()};
-    return passed;
-  }
-
- private:
-  template <class Call>
-  Written both(const Call& call) {
-    if (auto written = call(main_); !written || timed_ == nullptr) return written;
-    return call(*timed_);
-  }
-
-  ReportFormatter& main_;
-  ReportFormatter* timed_;
-  bool report_time_;
-};
-
 // One kept test: its position among the kept entries names it throughout the run.
 struct KeptTest {
   std::size_t id = 0;
   TestEntry entry;
-};
-
-struct RunningTest {
-  TestEntry entry;
-  std::optional<WorkerHandle> worker;
-  std::chrono::steady_clock::time_point started{};
 };
 
 enum class Stop { Completed, FailFast };
@@ -87,88 +34,51 @@ using Dispatched = Result<Stop, Error>;
 
 class Dispatcher {
  public:
-  Dispatcher(const RunOptions& options, Reports& formatter, RunTally& tally, ResultLog* log,
-             ResultQueue& queue, std::map<std::size_t, RunningTest>& running,
-             RunInterruption* interruption)
+  Dispatcher(const RunOptions& options, RunReport& reports, RunTally& tally, ResultQueue& queue,
+             RunningTests& running, RunInterruption& interruption)
       : options_(options),
-        formatter_(formatter),
+        reports_(reports),
         tally_(tally),
-        log_(log),
         queue_(queue),
         running_(running),
         interruption_(interruption) {}
 
-  Dispatched sequential(const std::vector<KeptTest>& tests, bool run_tests) {
-    for (const KeptTest& test : tests) {
-      if (interruption_ != nullptr && queue_.interrupted()) cut_short();
-      if (auto written = formatter_.test_start(test.entry); !written) {
-        return Err{written.error()};
-      }
-      const auto started = std::chrono::steady_clock::now();
-      if (interruption_ != nullptr) interruption_->test_started(test.id, test.entry);
-      std::optional<WorkerHandle> worker =
-          start_test(test.id, test.entry, run_tests, options_, queue_);
-      // The worker hands its result over before it ends: waiting for the thread first wakes this
-      // thread once per test instead of twice.
-      const bool failed_after_report = worker ? worker->join() : false;
-      std::optional<CompletedTest> result =
-          interruption_ != nullptr ? queue_.pop_unless_interrupted() : queue_.pop();
-      if (!result) {
-        // It ended after the signal: its result stays unreported.
-        running_[test.id] = RunningTest{test.entry, std::nullopt, started};
-        cut_short();
-      }
-      const auto failed = report(std::move(*result), failed_after_report);
-      if (!failed) return Err{failed.error()};
-      if (options_.fail_fast && *failed) return Stop::FailFast;
-    }
-    return Stop::Completed;
-  }
-
-  Dispatched parallel(const std::vector<KeptTest>& tests, std::size_t thread_count,
+  // Runs `tests` with up to `width` of them under way at once. A test that runs longer than
+  // `long_running_after` is reported once (test_timeout), in a run of two or more at once only:
+  // a run of one has its label out already. `run_tests` off reports every test as ignored.
+  Dispatched dispatch(const std::vector<KeptTest>& tests, std::size_t width, bool run_tests,
                       std::chrono::steady_clock::duration long_running_after) {
+    const bool warns = width >= 2;
     // Warning deadlines in the order the tests were handed out, so the earliest is in front.
     std::deque<std::pair<std::size_t, std::chrono::steady_clock::time_point>> deadlines;
     std::size_t next = 0;
     while (next < tests.size() || !running_.empty()) {
-      while (running_.size() < thread_count && next < tests.size()) {
-        if (interruption_ != nullptr && queue_.interrupted()) cut_short();
+      while (running_.size() < width && next < tests.size()) {
+        if (queue_.interrupted()) cut_short();
         const KeptTest& test = tests[next++];
+        if (auto written = reports_.test_start(test.entry); !written) return Err{written.error()};
         const auto started = std::chrono::steady_clock::now();
-        const auto deadline = started + long_running_after;
-        if (auto written = formatter_.test_start(test.entry); !written) {
-          return Err{written.error()};
-        }
-        RunningTest& running = running_[test.id];
-        running.entry = test.entry;
-        running.started = started;
-        if (interruption_ != nullptr) interruption_->test_started(test.id, test.entry);
-        running.worker = start_test(test.id, test.entry, options_.run_tests, options_, queue_);
-        deadlines.emplace_back(test.id, deadline);
+        running_.add(test.id, test.entry, started);
+        running_.attach_worker(test.id,
+                               start_test(test.id, test.entry, run_tests, options_, queue_));
+        if (warns) deadlines.emplace_back(test.id, started + long_running_after);
       }
       std::optional<CompletedTest> result;
       while (!result) {
-        if (interruption_ == nullptr) {
-          result = deadlines.empty() ? queue_.pop() : queue_.pop_until(deadlines.front().second);
-        } else {
-          result = deadlines.empty() ? queue_.pop_unless_interrupted()
-                                     : queue_.pop_until(deadlines.front().second);
-          if (!result && queue_.interrupted()) cut_short();
-        }
+        result = deadlines.empty() ? queue_.pop_unless_interrupted()
+                                   : queue_.pop_until(deadlines.front().second);
+        if (!result && queue_.interrupted()) cut_short();
         const auto now = std::chrono::steady_clock::now();
         while (!deadlines.empty() && deadlines.front().second <= now) {
-          const auto found = running_.find(deadlines.front().first);
+          const std::optional<TestEntry> entry = running_.entry(deadlines.front().first);
           deadlines.pop_front();
-          if (found == running_.end()) continue;
-          if (auto written = formatter_.test_timeout(found->second.entry); !written) {
-            return Err{written.error()};
-          }
+          if (!entry) continue;
+          if (auto written = reports_.test_timeout(*entry); !written) return Err{written.error()};
         }
       }
-      auto node = running_.extract(result->id);
-      const bool failed_after_report =
-          !node.empty() && node.mapped().worker ? node.mapped().worker->join() : false;
-      const auto failed = report(std::move(*result), failed_after_report);
+      // The worker hands its result over before it ends; the report waits for it to end.
+      if (std::optional<WorkerHandle> worker = running_.remove(result->id)) worker->join();
+      const auto failed = report(std::move(*result));
       if (!failed) return Err{failed.error()};
       if (options_.fail_fast && *failed) return Stop::FailFast;
     }
@@ -180,46 +90,34 @@ class Dispatcher {
   // taken and dropped, and their workers waited for, until the grace ends; what has not ended
   // by then is left to the program's end, which follows.
   [[noreturn]] void cut_short() {
-    const auto ended = std::chrono::steady_clock::now();
-    std::vector<CutOffTest> cut_off;
-    for (const auto& [id, running] : running_) {
-      cut_off.push_back(CutOffTest{running.entry, ended - running.started});
-    }
-    const auto grace_end = interruption_->grace_end();
+    const std::vector<CutOffTest> cut_off = running_.cut_off(std::chrono::steady_clock::now());
+    const auto grace_end = interruption_.grace_end();
     while (!running_.empty()) {
       std::optional<CompletedTest> result = queue_.pop_cut_off_until(grace_end);
       if (!result) break;
-      auto node = running_.extract(result->id);
-      if (!node.empty() && node.mapped().worker) (void)node.mapped().worker->join();
+      if (std::optional<WorkerHandle> worker = running_.remove(result->id)) worker->join();
     }
     // Workers that did not end stay where they are: the program ends without them.
-    interruption_->end_run(cut_off);
+    interruption_.end_run(cut_off, reports_);
   }
 
-  // Logs and reports one result, then counts it; answers whether it counts as a failure.
-  Result<bool, Error> report(CompletedTest result, bool failed_after_report) {
-    if (interruption_ != nullptr) interruption_->test_ended(result.id);
-    const TestOutcome outcome = outcome_after_worker_ended(result.outcome, failed_after_report);
-    if (log_ != nullptr) {
-      if (auto written = log_->log_result(result.entry, outcome, formatter_.shown_duration(result));
-          !written) {
-        return Err{written.error()};
-      }
-    }
-    if (auto written = formatter_.test_result(result, outcome, tally_); !written) {
+  // Reports one result, then counts it; answers whether it counts as a failure.
+  Result<bool, Error> report(CompletedTest result) {
+    if (auto written = reports_.test_result(result.entry, result.outcome, result.duration,
+                                            result.output, tally_);
+        !written) {
       return Err{written.error()};
     }
-    tally_.record(result.entry, outcome, std::move(result.output));
-    return outcome.counts_as_failure();
+    tally_.record(result.entry, result.outcome, std::move(result.output));
+    return result.outcome.counts_as_failure();
   }
 
   const RunOptions& options_;
-  Reports& formatter_;
+  RunReport& reports_;
   RunTally& tally_;
-  ResultLog* log_;
   ResultQueue& queue_;
-  std::map<std::size_t, RunningTest>& running_;
-  RunInterruption* interruption_;
+  RunningTests& running_;
+  RunInterruption& interruption_;
 };
 
 std::vector<KeptTest> shuffled(std::vector<KeptTest> tests, std::uint64_t seed) {
@@ -253,8 +151,7 @@ std::optional<std::uint64_t> run_seed(const RunOptions& options) {
 }
 
 Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
-                              ReportFormatter& main_report, const RunSettings& settings) {
-  Reports formatter(main_report, settings.junit_file_report, options.time_options.has_value());
+                              RunReport& reports, const RunSettings& settings) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<TestEntry> kept = filter_tests(options, table);
 
@@ -271,7 +168,7 @@ Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEnt
   tally.total = kept.size();
   tally.filtered_out = table.size() - kept.size();
   const std::optional<std::uint64_t> seed = run_seed(options);
-  if (auto written = formatter.run_start(kept.size(), seed); !written) {
+  if (auto written = reports.run_start(kept.size(), seed); !written) {
     return Err{written.error()};
   }
   if (seed) tests = shuffled(std::move(tests), *seed);
@@ -279,20 +176,27 @@ Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEnt
   // Declared before the running set: workers hand their results to the queue until they end,
   // and the running set waits for any that fail-fast left behind when it goes.
   ResultQueue queue;
-  std::map<std::size_t, RunningTest> running;
-  Dispatcher dispatcher(options, formatter, tally, settings.log, queue, running,
-                        settings.interruption);
-  if (settings.interruption != nullptr) settings.interruption->dispatch_started(queue);
+  RunningTests running;
+  // A run that nothing interrupts has an interruption that no signal reaches.
+  RunInterruption unsignalled;
+  RunInterruption& interruption =
+      settings.interruption != nullptr ? *settings.interruption : unsignalled;
+  Dispatcher dispatcher(options, reports, tally, queue, running, interruption);
+  interruption.dispatch_started(queue, running);
+  const std::size_t width = std::max<std::size_t>(settings.thread_count, 1);
   Dispatched dispatched =
-      settings.thread_count <= 1
-          ? dispatcher.sequential(tests, options.run_tests)
-          : dispatcher.parallel(tests, settings.thread_count, settings.long_running_after);
+      dispatcher.dispatch(tests, width, options.run_tests, settings.long_running_after);
   if (dispatched && *dispatched == Stop::Completed && options.bench_mode) {
-    dispatched = dispatcher.sequential(benchmarks, true);
+    // Benchmarks run one at a time, each alone on the machine.
+    dispatched = dispatcher.dispatch(benchmarks, 1, true, settings.long_running_after);
   }
-  if (settings.interruption != nullptr) settings.interruption->dispatch_ended();
+  interruption.dispatch_ended();
   if (!dispatched) return Err{dispatched.error()};
-  return formatter.run_finish(tally, std::chrono::steady_clock::now() - started);
+  if (auto finished = reports.run_finish(tally, std::chrono::steady_clock::now() - started);
+      !finished) {
+    return Err{finished.error()};
+  }
+  return tally.run_passed();
 }
 
 }  // namespace gz

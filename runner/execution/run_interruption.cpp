@@ -40,9 +40,7 @@ void RunInterruption::finish() {
   // without seeing the signal.
   dispatch_over_.wait_until(lock, at_ + kInterruptGrace + kInterruptAllowance,
                             [this] { return queue_ == nullptr; });
-  std::vector<std::string> names;
-  for (const auto& [id, name] : running_) names.emplace_back(name);
-  write_line_locked(std::move(names));
+  write_line_locked(running_ != nullptr ? running_->names() : left_running_);
   // The program ends without the runner thread, which would have removed or committed it.
   if (undo_on_end_) std::exchange(undo_on_end_, {})();
 }
@@ -61,28 +59,21 @@ bool RunInterruption::unless_interrupted(const std::function<void()>& step) {
   return true;
 }
 
-void RunInterruption::dispatch_started(ResultQueue& queue) {
+void RunInterruption::dispatch_started(ResultQueue& queue, const RunningTests& running) {
   const std::lock_guard lock(mutex_);
   queue_ = &queue;
+  running_ = &running;
   if (signal_) queue.interrupt();
 }
 
 void RunInterruption::dispatch_ended() {
   {
     const std::lock_guard lock(mutex_);
+    left_running_ = running_->names();
     queue_ = nullptr;
+    running_ = nullptr;
   }
   dispatch_over_.notify_all();
-}
-
-void RunInterruption::test_started(std::size_t id, const TestEntry& entry) {
-  const std::lock_guard lock(mutex_);
-  running_.emplace(id, entry.name);
-}
-
-void RunInterruption::test_ended(std::size_t id) {
-  const std::lock_guard lock(mutex_);
-  running_.erase(id);
 }
 
 std::optional<platform::EndingSignal> RunInterruption::signal() {
@@ -95,13 +86,7 @@ std::chrono::steady_clock::time_point RunInterruption::grace_end() {
   return at_ + kInterruptGrace;
 }
 
-void RunInterruption::on_cut_short(std::function<void(const std::vector<CutOffTest>&)> write) {
-  const std::lock_guard lock(mutex_);
-  write_on_cut_short_ = std::move(write);
-}
-
-void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off) {
-  std::function<void(const std::vector<CutOffTest>&)> write;
+void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off, RunReport& reports) {
   platform::EndingSignal signal;
   {
     std::unique_lock lock(mutex_);
@@ -111,10 +96,15 @@ void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off) {
     std::vector<std::string> names;
     for (const CutOffTest& test : cut_off) names.emplace_back(test.entry.name);
     write_line_locked(std::move(names));
-    write = write_on_cut_short_;
     signal = signal_.value_or(platform::EndingSignal{});
   }
-  if (write) write(cut_off);
+  const std::string message = "interrupted by " + platform::ending_signal_name(signal);
+  if (auto written = reports.run_cut_short(cut_off, message); !written) {
+    // Nothing more can be done when standard error itself fails.
+    (void)platform::write_standard(
+        platform::StandardStream::Error,
+        "error: io error when listing tests: " + detailed(written.error()) + "\n");
+  }
   platform::end_by(signal);
 }
 

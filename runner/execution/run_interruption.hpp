@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "platform/ending_signals.hpp"
 #include "runner/execution/result_queue.hpp"
+#include "runner/execution/running_tests.hpp"
 #include "runner/vocabulary/run_events.hpp"
 #include "runner/vocabulary/test_entry.hpp"
 
@@ -27,13 +27,6 @@ inline constexpr std::chrono::milliseconds kInterruptGrace{2000};
 /// How long after the grace the runner thread may take to end the run before the program ends
 /// without it.
 inline constexpr std::chrono::milliseconds kInterruptAllowance{1000};
-
-/// A test that was under way when the run was interrupted.
-struct CutOffTest {
-  TestEntry entry;
-  /// From its start to the end of the run.
-  Duration elapsed{};
-};
 
 /// The line that ends an interrupted run on standard error: "interrupted by SIGINT: 2 tests did
 /// not finish: golden_deliver, golden_setup", the names in byte order; without a test cut off,
@@ -50,13 +43,12 @@ class RunInterruption final : public platform::InterruptHandler {
   /// the tests still under way, unless the runner thread wrote it.
   void finish() override;
 
-  /// The runner thread: the queue of the dispatch under way, until dispatch_ended. Interrupted
-  /// at once when the signal came before.
-  void dispatch_started(ResultQueue& queue);
+  /// The runner thread: the queue and the tests under way of the dispatch, until dispatch_ended.
+  /// The queue is interrupted at once when the signal came before.
+  void dispatch_started(ResultQueue& queue, const RunningTests& running);
+  /// The tests still under way then (those that fail-fast left behind) are the ones a later
+  /// signal names.
   void dispatch_ended();
-  /// The runner thread: a test handed out, and one whose result was taken in.
-  void test_started(std::size_t id, const TestEntry& entry);
-  void test_ended(std::size_t id);
 
   /// The signal, once one came.
   std::optional<platform::EndingSignal> signal();
@@ -75,13 +67,12 @@ class RunInterruption final : public platform::InterruptHandler {
   /// it ran.
   bool unless_interrupted(const std::function<void()>& step);
 
-  /// What the run writes beside the line when the signal cuts it short (the JUnit file), on the
-  /// runner thread.
-  void on_cut_short(std::function<void(const std::vector<CutOffTest>&)> write);
   /// The runner thread, once the tests cut off have ended or the grace is over: writes the line
-  /// naming them, unless it was written, then what on_cut_short asked for, and ends the program
-  /// by the signal. The run's queue and the workers still under way are never released.
-  [[noreturn]] void end_run(const std::vector<CutOffTest>& cut_off);
+  /// naming them, unless it was written, then tells `reports` (run_cut_short, the message
+  /// "interrupted by {signal}"; an output error it gives is written on standard error), and ends
+  /// the program by the signal. The run's queue and the workers still under way are never
+  /// released.
+  [[noreturn]] void end_run(const std::vector<CutOffTest>& cut_off, RunReport& reports);
 
  private:
   void write_line_locked(std::vector<std::string> names);
@@ -93,10 +84,10 @@ class RunInterruption final : public platform::InterruptHandler {
   std::optional<platform::EndingSignal> signal_;
   std::chrono::steady_clock::time_point at_{};
   ResultQueue* queue_ = nullptr;
-  // The names belong to the run's table, which outlives the run.
-  std::map<std::size_t, std::string_view> running_;
+  const RunningTests* running_ = nullptr;
+  // The tests that were still under way when the dispatch ended.
+  std::vector<std::string> left_running_;
   bool line_written_ = false;
-  std::function<void(const std::vector<CutOffTest>&)> write_on_cut_short_;
   std::function<void()> undo_on_end_;
 };
 

@@ -7,8 +7,8 @@
 #include "common/error.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/failure_payload.hpp"
-#include "runner/execution/quoted_text.hpp"
 #include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/quoted_text.hpp"
 
 namespace gz {
 namespace {
@@ -115,35 +115,23 @@ std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, b
   install_capture_streams();
   const auto job = std::make_shared<const TestJob>(
       TestJob{id, entry, !options.no_capture, options.time_options, &queue});
-  auto failed_after_report = std::make_shared<std::atomic<bool>>(false);
-  auto started =
-      start_thread(std::string(entry.name), kWorkerStackBytes, [job, failed_after_report] {
-        // The label views the test table's text; the scope drops it before the thread ends.
-        const ScopedThreadLabel label(job->entry.name);
-        bool handed_over = false;
-        try {
-          job->queue->push(run_test(*job));
-          handed_over = true;
-        } catch (...) {
-          // Before the hand-over nobody would ever hear of this test: end the process rather than
-          // leave the runner waiting.
-          if (!handed_over) std::terminate();
-          failed_after_report->store(true);
-        }
-      });
-  if (started) return WorkerHandle(std::move(*started), std::move(failed_after_report));
+  auto started = start_thread(std::string(entry.name), kWorkerStackBytes, [job] {
+    // The label views the test table's text; the scope drops it before the thread ends.
+    const ScopedThreadLabel label(job->entry.name);
+    try {
+      job->queue->push(run_test(*job));
+    } catch (...) {
+      // Without the hand-over nobody would ever hear of this test: end the process rather than
+      // leave the runner waiting.
+      std::terminate();
+    }
+  });
+  if (started) return WorkerHandle(std::move(*started));
   if (started.error().temporary) {
     queue.push(run_test(*job));
     return std::nullopt;
   }
   fatal("failed to spawn thread to run test: " + describe(started.error().error));
-}
-
-TestOutcome outcome_after_worker_ended(TestOutcome reported, bool failed_after_report) {
-  if (failed_after_report && reported.kind == TestOutcome::Kind::Passed) {
-    return TestOutcome::failed_with_message("panicked after reporting success");
-  }
-  return reported;
 }
 
 }  // namespace gz

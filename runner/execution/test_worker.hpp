@@ -1,7 +1,6 @@
 // The test worker: one test on a thread of its own, its printing captured, its outcome judged.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -23,18 +22,13 @@ inline constexpr std::size_t kWorkerStackBytes = std::size_t{2} * 1024 * 1024;
 /// The thread a test runs on. Joins on destruction if the runner has not waited for it.
 class WorkerHandle {
  public:
-  WorkerHandle(platform::Thread thread, std::shared_ptr<std::atomic<bool>> failed_after_report)
-      : thread_(std::move(thread)), failed_after_report_(std::move(failed_after_report)) {}
+  explicit WorkerHandle(platform::Thread thread) : thread_(std::move(thread)) {}
 
-  /// Waits for the thread to end; answers whether it failed after handing over its result.
-  bool join() {
-    thread_.join();
-    return failed_after_report_->load();
-  }
+  /// Waits for the thread to end.
+  void join() { thread_.join(); }
 
  private:
   platform::Thread thread_;
-  std::shared_ptr<std::atomic<bool>> failed_after_report_;
 };
 
 /// How a test function ended.
@@ -65,9 +59,5 @@ using ThreadStarter = std::function<Result<platform::Thread, platform::ThreadSta
 std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, bool run_tests,
                                        const RunOptions& options, ResultQueue& queue,
                                        const ThreadStarter& start_thread = platform::start_thread);
-
-/// The outcome the runner reports once the worker has ended: a worker that failed after handing
-/// over a pass turns it into a failure.
-TestOutcome outcome_after_worker_ended(TestOutcome reported, bool failed_after_report);
 
 }  // namespace gz

@@ -5,7 +5,7 @@
 
 #include "common/utf8.hpp"
 #include "common/visible_text.hpp"
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
 namespace {
@@ -101,7 +101,7 @@ Written write_results_section(ConsoleWriter& out, std::string_view kind,
 Written write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_duration) {
   if (auto written = out.text("\ntest result: "); !written) return written;
   const Written verdict =
-      tally.failed == 0 ? out.colored("ok", kGreen) : out.colored("FAILED", kRed);
+      tally.run_passed() ? out.colored("ok", kGreen) : out.colored("FAILED", kRed);
   if (!verdict) return verdict;
   const std::string counts =
       ". " + std::to_string(tally.passed) + " passed; " + std::to_string(tally.failed) +

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "runner/execution/seconds_text.hpp"
 #include "runner/report/json_text.hpp"
 #include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
 namespace {
@@ -89,8 +89,8 @@ Written JsonReport::test_result(const TestEntry& entry, const TestOutcome& outco
   return write_line(line.finish());
 }
 
-Result<bool, Error> JsonReport::run_finish(const RunTally& tally, Duration run_duration) {
-  const bool passed = tally.failed == 0;
+Written JsonReport::run_finish(const RunTally& tally, Duration run_duration) {
+  const bool passed = tally.run_passed();
   const std::string line = JsonLine()
                                .text("type", "suite")
                                .text("event", passed ? "ok" : "failed")
@@ -101,8 +101,8 @@ Result<bool, Error> JsonReport::run_finish(const RunTally& tally, Duration run_d
                                .raw("filtered_out", number(tally.filtered_out))
                                .raw("exec_time", seconds_shortest(run_duration))
                                .finish();
-  if (auto written = write_line(line); !written) return Err{written.error()};
-  return passed;
+  if (auto written = write_line(line); !written) return written;
+  return Unit{};
 }
 
 Written JsonReport::discovery_start() {

@@ -9,7 +9,7 @@ namespace gz {
 /// Each call writes exactly one line, built whole and handed to the sink with one write, so a
 /// reader can act on every line as it arrives and a run cut short leaves only whole lines. Keeps
 /// no state between calls; never colours.
-class JsonReport final : public ReportFormatter {
+class JsonReport final : public RunReport, public TestListing {
  public:
   /// `sink` must outlive the report. `show_output` (--show-output) adds the captured output of
   /// passing tests to their result lines.
@@ -21,7 +21,7 @@ class JsonReport final : public ReportFormatter {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
-  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
+  Written run_finish(const RunTally& tally, Duration run_duration) override;
 
   Written discovery_start() override;
   Written test_discovered(const TestEntry& entry, std::string_view kind_word) override;

@@ -2,22 +2,12 @@
 #include "runner/report/junit_report.hpp"
 
 #include <initializer_list>
-#include <system_error>
 #include <utility>
 
-#include "platform/system_error.hpp"
-#include "runner/execution/seconds_text.hpp"
 #include "runner/report/junit_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
-namespace {
-
-Written not_implemented() {
-  return Err{platform::error_of_kind(std::errc::no_such_file_or_directory, "not yet implemented!")};
-}
-
-}  // namespace
-
 Written JunitReport::run_start(std::size_t test_count,
                                std::optional<std::uint64_t> /*shuffle_seed*/) {
   test_count_ = test_count;
@@ -119,15 +109,12 @@ Written JunitReport::write_document(std::size_t failed, std::size_t ignored,
   return Unit{};
 }
 
-Result<bool, Error> JunitReport::run_finish(const RunTally& tally, Duration /*run_duration*/) {
-  if (auto written = write_document(tally.failed, tally.ignored, {}, {}); !written) {
-    return Err{written.error()};
-  }
-  return tally.failed == 0;
+Written JunitReport::run_finish(const RunTally& tally, Duration /*run_duration*/) {
+  return write_document(tally.failed, tally.ignored, {}, {});
 }
 
-Written JunitReport::run_interrupted(const std::vector<CutOffTest>& cut_off,
-                                     std::string_view message) {
+Written JunitReport::run_cut_short(const std::vector<CutOffTest>& cut_off,
+                                   std::string_view message) {
   std::size_t failed = 0;
   std::size_t ignored = 0;
   for (const Collected& result : results_) {
@@ -135,18 +122,6 @@ Written JunitReport::run_interrupted(const std::vector<CutOffTest>& cut_off,
     if (result.outcome.kind == TestOutcome::Kind::Ignored) ++ignored;
   }
   return write_document(failed, ignored, cut_off, message);
-}
-
-Written JunitReport::discovery_start() {
-  return not_implemented();
-}
-
-Written JunitReport::test_discovered(const TestEntry& /*entry*/, std::string_view /*kind_word*/) {
-  return not_implemented();
-}
-
-Written JunitReport::discovery_finish(const DiscoveryTotals& /*totals*/) {
-  return not_implemented();
 }
 
 }  // namespace gz

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "runner/console/byte_output.hpp"
-#include "runner/execution/run_interruption.hpp"
 #include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
@@ -13,8 +12,8 @@ namespace gz {
 /// Writes the XML declaration when the run starts and keeps every result; when the run finishes,
 /// writes the rest of the document (the suite element carries the totals) as one line ended by a
 /// line feed. Each piece goes to the output with one write; no piece holds a line feed. Never
-/// colours. Has no listing form: its listing operations fail.
-class JunitReport final : public ReportFormatter {
+/// colours. Has no listing form.
+class JunitReport final : public RunReport {
  public:
   /// `output` (a console sink or a JUnit file) must outlive the report. `show_output`
   /// (--show-output) adds the captured output of passing tests.
@@ -27,17 +26,12 @@ class JunitReport final : public ReportFormatter {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
-  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
+  Written run_finish(const RunTally& tally, Duration run_duration) override;
 
-  /// In place of run_finish for a run that an ending signal cut short: the rest of the document
-  /// with the results kept so far, then each test in `cut_off` as an error whose message is
-  /// `message` (its time from its start), the suite's errors attribute counting them.
-  Written run_interrupted(const std::vector<CutOffTest>& cut_off, std::string_view message);
-
-  /// Each fails with "not yet implemented!" (not found).
-  Written discovery_start() override;
-  Written test_discovered(const TestEntry& entry, std::string_view kind_word) override;
-  Written discovery_finish(const DiscoveryTotals& totals) override;
+  /// The rest of the document with the results kept so far, then each test in `cut_off` as an
+  /// error whose message is `message` (its time from its start), the suite's errors attribute
+  /// counting them.
+  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override;
 
  private:
   struct Collected {

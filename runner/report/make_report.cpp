@@ -9,7 +9,7 @@
 
 namespace gz {
 
-std::unique_ptr<ReportFormatter> make_report(const RunOptions& options, std::size_t thread_count,
+std::unique_ptr<RunReport> make_report(const RunOptions& options, std::size_t thread_count,
                                              ConsoleSink& sink) {
   ConsoleReportSettings settings;
   settings.multithreaded = thread_count >= 2;

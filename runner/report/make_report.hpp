@@ -14,7 +14,7 @@ namespace gz {
 /// PrettyReport for Pretty, TerseReport for Terse, JsonReport for Json, JunitReport for Junit;
 /// never null. `thread_count` is the run's worked-out thread count; 2 or more makes the console
 /// reports wait for results before writing labels.
-std::unique_ptr<ReportFormatter> make_report(const RunOptions& options, std::size_t thread_count,
+std::unique_ptr<RunReport> make_report(const RunOptions& options, std::size_t thread_count,
                                              ConsoleSink& sink);
 
 }  // namespace gz

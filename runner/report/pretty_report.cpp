@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
 
@@ -68,30 +68,30 @@ Written PrettyReport::write_time(const TestEntry& entry, Duration duration) {
   return out_.text(annotation);
 }
 
-Result<bool, Error> PrettyReport::run_finish(const RunTally& tally, Duration run_duration) {
+Written PrettyReport::run_finish(const RunTally& tally, Duration run_duration) {
   if (settings_.show_output) {
     if (auto written = write_results_section(out_, "successes", tally.successes); !written) {
-      return Err{written.error()};
+      return written;
     }
   }
   if (tally.failed != 0) {
     if (!tally.failures.empty()) {
       if (auto written = write_results_section(out_, "failures", tally.failures); !written) {
-        return Err{written.error()};
+        return written;
       }
     }
     if (!tally.time_failures.empty()) {
       if (auto written =
               write_results_section(out_, "failures (time limit exceeded)", tally.time_failures);
           !written) {
-        return Err{written.error()};
+        return written;
       }
     }
   }
   if (auto written = write_summary(out_, tally, run_duration); !written) {
-    return Err{written.error()};
+    return written;
   }
-  return tally.failed == 0;
+  return Unit{};
 }
 
 Written PrettyReport::discovery_start() {

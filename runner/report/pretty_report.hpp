@@ -8,7 +8,7 @@ namespace gz {
 
 /// "test {name} ... ok" per result, then the sections and the summary line. In a single-threaded
 /// run the label goes out when the test starts, so a hanging test can be seen by name.
-class PrettyReport final : public ReportFormatter {
+class PrettyReport final : public RunReport, public TestListing {
  public:
   /// `sink` must outlive the report.
   PrettyReport(ConsoleSink& sink, ConsoleReportSettings settings);
@@ -19,7 +19,7 @@ class PrettyReport final : public ReportFormatter {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
-  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
+  Written run_finish(const RunTally& tally, Duration run_duration) override;
 
   /// The listing: "{name}: {kind}" lines, then an empty line (when anything was listed) and the
   /// count line. Never coloured.

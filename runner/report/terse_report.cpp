@@ -69,29 +69,29 @@ Written TerseReport::write_progress() {
   return Unit{};
 }
 
-Result<bool, Error> TerseReport::run_finish(const RunTally& tally, Duration run_duration) {
+Written TerseReport::run_finish(const RunTally& tally, Duration run_duration) {
   if (settings_.show_output) {
     if (auto written = write_results_section(out_, "successes", tally.successes); !written) {
-      return Err{written.error()};
+      return written;
     }
   }
   // Time-limit failures count in the summary but have no list of their own here.
   if (tally.failed != 0) {
     if (auto written = write_results_section(out_, "failures", tally.failures); !written) {
-      return Err{written.error()};
+      return written;
     }
   }
   if (auto written = write_summary(out_, tally, run_duration); !written) {
-    return Err{written.error()};
+    return written;
   }
   if (total_ == 1 && tally.ignored_entries.size() == 1 &&
       tally.ignored_entries.front().entry.ignore_message) {
     const TestEntry& entry = tally.ignored_entries.front().entry;
     const std::string line = "test: " + std::string(entry.name) +
                              ", ignore_message: " + std::string(*entry.ignore_message) + "\n\n";
-    if (auto written = out_.text(line); !written) return Err{written.error()};
+    if (auto written = out_.text(line); !written) return written;
   }
-  return tally.failed == 0;
+  return Unit{};
 }
 
 Written TerseReport::discovery_start() {

@@ -11,7 +11,7 @@ namespace gz {
 /// "." per pass and "i" per ignored test, 87 marks to a line each closed by " {done}/{total}";
 /// failures get a line of their own. Then the failures, the summary and, for a lone ignored
 /// test, its ignore message.
-class TerseReport final : public ReportFormatter {
+class TerseReport final : public RunReport, public TestListing {
  public:
   /// `sink` must outlive the report. The time options of `settings` are not used: the terse
   /// report shows no times.
@@ -23,7 +23,7 @@ class TerseReport final : public ReportFormatter {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
-  Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) override;
+  Written run_finish(const RunTally& tally, Duration run_duration) override;
 
   /// The listing: "{name}: {kind}" lines and nothing else.
   Written discovery_start() override;

@@ -1,4 +1,4 @@
-// The vocabulary of a run: outcomes, completed tests, the tally and the report formatter.
+// The vocabulary of a run: outcomes, completed tests, the tally, the run report and the listing.
 #pragma once
 
 #include <chrono>
@@ -90,8 +90,17 @@ struct RunTally {
   std::vector<TestRecord> ignored_entries;
 
   std::size_t results_received() const { return passed + failed + ignored + measured; }
+  /// The run's verdict: it passed exactly when nothing failed.
+  bool run_passed() const { return failed == 0; }
   /// Takes in one result, after the formatter has seen it.
   void record(const TestEntry& entry, const TestOutcome& outcome, std::string output);
+};
+
+/// A test that was under way when the run was interrupted.
+struct CutOffTest {
+  TestEntry entry;
+  /// From its start to the end of the run.
+  Duration elapsed{};
 };
 
 /// Totals of a listing.
@@ -105,11 +114,13 @@ struct DiscoveryTotals {
 /// An output error, or success.
 using Written = Result<Unit, Error>;
 
-/// A report format. Calls come from the runner thread only, in the order: run_start, then per
-/// test test_start, at most one test_timeout and test_result, then run_finish.
-class ReportFormatter {
+/// A report of a run. Calls come from the runner thread only, in the order: run_start, then per
+/// test test_start, at most one test_timeout and test_result, then run_finish, or run_cut_short
+/// when an ending signal ends the run. The verdict is the tally's (RunTally::run_passed), never a
+/// report's.
+class RunReport {
  public:
-  virtual ~ReportFormatter() = default;
+  virtual ~RunReport() = default;
 
   virtual Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) = 0;
   virtual Written test_start(const TestEntry& entry) = 0;
@@ -118,8 +129,22 @@ class ReportFormatter {
   virtual Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                               std::optional<Duration> duration, std::string_view output,
                               const RunTally& tally) = 0;
-  /// Answers whether the run passed: exactly when nothing failed.
-  virtual Result<bool, Error> run_finish(const RunTally& tally, Duration run_duration) = 0;
+  virtual Written run_finish(const RunTally& tally, Duration run_duration) = 0;
+  /// In place of run_finish for a run that an ending signal cut short: `cut_off` were under way,
+  /// `message` names the signal ("interrupted by SIGINT"). A report that writes nothing for it
+  /// keeps this.
+  virtual Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) {
+    (void)cut_off;
+    (void)message;
+    return Unit{};
+  }
+};
+
+/// The listing form of a report format (--list). Calls come in the order: discovery_start, then
+/// test_discovered per listed entry, then discovery_finish.
+class TestListing {
+ public:
+  virtual ~TestListing() = default;
 
   virtual Written discovery_start() = 0;
   virtual Written test_discovered(const TestEntry& entry, std::string_view kind_word) = 0;

@@ -1,4 +1,4 @@
-// RecordingFormatter: a ReportFormatter that writes each call down as one line of text.
+// RecordingFormatter: a RunReport that writes each call down as one line of text.
 #pragma once
 
 #include <functional>
@@ -13,9 +13,10 @@
 namespace gz::test_support {
 
 /// Records "run_start 3 seed=none", "test_start NAME", "test_timeout NAME", "test_result NAME
-/// ok|FAILED|FAILED: message|ignored|time limit exceeded" and "run_finish passed|failed". Hooks
-/// let a test act at a call (open a gate, fail with an output error).
-class RecordingFormatter final : public ReportFormatter {
+/// ok|FAILED|FAILED: message|ignored|time limit exceeded" and "run_finish passed|failed" (the
+/// tally's verdict) and "run_cut_short COUNT MESSAGE". Hooks let a test act at a call (open a gate,
+/// fail with an output error).
+class RecordingFormatter final : public RunReport {
  public:
   std::vector<std::string> events;
   /// The output of each result, by test name.
@@ -45,20 +46,13 @@ class RecordingFormatter final : public ReportFormatter {
     results_before.push_back(tally.results_received());
     return record("test_result " + name + " " + outcome_word(outcome));
   }
-  Result<bool, Error> run_finish(const RunTally& tally, Duration) override {
+  Written run_finish(const RunTally& tally, Duration) override {
     final_tally = tally;
-    const bool passed = tally.failed == 0;
-    if (auto written = record(std::string("run_finish ") + (passed ? "passed" : "failed"));
-        !written) {
-      return Err{written.error()};
-    }
-    return passed;
+    return record(std::string("run_finish ") + (tally.run_passed() ? "passed" : "failed"));
   }
-  Written discovery_start() override { return record("discovery_start"); }
-  Written test_discovered(const TestEntry& entry, std::string_view kind_word) override {
-    return record("test_discovered " + std::string(entry.name) + " " + std::string(kind_word));
+  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override {
+    return record("run_cut_short " + std::to_string(cut_off.size()) + " " + std::string(message));
   }
-  Written discovery_finish(const DiscoveryTotals&) override { return record("discovery_finish"); }
 
   /// How many results the tally counted when each test_result came.
   std::vector<std::size_t> results_before;

@@ -30,8 +30,8 @@ struct RunScript {
 
 /// run_start with the number of results, then per result test_start, test_result (with the tally
 /// not counting it yet) and the tally update, then run_finish. Every call must succeed; answers
-/// what run_finish answered (false also when a call failed).
-inline bool play_run(ReportFormatter& report, const RunScript& script) {
+/// the run's verdict from the tally (false also when a call failed).
+inline bool play_run(RunReport& report, const RunScript& script) {
   RunTally tally;
   tally.total = script.results.size();
   tally.filtered_out = script.filtered_out;
@@ -44,10 +44,10 @@ inline bool play_run(ReportFormatter& report, const RunScript& script) {
             .has_value();
     tally.record(result.entry, result.outcome, result.output);
   }
-  const Result<bool, Error> finished = report.run_finish(tally, script.run_duration);
+  const Written finished = report.run_finish(tally, script.run_duration);
   EXPECT_TRUE(all_written);
   EXPECT_TRUE(finished.has_value());
-  return all_written && finished.has_value() && *finished;
+  return all_written && finished.has_value() && tally.run_passed();
 }
 
 /// Passing results without output for each name, in the order given.

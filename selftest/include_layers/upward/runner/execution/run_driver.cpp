@@ -1,2 +1,2 @@
 #include "runner/options/command_line.hpp"
-#include "runner/report/listing.hpp"
+#include "runner/entry/listing.hpp"

@@ -1,5 +1,5 @@
 // Quoting with backslash escapes, control characters as \u{..}.
-#include "runner/execution/quoted_text.hpp"
+#include "runner/vocabulary/quoted_text.hpp"
 
 namespace gz {
 namespace {

@@ -1,5 +1,5 @@
 // Durations written as seconds.
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 #include <array>
 #include <charconv>

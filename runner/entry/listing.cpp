@@ -1,5 +1,5 @@
 // The listing: filter as a run does, then one line per entry and the totals.
-#include "runner/report/listing.hpp"
+#include "runner/entry/listing.hpp"
 
 #include <memory>
 #include <optional>
@@ -8,15 +8,15 @@
 
 #include "platform/system.hpp"
 #include "runner/execution/filter.hpp"
-#include "runner/execution/log_file.hpp"
 #include "runner/report/json_report.hpp"
+#include "runner/report/log_file.hpp"
 #include "runner/report/pretty_report.hpp"
 #include "runner/report/terse_report.hpp"
 
 namespace gz {
 namespace {
 
-std::unique_ptr<ReportFormatter> listing_form(ReportFormat format, ConsoleSink& sink) {
+std::unique_ptr<TestListing> listing_form(ReportFormat format, ConsoleSink& sink) {
   // Listings never colour, and nothing of a run's settings changes them.
   switch (format) {
     case ReportFormat::Terse:
@@ -38,7 +38,7 @@ std::string_view kind_word(const TestEntry& entry) {
 }
 
 Written list_tests(const RunOptions& options, std::span<const TestEntry> table, ConsoleSink& sink) {
-  const std::unique_ptr<ReportFormatter> form = listing_form(options.format, sink);
+  const std::unique_ptr<TestListing> form = listing_form(options.format, sink);
   DiscoveryTotals totals;
   std::optional<LogFile> log;
   if (options.logfile) {

@@ -1,7 +1,7 @@
 // The log file of --logfile: created or emptied before a run, then one line per result.
-#include "runner/execution/log_file.hpp"
+#include "runner/report/log_file.hpp"
 
-#include "runner/execution/seconds_text.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
 

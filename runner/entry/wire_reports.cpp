@@ -1,0 +1,98 @@
+// The run's reports put together: the log file, the run's format and the JUnit file in one set.
+#include "runner/entry/wire_reports.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/environment.hpp"
+#include "platform/file.hpp"
+#include "platform/system.hpp"
+#include "runner/report/junit_file.hpp"
+#include "runner/report/junit_report.hpp"
+#include "runner/report/log_file.hpp"
+#include "runner/report/log_file_report.hpp"
+#include "runner/report/make_report.hpp"
+#include "runner/vocabulary/failure_report.hpp"
+
+namespace gz {
+namespace {
+
+// The JUnit document in its file, put in the target's place once it is complete.
+class JunitFileReport final : public RunReport {
+ public:
+  JunitFileReport(std::unique_ptr<JunitFile> file, bool show_output, RunInterruption& interruption)
+      : file_(std::move(file)), report_(*file_, show_output), interruption_(interruption) {}
+
+  Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override {
+    return report_.run_start(test_count, shuffle_seed);
+  }
+  Written test_start(const TestEntry& entry) override { return report_.test_start(entry); }
+  Written test_timeout(const TestEntry& entry) override { return report_.test_timeout(entry); }
+  Written test_result(const TestEntry& entry, const TestOutcome& outcome,
+                      std::optional<Duration> duration, std::string_view output,
+                      const RunTally& tally) override {
+    return report_.test_result(entry, outcome, duration, output, tally);
+  }
+  Written run_finish(const RunTally& tally, Duration run_duration) override {
+    if (auto written = report_.run_finish(tally, run_duration); !written) return written;
+    // After a signal the file is the signal's to remove: the program ends by it.
+    Written committed = Unit{};
+    interruption_.unless_interrupted([&] { committed = file_->commit(); });
+    return committed;
+  }
+  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override {
+    if (auto written = report_.run_cut_short(cut_off, message); !written) return written;
+    return file_->commit();
+  }
+
+ private:
+  std::unique_ptr<JunitFile> file_;
+  JunitReport report_;
+  RunInterruption& interruption_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& options,
+                                                        std::size_t thread_count, ConsoleSink& sink,
+                                                        RunInterruption& interruption) {
+  auto reports = std::make_unique<RunReports>(options.time_options.has_value());
+  std::unique_ptr<RunReport> format_report = make_report(options, thread_count, sink);
+  // A JUnit path that is not valid text is refused, never taken for an unset variable: a CI job
+  // that asked for the file would otherwise go on without it.
+  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
+    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
+          "`), should be the path of the JUnit file to write.");
+  }
+  if (options.logfile) {
+    auto created = LogFile::create(platform::path_from_text(*options.logfile));
+    if (!created) return Err{created.error()};
+    reports->add(std::make_unique<LogFileReport>(std::move(*created)),
+                 RunReports::Durations::Shown);
+  }
+  reports->add(std::move(format_report), RunReports::Durations::Shown);
+
+  // The JUnit file beside the report: its folder must take the file before any test starts.
+  if (const auto junit_path = platform::env_text(kJunitPathVariable);
+      junit_path && !junit_path->empty()) {
+    // Made only where a signal can no longer leave it behind: one that comes before finds no
+    // file, one that comes later removes it, unless the run writes it.
+    std::optional<Result<std::unique_ptr<JunitFile>, Error>> created;
+    interruption.make_unless_interrupted([&]() -> std::function<void()> {
+      created.emplace(JunitFile::create(platform::path_from_text(*junit_path)));
+      if (!*created) return {};
+      return [temporary = created->value()->temporary()] { platform::remove_temporary(temporary); };
+    });
+    if (created) {
+      if (!*created) return Err{created->error()};
+      reports->add(std::make_unique<JunitFileReport>(std::move(created->value()),
+                                                     options.show_output, interruption),
+                   RunReports::Durations::Measured);
+    }
+  }
+  return reports;
+}
+
+}  // namespace gz
