@@ -188,7 +188,7 @@ class Sweep {
   std::vector<StoppedProcess> named_;
 };
 
-std::timed_mutex sweeping;
+std::mutex sweeping;
 
 // How long a sweep takes at most when nothing limits it: its waits for the dying, for frozen
 // processes to stop and for killed ones to be reaped.
@@ -199,8 +199,13 @@ std::size_t sweep_within(std::chrono::steady_clock::time_point until) {
   if (!started_any_child()) return 0;
   // A second call (the end of the run and an ending signal) waits for the first, then finds
   // what is left.
-  std::unique_lock lock(sweeping, std::defer_lock);
-  if (!lock.try_lock_until(until)) return 0;
+  // Polled, not timed: a timed lock goes unseen by the thread sanitizer's runtime.
+  std::unique_lock lock(sweeping, std::try_to_lock);
+  while (!lock.owns_lock()) {
+    if (std::chrono::steady_clock::now() >= until) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)lock.try_lock();
+  }
   const int saved_errno = errno;
   const ProcReader proc;
   const std::size_t count = Sweep(proc, until).run();
