@@ -188,10 +188,7 @@ class Sweep {
   std::vector<StoppedProcess> named_;
 };
 
-// A plain mutex, polled for a bounded time: a timed lock is taken through a call that the thread
-// sanitizer of GCC 12 does not follow, so it would report every unlock as one of an unlocked mutex.
 std::mutex sweeping;
-constexpr std::chrono::milliseconds kSweepLockPoll{1};
 
 // How long a sweep takes at most when nothing limits it: its waits for the dying, for frozen
 // processes to stop and for killed ones to be reaped.
@@ -202,10 +199,11 @@ std::size_t sweep_within(std::chrono::steady_clock::time_point until) {
   if (!started_any_child()) return 0;
   // A second call (the end of the run and an ending signal) waits for the first, then finds
   // what is left.
+  // Polled, not timed: a timed lock goes unseen by the thread sanitizer's runtime.
   std::unique_lock lock(sweeping, std::try_to_lock);
   while (!lock.owns_lock()) {
     if (std::chrono::steady_clock::now() >= until) return 0;
-    std::this_thread::sleep_for(kSweepLockPoll);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     (void)lock.try_lock();
   }
   const int saved_errno = errno;
