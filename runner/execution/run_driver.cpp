@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/filter.hpp"
@@ -134,7 +135,10 @@ std::vector<KeptTest> shuffled(std::vector<KeptTest> tests, std::uint64_t seed) 
 
 std::size_t run_thread_count(const RunOptions& options) {
   if (options.test_threads) return *options.test_threads;
-  if (const auto from_environment = threads_from_environment()) return *from_environment;
+  const auto from_environment =
+      threads_from_environment([](const std::string& name) { return platform::env_text(name); });
+  if (!from_environment) fatal(from_environment.error().message);
+  if (*from_environment) return **from_environment;
   const unsigned processors = platform::logical_processor_count();
   return processors == 0 ? 1 : processors;
 }
