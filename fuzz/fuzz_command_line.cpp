@@ -12,7 +12,7 @@
 #include "platform/environment.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/options/command_line.hpp"
-#include "runner/options/help_text.hpp"
+#include "runner/options/option_table.hpp"
 #include "selftest/support/scoped_env.hpp"
 
 namespace {

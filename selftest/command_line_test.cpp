@@ -13,7 +13,7 @@
 #include "platform/environment.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/run_driver.hpp"
-#include "runner/options/help_text.hpp"
+#include "runner/options/option_table.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/stream_capture.hpp"
 

@@ -15,7 +15,7 @@
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/running_tests.hpp"
 #include "runner/execution/shuffle.hpp"
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 #include "runner/options/command_line.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 

@@ -17,9 +17,6 @@
 
 namespace gz {
 
-/// How long a test may run in a parallel run before the long-running warning.
-inline constexpr std::chrono::seconds kLongRunningAfter{60};
-
 /// What a run needs beyond its options.
 struct RunSettings {
   std::size_t thread_count = 1;

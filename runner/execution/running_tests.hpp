@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 #include "runner/vocabulary/run_events.hpp"
 #include "runner/vocabulary/test_entry.hpp"
 

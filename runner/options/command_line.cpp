@@ -7,8 +7,8 @@
 
 #include "common/decimal_number.hpp"
 #include "common/utf8.hpp"
-#include "runner/options/help_text.hpp"
 #include "runner/options/option_parser.hpp"
+#include "runner/options/option_table.hpp"
 
 namespace gz {
 namespace {

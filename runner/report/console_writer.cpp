@@ -47,8 +47,9 @@ std::string start_line(std::size_t test_count, std::optional<std::uint64_t> shuf
   return line;
 }
 
-std::string long_running_line(const TestEntry& entry) {
-  return "test " + std::string(entry.name) + " has been running for over 60 seconds\n";
+std::string long_running_line(const TestEntry& entry, std::chrono::seconds after) {
+  return "test " + std::string(entry.name) + " has been running for over " +
+         std::to_string(after.count()) + " seconds\n";
 }
 
 std::string test_label(const TestEntry& entry, std::size_t bench_name_width) {

@@ -1,6 +1,8 @@
 // ConsoleWriter and the pieces of text that the pretty and terse reports share.
 #pragma once
 
+#include <chrono>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,6 +29,8 @@ struct ConsoleReportSettings {
   /// Names of entries of kind Benchmark are padded with spaces on the right to this width so
   /// that their figures line up; other names are never padded.
   std::size_t bench_name_width = 0;
+  /// How long a test runs before the run warns of it (test_timeout), as the warning says.
+  std::chrono::seconds long_running_after = kLongRunningAfter;
 };
 
 /// Writes report pieces to a sink, each flushed at once so the console shows progress while a
@@ -51,8 +55,8 @@ class ConsoleWriter {
 /// "\nrunning {count} test(s)[ (shuffle seed: {seed})]\n".
 std::string start_line(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed);
 
-/// "test {name} has been running for over 60 seconds\n".
-std::string long_running_line(const TestEntry& entry);
+/// "test {name} has been running for over {after} seconds\n", the seconds whole (60 by default).
+std::string long_running_line(const TestEntry& entry, std::chrono::seconds after);
 
 /// "test {name} ... " or "test {name} - {label} ... ", the label saying how the test is judged
 /// ("should panic", "compile fail", "compile"); ignored entries have none.

@@ -21,7 +21,7 @@ Written PrettyReport::test_start(const TestEntry& entry) {
 }
 
 Written PrettyReport::test_timeout(const TestEntry& entry) {
-  return out_.text(long_running_line(entry));
+  return out_.text(long_running_line(entry, settings_.long_running_after));
 }
 
 Written PrettyReport::test_result(const TestEntry& entry, const TestOutcome& outcome,

@@ -22,7 +22,7 @@ Written TerseReport::test_start(const TestEntry& entry) {
 
 Written TerseReport::test_timeout(const TestEntry& entry) {
   // The marks go on after this line without a new count.
-  return out_.text(long_running_line(entry));
+  return out_.text(long_running_line(entry, settings_.long_running_after));
 }
 
 Written TerseReport::test_result(const TestEntry& entry, const TestOutcome& outcome,
