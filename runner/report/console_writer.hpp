@@ -34,22 +34,27 @@ struct ConsoleReportSettings {
 };
 
 /// Writes report pieces to a sink, each flushed at once so the console shows progress while a
-/// slow test runs.
+/// slow test runs. Keeps the first error of the sink: from then on it writes nothing, so that a
+/// report writes its text straight through and asks once per event (status).
 class ConsoleWriter {
  public:
   ConsoleWriter(ConsoleSink& sink, bool use_color) : sink_(sink), use_color_(use_color) {}
 
-  /// All of `bytes`, then a flush.
-  Written text(std::string_view bytes);
+  /// All of `bytes`, then a flush. Gives the status after it.
+  const Written& text(std::string_view bytes);
   /// With colour on: the colour, all of `bytes`, the normal colours, then a flush. With colour
-  /// off: the same as text.
-  Written colored(std::string_view bytes, std::uint32_t color);
+  /// off: the same as text. Gives the status after it.
+  const Written& colored(std::string_view bytes, std::uint32_t color);
+
+  /// Success, or the first error of a write.
+  const Written& status() const { return status_; }
 
   bool use_color() const { return use_color_; }
 
  private:
   ConsoleSink& sink_;
   bool use_color_;
+  Written status_ = Unit{};
 };
 
 /// "\nrunning {count} test(s)[ (shuffle seed: {seed})]\n".
@@ -64,11 +69,11 @@ std::string test_label(const TestEntry& entry, std::size_t bench_name_width);
 
 /// "\n{kind}:\n", the captured outputs that are not empty as "---- {name} stdout ----" blocks in
 /// the order given (one piece), "\n{kind}:\n" again and the names sorted, one per line.
-Written write_results_section(ConsoleWriter& out, std::string_view kind,
-                              const std::vector<TestRecord>& records);
+void write_results_section(ConsoleWriter& out, std::string_view kind,
+                           const std::vector<TestRecord>& records);
 
 /// "\ntest result: ok|FAILED. {counts}; finished in {seconds}s\n\n", the verdict coloured.
-Written write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_duration);
+void write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_duration);
 
 /// "{name}: {kind}\n": one entry of a listing.
 std::string discovered_line(const TestEntry& entry, std::string_view kind_word);
