@@ -101,8 +101,8 @@ int run_entry(std::span<const std::string> arguments, std::span<const TestEntry>
   platform::ignore_broken_pipe_signal();
   // From here on the standard streams write unbuffered, in order with the reports.
   install_capture_streams();
-  const CommandLineResult parsed =
-      parse_command_line(arguments, [](const std::string& name) { return platform::env_text(name); });
+  const CommandLineResult parsed = parse_command_line(
+      arguments, [](const std::string& name) { return platform::env_text(name); });
   if (const auto status = finish_command_line(parsed)) return *status;
   return run_with_options(std::get<RunOptions>(parsed), table);
 }
