@@ -64,6 +64,13 @@ class Dispatcher {
                                start_test(test.id, test.entry, run_tests, options_, queue_));
         if (warns) deadlines.emplace_back(test.id, started + long_running_after);
       }
+      if (width == 1) {
+        // The worker hands its result over before it ends: waiting for the thread first wakes
+        // this thread once per test instead of twice.
+        if (std::optional<WorkerHandle> worker = running_.take_worker(tests[next - 1].id)) {
+          worker->join();
+        }
+      }
       std::optional<CompletedTest> result;
       while (!result) {
         result = deadlines.empty() ? queue_.pop_unless_interrupted()
