@@ -1,5 +1,5 @@
 // Running, capturing and judging one test.
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 
 #include <chrono>
 #include <exception>
