@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "runner/entry/wire_reports.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/empty_selection.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/execution/filter.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/execution/run_interruption.hpp"
@@ -101,8 +103,14 @@ int run_entry(std::span<const std::string> arguments, std::span<const TestEntry>
   platform::ignore_broken_pipe_signal();
   // From here on the standard streams write unbuffered, in order with the reports.
   install_capture_streams();
-  const CommandLineResult parsed = parse_command_line(
-      arguments, [](const std::string& name) { return platform::env_text(name); });
+  CommandLineResult parsed;
+  try {
+    parsed = parse_command_line(arguments,
+                                [](const std::string& name) { return platform::env_text(name); });
+  } catch (const std::logic_error& misuse) {
+    // The option table itself is wrong: a fault of this program, not of its caller.
+    fatal(misuse.what());
+  }
   if (const auto status = finish_command_line(parsed)) return *status;
   return run_with_options(std::get<RunOptions>(parsed), table);
 }

@@ -11,13 +11,13 @@
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/execution/filter.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/running_tests.hpp"
 #include "runner/execution/shuffle.hpp"
 #include "runner/execution/worker_thread.hpp"
 #include "runner/options/command_line.hpp"
-#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {
