@@ -3,7 +3,8 @@
 // descriptors whatever the depth (a folder's own and, while it is read, its listing's): it gives
 // up the parent's descriptor on the way down and reopens it as "..", checked to be the same
 // folder, on the way up. It asks for no memory of its own, so that it goes on when the program has
-// none left; a descriptor that the system has none left for is waited for a moment.
+// none left. A walk that finds the system short of descriptors (or memory) lets go of its own and
+// walks again once no other starved walk does, waiting a moment then for what it lacks.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -54,33 +56,6 @@ class Shortage {
       std::chrono::steady_clock::now() + kShortagePatience;
 };
 
-int open_folder(int parent, const char* name, int extra_flags) {
-  Shortage shortage;
-  for (;;) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
-    if (fd >= 0) return fd;
-    const int error = errno;
-    if (!shortage.wait_more(error)) {
-      errno = error;
-      return -1;
-    }
-  }
-}
-
-// A listing of the open folder `fd`, which it takes over; null (and `fd` still open) when the
-// system has no memory for one.
-DIR* open_listing(int fd) {
-  Shortage shortage;
-  for (;;) {
-    if (DIR* listing = ::fdopendir(fd)) return listing;
-    const int error = errno;
-    if (!shortage.wait_more(error)) {
-      errno = error;
-      return nullptr;
-    }
-  }
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -108,9 +83,14 @@ class Leftovers {
   std::size_t count_ = 0;
 };
 
+// A walk that may not wait (the first) gives up at a shortage instead: a walk that waited while
+// it held a descriptor could wait for one that another waiting walk holds, each for the other.
 class Removal {
  public:
-  explicit Removal(const char* top) { push(top); }
+  Removal(const char* top, bool may_wait) : may_wait_(may_wait) { push(top); }
+
+  /// Whether the walk met a shortage it did not wait out (only one that may not wait does).
+  bool starved() const { return starved_; }
 
   // Removes the entry `name` of the folder `parent` (AT_FDCWD with a whole path for the top).
   // `parent` may be given up and reopened meanwhile; -1 when the way back to it was lost.
@@ -278,6 +258,38 @@ class Removal {
     }
   }
 
+  // Opens the folder `name` of `parent`, waiting a moment for a descriptor where the walk may.
+  int open_folder(int parent, const char* name, int extra_flags) {
+    Shortage shortage;
+    for (;;) {
+      const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
+      if (fd >= 0) return fd;
+      const int error = errno;
+      if (!may_wait_ && is_shortage(error)) starved_ = true;
+      if (!may_wait_ || !shortage.wait_more(error)) {
+        errno = error;
+        return -1;
+      }
+    }
+  }
+
+  // A listing of the open folder `fd`, which it takes over; null (and `fd` still open) when the
+  // system has no memory for one.
+  DIR* open_listing(int fd) {
+    Shortage shortage;
+    for (;;) {
+      if (DIR* listing = ::fdopendir(fd)) return listing;
+      const int error = errno;
+      if (!may_wait_ && is_shortage(error)) starved_ = true;
+      if (!may_wait_ || !shortage.wait_more(error)) {
+        errno = error;
+        return nullptr;
+      }
+    }
+  }
+
+  const bool may_wait_;
+  bool starved_ = false;
   char path_[4096];
   std::size_t length_ = 0;
   bool path_cut_ = false;
@@ -289,7 +301,18 @@ class Removal {
 }  // namespace
 
 Result<Unit, Error> remove_tree(const std::filesystem::path& path) {
-  Removal removal(path.c_str());
+  {
+    Removal removal(path.c_str(), false);
+    int top = AT_FDCWD;
+    removal.remove_entry(top, path.c_str());
+    if (!removal.starved()) return removal.result(path);
+  }
+  // The walk let go of its descriptors at a shortage. Walks that starved go again one at a time,
+  // the one walking waiting for descriptors while the others wait here holding none, so that the
+  // descriptors that the tests' children and the other walks give back come to it.
+  static std::mutex starved_walks;
+  const std::lock_guard one_at_a_time(starved_walks);
+  Removal removal(path.c_str(), true);
   int top = AT_FDCWD;
   removal.remove_entry(top, path.c_str());
   return removal.result(path);

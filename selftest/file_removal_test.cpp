@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
 #include <string>
+#include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -136,6 +138,47 @@ TEST_F(FileRemovalTest, ADeepTreeGoesWithOnlyAFewDescriptorsLeft) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_TRUE(removed.has_value()) << detailed(removed.error());
     EXPECT_FALSE(fs::exists(folder_ / "tree"));
+#endif
+  }
+}
+
+// Two removals side by side with only the two descriptors free that one of them needs: when each
+// takes one, neither may wait for the other's; both trees still go.
+TEST_F(FileRemovalTest, SideBySideRemovalsShareTheLastDescriptors) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a limit on descriptors is POSIX's";
+  } else {
+#ifndef _WIN32
+    for (int trial = 0; trial < 20; ++trial) {
+      SCOPED_TRACE("trial " + std::to_string(trial));
+      for (const char* name : {"a", "b"}) {
+        fs::create_directories(folder_ / name / "inner" / "deeper");
+        write_bytes(folder_ / name / "inner" / "file", "1");
+      }
+      rlimit saved{};
+      ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+      rlimit few = saved;
+      few.rlim_cur = static_cast<rlim_t>(lowest_free_descriptor() + 2);
+      std::latch start(2);
+      Result<Unit, Error> removed_a = Unit{};
+      Result<Unit, Error> removed_b = Unit{};
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+      {
+        std::jthread a([&] {
+          start.arrive_and_wait();
+          removed_a = remove_tree(folder_ / "a");
+        });
+        std::jthread b([&] {
+          start.arrive_and_wait();
+          removed_b = remove_tree(folder_ / "b");
+        });
+      }
+      ::setrlimit(RLIMIT_NOFILE, &saved);
+      EXPECT_TRUE(removed_a.has_value()) << detailed(removed_a.error());
+      EXPECT_TRUE(removed_b.has_value()) << detailed(removed_b.error());
+      ASSERT_FALSE(fs::exists(folder_ / "a"));
+      ASSERT_FALSE(fs::exists(folder_ / "b"));
+    }
 #endif
   }
 }

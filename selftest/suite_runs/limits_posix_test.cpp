@@ -138,8 +138,10 @@ TEST_F(LimitsTest, TimeLimitStopsAToolThatLeftItsGroupForTheSuites) {
 // gone is named as left.
 TEST_F(LimitsTest, HomesGoWithFewDescriptors) {
   set("FAKE_ZIB_STDERR", R"(No zibs.\n)");
-  for (const char* limit : {"12", "20", "30"}) {
-    for (int trial = 0; trial < 3; ++trial) {
+  // The fewest descriptors are tried most: there the walks of parallel tests meet shortages.
+  for (const auto& [limit, trials] :
+       {std::pair{"12", 12}, std::pair{"20", 3}, std::pair{"30", 3}}) {
+    for (int trial = 0; trial < trials; ++trial) {
       SCOPED_TRACE(std::string("ulimit -n ") + limit + ", trial " + std::to_string(trial));
       // Only the limit counts: descriptors that this process inherited and passes on are closed.
       const LimitedRun run = run_limited(
