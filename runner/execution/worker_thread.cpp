@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <exception>
+#include <new>
+#include <thread>
 
 #include "common/error.hpp"
 #include "runner/execution/capture.hpp"
@@ -13,6 +15,11 @@
 
 namespace gz {
 namespace {
+
+// How often, and how far apart, a worker that had no memory for its test's result tries to hand
+// over a short one instead: about five seconds in all.
+constexpr int kOutOfMemoryAttempts = 500;
+constexpr std::chrono::milliseconds kOutOfMemoryPause{10};
 
 // Everything a worker needs, owned by it, so that it depends on nothing the runner may drop.
 struct TestJob {
@@ -121,6 +128,23 @@ std::optional<WorkerHandle> start_test(std::size_t id, const TestEntry& entry, b
     const ScopedThreadLabel label(job->entry.name);
     try {
       job->queue->push(run_test(*job));
+    } catch (const std::bad_alloc&) {
+      // No memory for the result: the test fails with a short message and without its output,
+      // as soon as there is memory for that much (the other tests give theirs back as they end).
+      for (int attempt = 0; attempt < kOutOfMemoryAttempts; ++attempt) {
+        try {
+          job->queue->push(CompletedTest{
+              job->id,
+              job->entry,
+              TestOutcome::failed_with_message("no memory was left for the test's result"),
+              std::nullopt,
+              {}});
+          return;
+        } catch (const std::bad_alloc&) {
+          std::this_thread::sleep_for(kOutOfMemoryPause);
+        }
+      }
+      std::terminate();  // nobody would ever hear of this test: the runner would wait forever
     } catch (...) {
       // Without the hand-over nobody would ever hear of this test: end the process rather than
       // leave the runner waiting.
