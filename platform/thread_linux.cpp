@@ -1,4 +1,5 @@
-// Threads on POSIX: pthreads with an explicit stack size and a name.
+// Threads on Linux: pthreads with an explicit stack size and a name (glibc's pthread_setname_np),
+// and the kernel's thread id.
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
