@@ -12,7 +12,7 @@
 
 #include "bench/benchmarks.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 
 namespace gz::bench {
 namespace {

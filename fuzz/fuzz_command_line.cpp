@@ -9,8 +9,10 @@
 
 #include "common/decimal_number.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "platform/environment.hpp"
+#include "runner/entry/run_entry.hpp"
 #include "runner/options/command_line.hpp"
-#include "runner/options/help_text.hpp"
+#include "runner/options/option_table.hpp"
 #include "selftest/support/scoped_env.hpp"
 
 namespace {
@@ -120,16 +122,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arguments.push_back(std::move(argument));
   }
 
-  // What the parser prints (help, the logfile warning) is kept and checked, not shown.
+  // What the entry prints of the result (help, the logfile warning) is kept and checked, not
+  // shown.
+  const auto result = gz::parse_command_line(
+      arguments, [](const std::string& name) { return gz::platform::env_text(name); });
   std::ostringstream printed;
   auto* const standard_output = std::cout.rdbuf(printed.rdbuf());
-  const auto result = gz::parse_command_line(arguments);
+  if (std::holds_alternative<gz::RunOptions>(result) ||
+      std::holds_alternative<gz::HelpRequested>(result)) {
+    (void)gz::finish_command_line(result);
+  }
   std::cout.rdbuf(standard_output);
 
   if (const auto* options = std::get_if<gz::RunOptions>(&result)) {
     check_options(*options, arguments, printed.str());
-  } else if (std::holds_alternative<gz::HelpShown>(result)) {
+  } else if (std::holds_alternative<gz::HelpRequested>(result)) {
     check(printed.str() == gz::help_text(kProgram), "help prints the help text");
+  } else if (const auto* bad = std::get_if<gz::ConfigurationError>(&result)) {
+    check(false, "the variables set are all good", bad->message);
   } else {
     const auto& message = std::get<gz::CommandLineError>(result).message;
     check(is_known_error(message), "a known error text", message);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_support.hpp"
-#include "runner/options/help_text.hpp"
 #include "runner/options/option_parser.hpp"
+#include "runner/options/option_table.hpp"
 
 namespace {
 

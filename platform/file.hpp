@@ -57,7 +57,9 @@ Result<Unit, Error> refuse_folder(const std::filesystem::path& path);
 /// that no node of the system's, no pipe and nothing a link points at is written or replaced.
 Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path);
 
-/// The whole content of a file, or the system's error for opening or reading it.
+/// The whole content of a file, or the system's error for opening or reading it. What is not a
+/// regular file once a link is followed (a FIFO, a device, a socket) is refused as by
+/// refuse_all_but_file, so that reading never waits for a writer.
 Result<std::string, Error> read_file(const std::filesystem::path& path);
 
 /// Creates the file or empties an existing one, then writes all of `bytes` (in one write where the

@@ -109,8 +109,15 @@ Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path) {
 }
 
 Result<std::string, Error> read_file(const std::filesystem::path& path) {
-  const OwnedHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a FIFO without a writer is refused, never waited on.
+  const OwnedHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) return Err{system_error(errno, path_text(path))};
+  struct stat status {};
+  if (::fstat(static_cast<int>(file.get()), &status) != 0) {
+    return Err{system_error(errno, path_text(path))};
+  }
+  if (S_ISDIR(status.st_mode)) return Err{system_error(EISDIR, path_text(path))};
+  if (const char* kind = other_kind(status.st_mode)) return Err{refusal(kind, path)};
   std::string bytes;
   char buffer[65536];
   for (;;) {

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/options/help_text.hpp"
+#include "platform/environment.hpp"
+#include "runner/entry/run_entry.hpp"
+#include "runner/execution/run_driver.hpp"
+#include "runner/options/option_table.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/stream_capture.hpp"
 
@@ -72,8 +75,13 @@ std::vector<std::string> with_program(std::vector<std::string> arguments) {
   return arguments;
 }
 
+// The process's own environment, as the entry reads it.
+std::optional<std::string> process_variable(const std::string& name) {
+  return platform::env_text(name);
+}
+
 CommandLineResult parse(std::vector<std::string> arguments) {
-  return parse_command_line(with_program(std::move(arguments)));
+  return parse_command_line(with_program(std::move(arguments)), process_variable);
 }
 
 RunOptions options(const std::function<void(RunOptions&)>& change) {
@@ -271,7 +279,10 @@ TEST_F(CommandLineTest, HelpIsShownBeforeAnyCheck) {
            {"--help"}, {"-h", "--test-threads=0", "--format", "json"}, {"-qh"}, {"x", "--h"}}) {
     SCOPED_TRACE(trace(arguments));
     const StreamCapture out(std::cout);
-    EXPECT_EQ(parse(arguments), CommandLineResult(HelpShown{}));
+    const CommandLineResult parsed = parse(arguments);
+    EXPECT_EQ(parsed, CommandLineResult(HelpRequested{help_text("golden_zib")}));
+    EXPECT_EQ(out.text(), "");  // the parse itself writes nothing
+    EXPECT_EQ(finish_command_line(parsed), 0);
     EXPECT_EQ(out.text(), help_text("golden_zib"));
   }
 }
@@ -386,14 +397,18 @@ Test Attributes:
 TEST_F(CommandLineTest, LogfileWarningFollowsAllChecks) {
   {
     const StreamCapture out(std::cout);
-    EXPECT_EQ(parse({"--logfile", "out.log"}),
-              CommandLineResult(options([](RunOptions& o) { o.logfile = "out.log"; })));
+    const CommandLineResult parsed = parse({"--logfile", "out.log"});
+    EXPECT_EQ(parsed, CommandLineResult(options([](RunOptions& o) { o.logfile = "out.log"; })));
+    EXPECT_EQ(finish_command_line(parsed), std::nullopt);
     EXPECT_EQ(out.text(), "warning: `--logfile` is deprecated");
   }
   {
     const StreamCapture out(std::cout);
-    EXPECT_EQ(parse({"--logfile=out.log", "--format=bad"}),
+    const StreamCapture err(std::cerr);
+    const CommandLineResult parsed = parse({"--logfile=out.log", "--format=bad"});
+    EXPECT_EQ(parsed,
               error("argument for --format must be pretty, terse, json or junit (was bad)"));
+    EXPECT_EQ(finish_command_line(parsed), 101);
     EXPECT_EQ(out.text(), "");
   }
 }
@@ -402,11 +417,12 @@ TEST_F(CommandLineTest, FinishCommandLineGivesTheExitStatus) {
   const StreamCapture out(std::cout);
   const StreamCapture err(std::cerr);
   EXPECT_EQ(finish_command_line(RunOptions{}), std::nullopt);
-  EXPECT_EQ(finish_command_line(HelpShown{}), 0);
+  EXPECT_EQ(finish_command_line(HelpRequested{"help\n"}), 0);
+  EXPECT_EQ(out.text(), "help\n");
   EXPECT_EQ(err.text(), "");
   EXPECT_EQ(finish_command_line(CommandLineError{"Unrecognized option: 'bogus'"}), 101);
   EXPECT_EQ(err.text(), "error: Unrecognized option: 'bogus'\n");
-  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(out.text(), "help\n");
 }
 
 TEST_F(CommandLineTest, CaptureVariableSwitchesCaptureOffUnlessZero) {
@@ -490,11 +506,12 @@ TEST_F(CommandLineTest, TimeVariablesReplaceTheirThresholds) {
 }
 
 TEST_F(CommandLineTest, ThreadsFromEnvironment) {
-  EXPECT_EQ(threads_from_environment(), std::nullopt);
+  using Threads = Result<std::optional<std::size_t>, ConfigurationError>;
+  EXPECT_EQ(threads_from_environment(process_variable), Threads(std::nullopt));
   set_env(kThreadsVariable, "4");
-  EXPECT_EQ(threads_from_environment(), 4U);
+  EXPECT_EQ(threads_from_environment(process_variable), Threads(4U));
   set_env(kThreadsVariable, "+1");
-  EXPECT_EQ(threads_from_environment(), 1U);
+  EXPECT_EQ(threads_from_environment(process_variable), Threads(1U));
   // The command line never reads it: that waits until a run needs a thread count.
   set_env(kThreadsVariable, "bad");
   EXPECT_EQ(parse({}), CommandLineResult(RunOptions{}));
@@ -511,10 +528,10 @@ std::string literal(std::string_view text) {
   return pattern;
 }
 
-// The failure report of the runner's own thread, for a failure raised by the command line.
-std::string runner_failure(std::string_view message) {
-  return "thread 'main' \\(.+\\) panicked at .*command_line\\.cpp:.+:.+:\n" + literal(message) +
-         "\n";
+// The failure report of the runner's own thread, raised in the file `file` (a pattern).
+std::string runner_failure(std::string_view file, std::string_view message) {
+  return "thread 'main' \\(.+\\) panicked at .*" + std::string(file) + ":.+:.+:\n" +
+         literal(message) + "\n";
 }
 
 struct FatalCase {
@@ -577,7 +594,11 @@ TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
     for (const auto& [name, value] : c.variables) {
       variables.push_back(std::make_unique<ScopedEnv>(name, value));
     }
-    EXPECT_EXIT(parse(c.arguments), ::testing::ExitedWithCode(101), runner_failure(c.message));
+    const CommandLineResult parsed = parse(c.arguments);
+    EXPECT_EQ(parsed, CommandLineResult(ConfigurationError{c.message}));
+    // The entry ends the program with it.
+    EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
+                runner_failure("run_entry\\.cpp", c.message));
   }
 }
 
@@ -587,9 +608,12 @@ TEST_F(CommandLineDeathTest, BadThreadCountVariableEndsTheProgram) {
   for (const auto& value : values) {
     SCOPED_TRACE(value);
     const ScopedEnv threads(kThreadsVariable, value);
-    EXPECT_EXIT(
-        threads_from_environment(), ::testing::ExitedWithCode(101),
-        runner_failure("GOLDEN_TEST_THREADS is `" + value + "`, should be a positive integer."));
+    const std::string message =
+        "GOLDEN_TEST_THREADS is `" + value + "`, should be a positive integer.";
+    EXPECT_EQ(threads_from_environment(process_variable).error(), ConfigurationError{message});
+    // The run ends the program with it when it asks for its thread count.
+    EXPECT_EXIT((void)run_thread_count(RunOptions{}), ::testing::ExitedWithCode(101),
+                runner_failure("run_driver\\.cpp", message));
   }
 }
 

@@ -17,12 +17,14 @@
 #include "runner/console/terminfo_sink.hpp"
 #include "runner/report/console_writer.hpp"
 #include "selftest/support/compiled_terminfo.hpp"
+#include "selftest/support/recording_sink.hpp"
 
 namespace gz {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::CompiledTerminfo;
+using test_support::RecordingSink;
 
 /// Keeps the bytes written and, in one log, the order of writes, flushes and attribute changes.
 class RecordingConsole final : public ByteOutput, public ConsoleAttributes {
@@ -65,6 +67,20 @@ TEST(OpenConsoleSink, TheRunsSinkWritesToStandardOutputAtOnce) {
   const std::string output = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(written);
   EXPECT_EQ(output, "report text\n");
+}
+
+TEST(ConsoleWriter, KeepsTheFirstErrorAndWritesNothingAfterIt) {
+  RecordingSink sink;
+  sink.fail_only(2);  // "a" and its flush go out; the write of "b" fails, nothing later would
+  ConsoleWriter writer(sink, true);
+  ASSERT_TRUE(writer.text("a"));
+  EXPECT_FALSE(writer.text("b"));
+  EXPECT_FALSE(writer.text("c"));
+  EXPECT_FALSE(writer.colored("d", kRed));
+  const Written status = writer.status();
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().code, std::errc::broken_pipe);
+  EXPECT_EQ(sink.text(), "a");
 }
 
 TEST(ConsoleAttributeSink, WhiteOnBlueIsTheDefaultAndComesBackAfterARedWord) {

@@ -8,8 +8,8 @@
 
 #include "platform/file.hpp"
 #include "platform/system.hpp"
-#include "runner/entry/run_entry.hpp"
 #include "runner/entry/listing.hpp"
+#include "runner/entry/run_entry.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/shipped_cases.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,16 +131,6 @@ TEST(OptionParser, ErrorMessages) {
             "Option 'list' does not take an argument");
 }
 
-TEST(OptionParserDeathTest, BadNamesAreRefusedAtRegistration) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(OptionSet().add_flag("ab", "", "two letters"), ::testing::ExitedWithCode(101),
-              "short option name `ab`");
-  EXPECT_EXIT(OptionSet().add_value("", "a", "one letter", "V"), ::testing::ExitedWithCode(101),
-              "long option name `a`");
-  EXPECT_EXIT(OptionSet().add_flag("", "", "nameless"), ::testing::ExitedWithCode(101),
-              "needs a short or a long name");
-}
-
 struct RowCase {
   std::string_view label;
   bool set_has_short;
@@ -216,6 +207,40 @@ Options:
         --skip FILTER   Skip some
     -Z WHAT             Experimental
 )");
+}
+
+// A wrong option table is a fault of the program: the parser says so as an exception for its
+// caller to end the program with, and ends nothing itself.
+TEST(OptionParser, BadNamesAreRefusedAtRegistration) {
+  struct Case {
+    const char* short_name;
+    const char* long_name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ab", "both", "the short option name `ab` is longer than one character"},
+      {"a", "b", "the long option name `b` has only one character"},
+      {"", "", "an option needs a short or a long name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    OptionSet set;
+    try {
+      set.add_flag(c.short_name, c.long_name, "Wrong");
+      ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& misuse) {
+      EXPECT_EQ(std::string(misuse.what()), c.message);
+    }
+  }
+  const OptionSet set = sample_set();
+  const auto parsed = parse_options(set, std::vector<std::string>{"-q"});
+  ASSERT_TRUE(parsed);
+  try {
+    (void)parsed->present("nonesuch");
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error& misuse) {
+    EXPECT_EQ(std::string(misuse.what()), "no option `nonesuch` is registered");
+  }
 }
 
 }  // namespace

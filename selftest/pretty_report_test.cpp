@@ -160,6 +160,14 @@ ok
 )");
 }
 
+TEST(PrettyReport, LongRunningWarningSaysTheSetInterval) {
+  RecordingSink sink;
+  PrettyReport report(sink,
+                      {.multithreaded = true, .long_running_after = std::chrono::seconds(90)});
+  ASSERT_TRUE(report.test_timeout(named_entry("golden_setup")));
+  EXPECT_EQ(sink.text(), "test golden_setup has been running for over 90 seconds\n");
+}
+
 TEST(PrettyReport, ParallelRunWritesNothingAtTestStart) {
   RecordingSink sink;
   PrettyReport report(sink, kParallel);

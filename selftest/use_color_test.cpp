@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/console.hpp"
-#include "runner/options/use_color.hpp"
+#include "runner/console/use_color.hpp"
 
 namespace gz {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/fatal.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"

@@ -5,7 +5,7 @@
 #include "platform/environment.hpp"
 #include "platform/runnable_file.hpp"
 #include "platform/system.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/fatal.hpp"
 
 namespace gz::golden {
 namespace {

@@ -14,11 +14,9 @@
 #include "runner/console/console_attribute_sink.hpp"
 #include "runner/console/console_sink.hpp"
 #include "runner/console/term_description.hpp"
+#include "runner/vocabulary/environment_lookup.hpp"
 
 namespace gz {
-
-/// An environment variable's value as text; none when it is unset or not valid text.
-using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
 
 /// Where descriptions are looked for, in order: TERMINFO; then the entries of TERMINFO_DIRS (an
 /// empty entry meaning /usr/share/terminfo), or without it ~/.terminfo (the home folder from HOME,

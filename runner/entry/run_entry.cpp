@@ -2,8 +2,10 @@
 #include "runner/entry/run_entry.hpp"
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/ending_signals.hpp"
+#include "platform/environment.hpp"
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/console/open_console_sink.hpp"
@@ -18,6 +21,7 @@
 #include "runner/entry/wire_reports.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/empty_selection.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/execution/filter.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/execution/run_interruption.hpp"
@@ -77,12 +81,36 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   return *passed ? kSuccessStatus : kFailureStatus;
 }
 
+std::optional<int> finish_command_line(const CommandLineResult& result) {
+  if (const auto* help = std::get_if<HelpRequested>(&result)) {
+    std::cout << help->text << std::flush;
+    return kSuccessStatus;
+  }
+  if (const auto* error = std::get_if<CommandLineError>(&result)) {
+    std::cerr << "error: " << error->message << "\n" << std::flush;
+    return kFailureStatus;
+  }
+  if (const auto* error = std::get_if<ConfigurationError>(&result)) fatal(error->message);
+  // The warning comes after every check, so that a bad command line prints nothing.
+  if (std::get<RunOptions>(result).logfile) {
+    std::cout << "warning: `--logfile` is deprecated" << std::flush;
+  }
+  return std::nullopt;
+}
+
 int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
   set_current_thread_label("main");
   platform::ignore_broken_pipe_signal();
   // From here on the standard streams write unbuffered, in order with the reports.
   install_capture_streams();
-  const CommandLineResult parsed = parse_command_line(arguments);
+  CommandLineResult parsed;
+  try {
+    parsed = parse_command_line(arguments,
+                                [](const std::string& name) { return platform::env_text(name); });
+  } catch (const std::logic_error& misuse) {
+    // The option table itself is wrong: a fault of this program, not of its caller.
+    fatal(misuse.what());
+  }
   if (const auto status = finish_command_line(parsed)) return *status;
   return run_with_options(std::get<RunOptions>(parsed), table);
 }

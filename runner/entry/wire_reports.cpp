@@ -9,12 +9,12 @@
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/report/junit_file.hpp"
 #include "runner/report/junit_report.hpp"
 #include "runner/report/log_file.hpp"
 #include "runner/report/log_file_report.hpp"
 #include "runner/report/make_report.hpp"
-#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/environment.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/vocabulary/quoted_text.hpp"
 
 namespace gz {

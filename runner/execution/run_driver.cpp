@@ -8,15 +8,16 @@
 #include <variant>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/execution/filter.hpp"
 #include "runner/execution/result_queue.hpp"
 #include "runner/execution/running_tests.hpp"
 #include "runner/execution/shuffle.hpp"
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 #include "runner/options/command_line.hpp"
-#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {
@@ -62,6 +63,13 @@ class Dispatcher {
         running_.attach_worker(test.id,
                                start_test(test.id, test.entry, run_tests, options_, queue_));
         if (warns) deadlines.emplace_back(test.id, started + long_running_after);
+      }
+      if (width == 1) {
+        // The worker hands its result over before it ends: waiting for the thread first wakes
+        // this thread once per test instead of twice.
+        if (std::optional<WorkerHandle> worker = running_.take_worker(tests[next - 1].id)) {
+          worker->join();
+        }
       }
       std::optional<CompletedTest> result;
       while (!result) {
@@ -134,7 +142,10 @@ std::vector<KeptTest> shuffled(std::vector<KeptTest> tests, std::uint64_t seed) 
 
 std::size_t run_thread_count(const RunOptions& options) {
   if (options.test_threads) return *options.test_threads;
-  if (const auto from_environment = threads_from_environment()) return *from_environment;
+  const auto from_environment =
+      threads_from_environment([](const std::string& name) { return platform::env_text(name); });
+  if (!from_environment) fatal(from_environment.error().message);
+  if (*from_environment) return **from_environment;
   const unsigned processors = platform::logical_processor_count();
   return processors == 0 ? 1 : processors;
 }

@@ -17,9 +17,6 @@
 
 namespace gz {
 
-/// How long a test may run in a parallel run before the long-running warning.
-inline constexpr std::chrono::seconds kLongRunningAfter{60};
-
 /// What a run needs beyond its options.
 struct RunSettings {
   std::size_t thread_count = 1;
@@ -39,8 +36,9 @@ struct RunSettings {
 Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
                               RunReport& reports, const RunSettings& settings);
 
-/// The run's thread count: --test-threads, else the thread-count variable (the program ends when
-/// it is not a positive whole number), else the number of logical processors, at least 1.
+/// The run's thread count: --test-threads, else the thread-count variable (the program ends as a
+/// failure of the runner thread when it is not a positive whole number), else the number of logical
+/// processors, at least 1.
 std::size_t run_thread_count(const RunOptions& options);
 
 /// The seed of a shuffled run: the given seed, else with shuffling on the wall clock's

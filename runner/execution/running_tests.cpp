@@ -17,6 +17,14 @@ void RunningTests::attach_worker(std::size_t id, std::optional<WorkerHandle> wor
   if (found != running_.end()) found->second.worker = std::move(worker);
 }
 
+std::optional<WorkerHandle> RunningTests::take_worker(std::size_t id) {
+  std::optional<WorkerHandle> worker;
+  const std::lock_guard lock(mutex_);
+  const auto found = running_.find(id);
+  if (found != running_.end()) worker = std::exchange(found->second.worker, std::nullopt);
+  return worker;
+}
+
 std::optional<WorkerHandle> RunningTests::remove(std::size_t id) {
   std::optional<WorkerHandle> worker;
   const std::lock_guard lock(mutex_);

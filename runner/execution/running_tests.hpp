@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 #include "runner/vocabulary/run_events.hpp"
 #include "runner/vocabulary/test_entry.hpp"
 
@@ -24,6 +24,8 @@ class RunningTests {
   /// The test `id` was handed out at `started`; its worker comes with attach_worker.
   void add(std::size_t id, const TestEntry& entry, std::chrono::steady_clock::time_point started);
   void attach_worker(std::size_t id, std::optional<WorkerHandle> worker);
+  /// Takes the worker of a test that stays under way (to wait for it before its result is taken).
+  std::optional<WorkerHandle> take_worker(std::size_t id);
   /// Takes the test away; gives its worker (to be waited for), if it had one. None also when
   /// the test is not under way.
   std::optional<WorkerHandle> remove(std::size_t id);

@@ -2,15 +2,13 @@
 #include "runner/options/command_line.hpp"
 
 #include <chrono>
-#include <iostream>
 #include <limits>
+#include <utility>
 
 #include "common/decimal_number.hpp"
 #include "common/utf8.hpp"
-#include "platform/environment.hpp"
-#include "runner/options/help_text.hpp"
 #include "runner/options/option_parser.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/options/option_table.hpp"
 
 namespace gz {
 namespace {
@@ -22,14 +20,18 @@ constexpr std::string_view kUnstableOptions = "unstable-options";
 constexpr auto kLongestThreshold =
     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max());
 
-std::optional<std::string> variable(const char* name) {
-  return platform::env_text(name);
+// Set to anything but exactly "0".
+bool variable_switches_on(const EnvironmentLookup& environment, const char* name) {
+  const auto value = environment(name);
+  return value.has_value() && *value != "0";
 }
 
-// Set to anything but exactly "0".
-bool variable_switches_on(const char* name) {
-  const auto value = variable(name);
-  return value.has_value() && *value != "0";
+// A thread count: a number above 0. The error is the number's, or none for 0.
+Result<std::size_t, std::optional<NumberError>> thread_count_number(std::string_view text) {
+  const auto number = parse_decimal(text, std::numeric_limits<std::size_t>::max());
+  if (!number) return Err{std::optional<NumberError>(number.error())};
+  if (*number == 0) return Err{std::optional<NumberError>()};
+  return static_cast<std::size_t>(*number);
 }
 
 std::string unstable_error(std::string_view name, std::string_view what) {
@@ -44,38 +46,46 @@ std::optional<std::chrono::milliseconds> threshold_part(std::string_view text) {
 }
 
 // A set variable replaces `threshold`: "WARN,CRITICAL" in milliseconds.
-void read_threshold(const char* name, TimeThreshold& threshold) {
-  const auto value = variable(name);
-  if (!value) return;
+std::optional<ConfigurationError> read_threshold(const EnvironmentLookup& environment,
+                                                 const char* name, TimeThreshold& threshold) {
+  const auto value = environment(name);
+  if (!value) return std::nullopt;
   const auto comma = value->find(',');
   if (comma == std::string::npos) {
-    fatal("Duration variable " + std::string(name) +
-          " expected to have 2 numbers separated by comma, but got " + *value);
+    return ConfigurationError{"Duration variable " + std::string(name) +
+                              " expected to have 2 numbers separated by comma, but got " + *value};
   }
   const std::string_view text = *value;
   const std::string_view warn_text = text.substr(0, comma);
   const std::string_view critical_text = text.substr(comma + 1);
   const auto warn = threshold_part(warn_text);
   if (!warn) {
-    fatal("Duration value in variable " + std::string(name) +
-          " is expected to be a number, but got " + std::string(warn_text));
+    return ConfigurationError{"Duration value in variable " + std::string(name) +
+                              " is expected to be a number, but got " + std::string(warn_text)};
   }
   const auto critical = threshold_part(critical_text);
   if (!critical) {
-    fatal("Duration value in variable " + std::string(name) +
-          " is expected to be a number, but got " + std::string(critical_text));
+    return ConfigurationError{"Duration value in variable " + std::string(name) +
+                              " is expected to be a number, but got " + std::string(critical_text)};
   }
-  if (*warn > *critical)
-    fatal("Test execution warn time should be less or equal to the critical time");
+  if (*warn > *critical) {
+    return ConfigurationError{
+        "Test execution warn time should be less or equal to the critical time"};
+  }
   threshold = TimeThreshold{*warn, *critical};
+  return std::nullopt;
 }
 
-TimeOptions time_options_from_environment(bool error_on_excess) {
+Result<TimeOptions, ConfigurationError> time_options_from_environment(
+    const EnvironmentLookup& environment, bool error_on_excess) {
   TimeOptions options;
   options.error_on_excess = error_on_excess;
-  read_threshold(kTimeUnitVariable, options.unit);
-  read_threshold(kTimeIntegrationVariable, options.integration);
-  read_threshold(kTimeDocExampleVariable, options.doc_example);
+  // Unit first, then integration, then doc-example: the first bad one is the one reported.
+  for (const auto& [name, threshold] : {std::pair{kTimeUnitVariable, &options.unit},
+                                        std::pair{kTimeIntegrationVariable, &options.integration},
+                                        std::pair{kTimeDocExampleVariable, &options.doc_example}}) {
+    if (auto error = read_threshold(environment, name, *threshold)) return Err{std::move(*error)};
+  }
   return options;
 }
 
@@ -87,12 +97,13 @@ OptionSet command_line_options() {
 }
 
 // The checks after help, in the order whose first failure the user sees.
-CommandLineResult check_options(const OptionMatches& matches) {
+CommandLineResult check_options(const OptionMatches& matches,
+                                const EnvironmentLookup& environment) {
   RunOptions options;
 
   bool unstable = false;
   if (const auto z = matches.value("Z")) {
-    if (!variable(kUnstableVariable)) {
+    if (!environment(kUnstableVariable)) {
       return CommandLineError{"the option `Z` is only accepted on an unstable build (set " +
                               std::string(kUnstableVariable) + " to allow it)"};
     }
@@ -112,11 +123,16 @@ CommandLineResult check_options(const OptionMatches& matches) {
   const bool ensure_time = matches.present("ensure-time");
   if (report_time && !unstable) return CommandLineError{unstable_error("report-time", "flag")};
   if (ensure_time && !unstable) return CommandLineError{unstable_error("ensure-time", "flag")};
-  if (report_time || ensure_time) options.time_options = time_options_from_environment(ensure_time);
+  if (report_time || ensure_time) {
+    auto time_options = time_options_from_environment(environment, ensure_time);
+    if (!time_options) return time_options.error();
+    options.time_options = std::move(*time_options);
+  }
 
   options.shuffle = matches.present("shuffle");
   if (options.shuffle && !unstable) return CommandLineError{unstable_error("shuffle", "flag")};
-  if (unstable && !options.shuffle) options.shuffle = variable_switches_on(kShuffleVariable);
+  if (unstable && !options.shuffle)
+    options.shuffle = variable_switches_on(environment, kShuffleVariable);
 
   const auto seed = matches.value("shuffle-seed");
   if (seed && !unstable) return CommandLineError{unstable_error("shuffle-seed", "option")};
@@ -128,10 +144,11 @@ CommandLineResult check_options(const OptionMatches& matches) {
     }
     options.shuffle_seed = *number;
   } else if (unstable) {
-    if (const auto value = variable(kShuffleSeedVariable)) {
+    if (const auto value = environment(kShuffleSeedVariable)) {
       const auto number = parse_decimal(*value, std::numeric_limits<std::uint64_t>::max());
       if (!number) {
-        fatal(std::string(kShuffleSeedVariable) + " is `" + *value + "`, should be a number.");
+        return ConfigurationError{std::string(kShuffleSeedVariable) + " is `" + *value +
+                                  "`, should be a number."};
       }
       options.shuffle_seed = *number;
     }
@@ -146,13 +163,13 @@ CommandLineResult check_options(const OptionMatches& matches) {
   if (only_ignored) options.ignored_mode = IgnoredMode::Only;
 
   if (const auto threads = matches.value("test-threads")) {
-    const auto number = parse_decimal(*threads, std::numeric_limits<std::size_t>::max());
-    if (!number) {
+    const auto number = thread_count_number(*threads);
+    if (!number && number.error()) {
       return CommandLineError{"argument for --test-threads must be a number > 0 (error: " +
-                              std::string(number_error_text(number.error())) + ")"};
+                              std::string(number_error_text(*number.error())) + ")"};
     }
-    if (*number == 0) return CommandLineError{"argument for --test-threads must not be 0"};
-    options.test_threads = static_cast<std::size_t>(*number);
+    if (!number) return CommandLineError{"argument for --test-threads must not be 0"};
+    options.test_threads = *number;
   }
 
   if (const auto color = matches.value("color"); color && *color != "auto") {
@@ -190,15 +207,14 @@ CommandLineResult check_options(const OptionMatches& matches) {
   options.skip = matches.values("skip");
   options.show_output = matches.present("show-output");
   options.no_capture = matches.present("no-capture") || matches.present("nocapture") ||
-                       variable_switches_on(kCaptureVariable);
-
-  if (options.logfile) std::cout << "warning: `--logfile` is deprecated" << std::flush;
+                       variable_switches_on(environment, kCaptureVariable);
   return options;
 }
 
 }  // namespace
 
-CommandLineResult parse_command_line(std::span<const std::string> arguments) {
+CommandLineResult parse_command_line(std::span<const std::string> arguments,
+                                     const EnvironmentLookup& environment) {
   // Everything later treats the arguments as UTF-8 text; the program path is only shown.
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (!is_valid_utf8(arguments[i])) {
@@ -211,29 +227,21 @@ CommandLineResult parse_command_line(std::span<const std::string> arguments) {
 
   if (matches->present("help")) {
     const std::string program = arguments.empty() ? "..." : decode_lossy(arguments.front());
-    std::cout << help_text(program) << std::flush;
-    return HelpShown{};
+    return HelpRequested{help_text(program)};
   }
-  return check_options(*matches);
+  return check_options(*matches, environment);
 }
 
-std::optional<int> finish_command_line(const CommandLineResult& result) {
-  if (std::holds_alternative<HelpShown>(result)) return 0;
-  if (const auto* error = std::get_if<CommandLineError>(&result)) {
-    std::cerr << "error: " << error->message << "\n" << std::flush;
-    return 101;
+Result<std::optional<std::size_t>, ConfigurationError> threads_from_environment(
+    const EnvironmentLookup& environment) {
+  const auto value = environment(kThreadsVariable);
+  if (!value) return std::optional<std::size_t>();
+  const auto number = thread_count_number(*value);
+  if (!number) {
+    return Err{ConfigurationError{std::string(kThreadsVariable) + " is `" + *value +
+                                  "`, should be a positive integer."}};
   }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> threads_from_environment() {
-  const auto value = variable(kThreadsVariable);
-  if (!value) return std::nullopt;
-  const auto number = parse_decimal(*value, std::numeric_limits<std::size_t>::max());
-  if (!number || *number == 0) {
-    fatal(std::string(kThreadsVariable) + " is `" + *value + "`, should be a positive integer.");
-  }
-  return static_cast<std::size_t>(*number);
+  return std::optional<std::size_t>(*number);
 }
 
 }  // namespace gz

@@ -7,13 +7,16 @@
 #include <string>
 #include <variant>
 
+#include "common/result.hpp"
 #include "runner/options/run_options.hpp"
+#include "runner/vocabulary/environment_lookup.hpp"
 
 namespace gz {
 
-/// Help was written to standard output; the program ends with status 0.
-struct HelpShown {
-  friend bool operator==(HelpShown, HelpShown) = default;
+/// Help was asked for: the entry writes `text` to standard output and ends with status 0.
+struct HelpRequested {
+  std::string text;
+  friend bool operator==(const HelpRequested&, const HelpRequested&) = default;
 };
 
 /// A malformed command line; the entry writes "error: {message}" and ends with status 101.
@@ -22,19 +25,25 @@ struct CommandLineError {
   friend bool operator==(const CommandLineError&, const CommandLineError&) = default;
 };
 
-using CommandLineResult = std::variant<RunOptions, HelpShown, CommandLineError>;
+/// A bad value of an environment variable; the program ends as a failure of the runner thread
+/// with `message` (status 101).
+struct ConfigurationError {
+  std::string message;
+  friend bool operator==(const ConfigurationError&, const ConfigurationError&) = default;
+};
 
-/// Parses `arguments` (program path first; the others must be valid UTF-8). Writes the help text
-/// to standard output when asked for it, and the deprecation warning of `--logfile`. Bad
-/// environment values end the program as a failure of the runner thread.
-CommandLineResult parse_command_line(std::span<const std::string> arguments);
+using CommandLineResult =
+    std::variant<RunOptions, HelpRequested, CommandLineError, ConfigurationError>;
 
-/// What the entry does with a parse result: none to go on with the RunOptions; 0 after help;
-/// 101 after writing "error: {message}" and a line break to standard error.
-std::optional<int> finish_command_line(const CommandLineResult& result);
+/// Parses `arguments` (program path first; the others must be valid UTF-8), reading the
+/// variables it needs through `environment`. Writes nothing: a run with --logfile is warned of
+/// its deprecation by the entry.
+CommandLineResult parse_command_line(std::span<const std::string> arguments,
+                                     const EnvironmentLookup& environment);
 
 /// The thread count that the thread-count variable asks for; none when it is unset. A value that
-/// is not a positive whole number ends the program as a failure of the runner thread.
-std::optional<std::size_t> threads_from_environment();
+/// is not a positive whole number: "{variable} is `{value}`, should be a positive integer."
+Result<std::optional<std::size_t>, ConfigurationError> threads_from_environment(
+    const EnvironmentLookup& environment);
 
 }  // namespace gz

@@ -2,10 +2,10 @@
 #include "runner/options/option_parser.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "common/utf8.hpp"
-#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {
@@ -94,12 +94,16 @@ OptionSet& OptionSet::add_repeatable(std::string_view short_name, std::string_vi
 OptionSet& OptionSet::add(std::string_view short_name, std::string_view long_name, OptionKind kind,
                           std::string_view description, std::string_view hint) {
   if (character_count(short_name) > 1) {
-    fatal("the short option name `" + std::string(short_name) + "` is longer than one character");
+    throw std::logic_error("the short option name `" + std::string(short_name) +
+                           "` is longer than one character");
   }
   if (character_count(long_name) == 1) {
-    fatal("the long option name `" + std::string(long_name) + "` has only one character");
+    throw std::logic_error("the long option name `" + std::string(long_name) +
+                           "` has only one character");
   }
-  if (short_name.empty() && long_name.empty()) fatal("an option needs a short or a long name");
+  if (short_name.empty() && long_name.empty()) {
+    throw std::logic_error("an option needs a short or a long name");
+  }
   options_.push_back(OptionSpec{std::string(short_name), std::string(long_name), kind,
                                 std::string(hint), std::string(description)});
   return *this;
@@ -140,7 +144,7 @@ OptionMatches::OptionMatches(OptionSet set,
 const std::vector<std::optional<std::string>>& OptionMatches::occurrences(
     std::string_view name) const {
   const auto index = set_.find(name);
-  if (!index) fatal("no option `" + std::string(name) + "` is registered");
+  if (!index) throw std::logic_error("no option `" + std::string(name) + "` is registered");
   return occurrences_[*index];
 }
 

@@ -26,18 +26,24 @@ std::string_view label_of(const TestEntry& entry) {
 
 }  // namespace
 
-Written ConsoleWriter::text(std::string_view bytes) {
-  if (auto written = sink_.write_all(bytes); !written) return written;
-  return sink_.flush();
+const Written& ConsoleWriter::text(std::string_view bytes) {
+  if (status_) status_ = sink_.write_all(bytes);
+  if (status_) status_ = sink_.flush();
+  return status_;
 }
 
-Written ConsoleWriter::colored(std::string_view bytes, std::uint32_t color) {
+const Written& ConsoleWriter::colored(std::string_view bytes, std::uint32_t color) {
   if (!use_color_) return text(bytes);
   // Whether the sink could show the colour does not matter here; only its failures do.
-  if (auto set = sink_.set_foreground(color); !set) return Err{set.error()};
-  if (auto written = sink_.write_all(bytes); !written) return written;
-  if (auto reset = sink_.reset_color(); !reset) return Err{reset.error()};
-  return sink_.flush();
+  if (status_) {
+    if (auto set = sink_.set_foreground(color); !set) status_ = Err{set.error()};
+  }
+  if (status_) status_ = sink_.write_all(bytes);
+  if (status_) {
+    if (auto reset = sink_.reset_color(); !reset) status_ = Err{reset.error()};
+  }
+  if (status_) status_ = sink_.flush();
+  return status_;
 }
 
 std::string start_line(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
@@ -47,8 +53,9 @@ std::string start_line(std::size_t test_count, std::optional<std::uint64_t> shuf
   return line;
 }
 
-std::string long_running_line(const TestEntry& entry) {
-  return "test " + std::string(entry.name) + " has been running for over 60 seconds\n";
+std::string long_running_line(const TestEntry& entry, std::chrono::seconds after) {
+  return "test " + std::string(entry.name) + " has been running for over " +
+         std::to_string(after.count()) + " seconds\n";
 }
 
 std::string test_label(const TestEntry& entry, std::size_t bench_name_width) {
@@ -64,13 +71,13 @@ std::string test_label(const TestEntry& entry, std::size_t bench_name_width) {
   return label;
 }
 
-Written write_results_section(ConsoleWriter& out, std::string_view kind,
-                              const std::vector<TestRecord>& records) {
+void write_results_section(ConsoleWriter& out, std::string_view kind,
+                           const std::vector<TestRecord>& records) {
   // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
   std::string heading = "\n";
   heading += kind;
   heading += ":\n";
-  if (auto written = out.text(heading); !written) return written;
+  out.text(heading);
 
   std::vector<std::string_view> names;
   std::string blocks;
@@ -86,32 +93,29 @@ Written write_results_section(ConsoleWriter& out, std::string_view kind,
     blocks += '\n';
   }
   if (!blocks.empty()) {
-    if (auto written = out.text("\n"); !written) return written;
-    if (auto written = out.text(blocks); !written) return written;
+    out.text("\n");
+    out.text(blocks);
   }
 
-  if (auto written = out.text(heading); !written) return written;
+  out.text(heading);
   std::sort(names.begin(), names.end());
-  for (const std::string_view name : names) {
-    if (auto written = out.text("    " + std::string(name) + "\n"); !written) return written;
-  }
-  return Unit{};
+  for (const std::string_view name : names) out.text("    " + std::string(name) + "\n");
 }
 
-Written write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_duration) {
-  if (auto written = out.text("\ntest result: "); !written) return written;
-  const Written verdict =
-      tally.run_passed() ? out.colored("ok", kGreen) : out.colored("FAILED", kRed);
-  if (!verdict) return verdict;
+void write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_duration) {
+  out.text("\ntest result: ");
+  if (tally.run_passed()) {
+    out.colored("ok", kGreen);
+  } else {
+    out.colored("FAILED", kRed);
+  }
   const std::string counts =
       ". " + std::to_string(tally.passed) + " passed; " + std::to_string(tally.failed) +
       " failed; " + std::to_string(tally.ignored) + " ignored; " + std::to_string(tally.measured) +
       " measured; " + std::to_string(tally.filtered_out) + " filtered out";
-  if (auto written = out.text(counts); !written) return written;
-  if (auto written = out.text("; finished in " + seconds_fixed(run_duration, 2) + "s"); !written) {
-    return written;
-  }
-  return out.text("\n\n");
+  out.text(counts);
+  out.text("; finished in " + seconds_fixed(run_duration, 2) + "s");
+  out.text("\n\n");
 }
 
 std::string discovered_line(const TestEntry& entry, std::string_view kind_word) {

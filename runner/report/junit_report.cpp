@@ -1,7 +1,8 @@
 // The JUnit document: the declaration first, the rest when the run finishes.
 #include "runner/report/junit_report.hpp"
 
-#include <initializer_list>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "runner/report/junit_text.hpp"
@@ -30,49 +31,83 @@ Written JunitReport::test_result(const TestEntry& entry, const TestOutcome& outc
   return Unit{};
 }
 
-Written JunitReport::write_testcase(const Collected& result) {
-  const auto write = [this](std::initializer_list<std::string_view> pieces) -> Written {
-    for (const std::string_view piece : pieces) {
-      if (auto written = sink_.write_all(piece); !written) return written;
-    }
-    return Unit{};
-  };
+// Hands each piece to the output with one write until one fails, and keeps that first error.
+class JunitPieces {
+ public:
+  explicit JunitPieces(ByteOutput& output) : output_(output) {}
+
+  JunitPieces& operator<<(std::string_view piece) {
+    if (status_) status_ = output_.write_all(piece);
+    return *this;
+  }
+  const Written& status() const { return status_; }
+
+ private:
+  ByteOutput& output_;
+  Written status_ = Unit{};
+};
+
+namespace {
+
+// The start of a testcase element, up to its attributes' end: the caller closes the tag.
+std::string testcase_start(std::string_view classname, std::string_view name,
+                           std::string_view time) {
+  return "<testcase classname=\"" + escape_xml_attribute(classname) + "\" name=\"" +
+         escape_xml_attribute(name) + "\" time=\"" + std::string(time) + "\"";
+}
+
+// An empty failure or error element: <failure type="assert"/>, or with a message attribute.
+std::string problem_element(std::string_view element, std::optional<std::string_view> message,
+                            std::string_view type) {
+  std::string text = "<" + std::string(element);
+  if (message) text += " message=\"" + escape_xml_attribute(*message) + "\"";
+  return text + " type=\"" + std::string(type) + "\"/>";
+}
+
+// Captured output as CDATA sections in <system-out>, nothing when there is none.
+void write_system_out(JunitPieces& pieces, std::string_view output) {
+  if (output.empty()) return;
+  pieces << "<system-out>" << wrap_cdata(output) << "</system-out>";
+}
+
+}  // namespace
+
+void JunitReport::write_testcase(JunitPieces& pieces, const Collected& result) const {
   const JunitNames names = junit_names(result.entry);
-  const std::string classname = escape_xml_attribute(names.classname);
-  const std::string name = escape_xml_attribute(names.name);
-  const std::string time = seconds_shortest(result.duration);
-  const std::string open =
-      "<testcase classname=\"" + classname + "\" name=\"" + name + "\" time=\"" + time + "\"";
-  const auto output = [&]() -> Written {
-    if (result.output.empty()) return Unit{};
-    return write({"<system-out>", wrap_cdata(result.output), "</system-out>"});
-  };
+  const std::string start =
+      testcase_start(names.classname, names.name, seconds_shortest(result.duration));
   switch (result.outcome.kind) {
     case TestOutcome::Kind::Passed:
-      if (result.output.empty() || !show_output_) return write({open + "/>"});
-      if (auto written = write({open + ">"}); !written) return written;
-      if (auto written = output(); !written) return written;
-      return write({"</testcase>"});
+      if (result.output.empty() || !show_output_) {
+        pieces << start + "/>";
+        return;
+      }
+      pieces << start + ">";
+      write_system_out(pieces, result.output);
+      pieces << "</testcase>";
+      return;
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage: {
-      const std::string failure = result.outcome.kind == TestOutcome::Kind::Failed
-                                      ? std::string("<failure type=\"assert\"/>")
-                                      : "<failure message=\"" +
-                                            escape_xml_attribute(result.outcome.message) +
-                                            "\" type=\"assert\"/>";
-      if (auto written = write({open + ">", failure}); !written) return written;
-      if (auto written = output(); !written) return written;
-      return write({"</testcase>"});
+      const std::optional<std::string_view> message =
+          result.outcome.kind == TestOutcome::Kind::Failed
+              ? std::nullopt
+              : std::optional<std::string_view>(result.outcome.message);
+      pieces << start + ">" << problem_element("failure", message, "assert");
+      write_system_out(pieces, result.output);
+      pieces << "</testcase>";
+      return;
     }
     case TestOutcome::Kind::TimeLimitExceeded:
-      return write({open + ">", "<failure type=\"timeout\"/>", "</testcase>"});
+      pieces << start + ">" << problem_element("failure", std::nullopt, "timeout") << "</testcase>";
+      return;
     case TestOutcome::Kind::Ignored:
-      return Unit{};
+      return;
     case TestOutcome::Kind::Benchmarked:
-      return write({"<testcase classname=\"benchmark::" + classname + "\" name=\"" + name +
-                    "\" time=\"" + shortest_decimal(result.outcome.bench.sum) + "\" />"});
+      pieces << testcase_start("benchmark::" + names.classname, names.name,
+                               shortest_decimal(result.outcome.bench.sum)) +
+                    " />";
+      return;
   }
-  return Unit{};
 }
 
 Written JunitReport::write_document(std::size_t failed, std::size_t ignored,
@@ -80,33 +115,24 @@ Written JunitReport::write_document(std::size_t failed, std::size_t ignored,
                                     std::string_view message) {
   std::vector<Collected> results = std::move(results_);
   results_.clear();
-  const std::string suite = "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
-                            std::to_string(cut_off.size()) + "\" failures=\"" +
-                            std::to_string(failed) + "\" tests=\"" + std::to_string(test_count_) +
-                            "\" skipped=\"" + std::to_string(ignored) + "\" >";
-  for (const std::string_view piece : {std::string_view("<testsuites>"), std::string_view(suite)}) {
-    if (auto written = sink_.write_all(piece); !written) return written;
-  }
-  for (const Collected& result : results) {
-    if (auto written = write_testcase(result); !written) return written;
-  }
+  JunitPieces pieces(sink_);
+  pieces << "<testsuites>"
+         << "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"" +
+                std::to_string(cut_off.size()) + "\" failures=\"" + std::to_string(failed) +
+                "\" tests=\"" + std::to_string(test_count_) + "\" skipped=\"" +
+                std::to_string(ignored) + "\" >";
+  for (const Collected& result : results) write_testcase(pieces, result);
   for (const CutOffTest& test : cut_off) {
     const JunitNames names = junit_names(test.entry);
-    const std::string open = "<testcase classname=\"" + escape_xml_attribute(names.classname) +
-                             "\" name=\"" + escape_xml_attribute(names.name) + "\" time=\"" +
-                             seconds_shortest(test.elapsed) + "\">";
-    const std::string error =
-        "<error message=\"" + escape_xml_attribute(message) + "\" type=\"interrupted\"/>";
-    for (const std::string_view piece :
-         {std::string_view(open), std::string_view(error), std::string_view("</testcase>")}) {
-      if (auto written = sink_.write_all(piece); !written) return written;
-    }
+    pieces << testcase_start(names.classname, names.name, seconds_shortest(test.elapsed)) + ">"
+           << problem_element("error", message, "interrupted") << "</testcase>";
   }
-  for (const std::string_view piece :
-       {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
-    if (auto written = sink_.write_all(piece); !written) return written;
-  }
-  return Unit{};
+  pieces << "<system-out/>"
+         << "<system-err/>"
+         << "</testsuite>"
+         << "</testsuites>"
+         << "\n";
+  return pieces.status();
 }
 
 Written JunitReport::run_finish(const RunTally& tally, Duration /*run_duration*/) {

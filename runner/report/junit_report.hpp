@@ -9,6 +9,8 @@
 
 namespace gz {
 
+class JunitPieces;
+
 /// Writes the XML declaration when the run starts and keeps every result; when the run finishes,
 /// writes the rest of the document (the suite element carries the totals) as one line ended by a
 /// line feed. Each piece goes to the output with one write; no piece holds a line feed. Never
@@ -41,7 +43,7 @@ class JunitReport final : public RunReport {
     std::string output;
   };
 
-  Written write_testcase(const Collected& result);
+  void write_testcase(JunitPieces& pieces, const Collected& result) const;
   /// Everything after the declaration, the testcases being the results kept so far and then
   /// `cut_off`; empties the results.
   Written write_document(std::size_t failed, std::size_t ignored,

@@ -1,7 +1,7 @@
 // The formatter of a run's ReportFormat.
 #include "runner/report/make_report.hpp"
 
-#include "runner/options/use_color.hpp"
+#include "runner/console/use_color.hpp"
 #include "runner/report/json_report.hpp"
 #include "runner/report/junit_report.hpp"
 #include "runner/report/pretty_report.hpp"
@@ -10,7 +10,7 @@
 namespace gz {
 
 std::unique_ptr<RunReport> make_report(const RunOptions& options, std::size_t thread_count,
-                                             ConsoleSink& sink) {
+                                       ConsoleSink& sink) {
   ConsoleReportSettings settings;
   settings.multithreaded = thread_count >= 2;
   settings.show_output = options.show_output;

@@ -15,6 +15,6 @@ namespace gz {
 /// never null. `thread_count` is the run's worked-out thread count; 2 or more makes the console
 /// reports wait for results before writing labels.
 std::unique_ptr<RunReport> make_report(const RunOptions& options, std::size_t thread_count,
-                                             ConsoleSink& sink);
+                                       ConsoleSink& sink);
 
 }  // namespace gz

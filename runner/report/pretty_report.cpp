@@ -21,77 +21,61 @@ Written PrettyReport::test_start(const TestEntry& entry) {
 }
 
 Written PrettyReport::test_timeout(const TestEntry& entry) {
-  return out_.text(long_running_line(entry));
+  return out_.text(long_running_line(entry, settings_.long_running_after));
 }
 
 Written PrettyReport::test_result(const TestEntry& entry, const TestOutcome& outcome,
                                   std::optional<Duration> duration, std::string_view /*output*/,
                                   const RunTally& /*tally*/) {
-  if (settings_.multithreaded) {
-    if (auto written = out_.text(test_label(entry, settings_.bench_name_width)); !written) {
-      return written;
-    }
-  }
-  Written word = Unit{};
+  if (settings_.multithreaded) out_.text(test_label(entry, settings_.bench_name_width));
   switch (outcome.kind) {
     case TestOutcome::Kind::Passed:
-      word = out_.colored("ok", kGreen);
+      out_.colored("ok", kGreen);
       break;
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage:
-      word = out_.colored("FAILED", kRed);
+      out_.colored("FAILED", kRed);
       break;
     case TestOutcome::Kind::Ignored:
-      word = entry.ignore_message
-                 ? out_.colored("ignored, " + std::string(*entry.ignore_message), kYellow)
-                 : out_.colored("ignored", kYellow);
+      if (entry.ignore_message) {
+        out_.colored("ignored, " + std::string(*entry.ignore_message), kYellow);
+      } else {
+        out_.colored("ignored", kYellow);
+      }
       break;
     case TestOutcome::Kind::Benchmarked:
-      word = out_.text("bench: " + outcome.message);
+      out_.text("bench: " + outcome.message);
       break;
     case TestOutcome::Kind::TimeLimitExceeded:
-      word = out_.colored("FAILED (time limit exceeded)", kRed);
+      out_.colored("FAILED (time limit exceeded)", kRed);
       break;
   }
-  if (!word) return word;
-  if (settings_.time_options && duration) {
-    if (auto written = write_time(entry, *duration); !written) return written;
-  }
+  if (settings_.time_options && duration) write_time(entry, *duration);
   return out_.text("\n");
 }
 
-Written PrettyReport::write_time(const TestEntry& entry, Duration duration) {
+void PrettyReport::write_time(const TestEntry& entry, Duration duration) {
   const std::string annotation = " <" + seconds_fixed(duration, 3) + "s>";
   const TimeThreshold& threshold = settings_.time_options->threshold(entry.origin);
-  if (duration >= threshold.critical) return out_.colored(annotation, kRed);
-  if (duration >= threshold.warn) return out_.colored(annotation, kYellow);
-  return out_.text(annotation);
+  if (duration >= threshold.critical) {
+    out_.colored(annotation, kRed);
+  } else if (duration >= threshold.warn) {
+    out_.colored(annotation, kYellow);
+  } else {
+    out_.text(annotation);
+  }
 }
 
 Written PrettyReport::run_finish(const RunTally& tally, Duration run_duration) {
-  if (settings_.show_output) {
-    if (auto written = write_results_section(out_, "successes", tally.successes); !written) {
-      return written;
-    }
-  }
+  if (settings_.show_output) write_results_section(out_, "successes", tally.successes);
   if (tally.failed != 0) {
-    if (!tally.failures.empty()) {
-      if (auto written = write_results_section(out_, "failures", tally.failures); !written) {
-        return written;
-      }
-    }
+    if (!tally.failures.empty()) write_results_section(out_, "failures", tally.failures);
     if (!tally.time_failures.empty()) {
-      if (auto written =
-              write_results_section(out_, "failures (time limit exceeded)", tally.time_failures);
-          !written) {
-        return written;
-      }
+      write_results_section(out_, "failures (time limit exceeded)", tally.time_failures);
     }
   }
-  if (auto written = write_summary(out_, tally, run_duration); !written) {
-    return written;
-  }
-  return Unit{};
+  write_summary(out_, tally, run_duration);
+  return out_.status();
 }
 
 Written PrettyReport::discovery_start() {
@@ -103,9 +87,7 @@ Written PrettyReport::test_discovered(const TestEntry& entry, std::string_view k
 }
 
 Written PrettyReport::discovery_finish(const DiscoveryTotals& totals) {
-  if (totals.tests != 0 || totals.benchmarks != 0) {
-    if (auto written = out_.text("\n"); !written) return written;
-  }
+  if (totals.tests != 0 || totals.benchmarks != 0) out_.text("\n");
   return out_.text(discovery_count_line(totals));
 }
 

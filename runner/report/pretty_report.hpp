@@ -28,7 +28,7 @@ class PrettyReport final : public RunReport, public TestListing {
   Written discovery_finish(const DiscoveryTotals& totals) override;
 
  private:
-  Written write_time(const TestEntry& entry, Duration duration);
+  void write_time(const TestEntry& entry, Duration duration);
 
   ConsoleWriter out_;
   ConsoleReportSettings settings_;

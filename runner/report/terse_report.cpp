@@ -22,7 +22,7 @@ Written TerseReport::test_start(const TestEntry& entry) {
 
 Written TerseReport::test_timeout(const TestEntry& entry) {
   // The marks go on after this line without a new count.
-  return out_.text(long_running_line(entry));
+  return out_.text(long_running_line(entry, settings_.long_running_after));
 }
 
 Written TerseReport::test_result(const TestEntry& entry, const TestOutcome& outcome,
@@ -40,58 +40,45 @@ Written TerseReport::test_result(const TestEntry& entry, const TestOutcome& outc
     case TestOutcome::Kind::TimeLimitExceeded:
       break;
   }
-  if (column_ != 0) {
-    if (auto written = write_progress(); !written) return written;
-  }
+  if (column_ != 0) write_progress();
   ++results_written_;
-  if (auto written = out_.text(std::string(entry.name) + " --- "); !written) return written;
-  if (auto written = out_.colored("FAILED", kRed); !written) return written;
+  out_.text(std::string(entry.name) + " --- ");
+  out_.colored("FAILED", kRed);
   return out_.text("\n");
 }
 
 Written TerseReport::write_mark(std::string_view mark, std::uint32_t color) {
-  if (auto written = out_.colored(mark, color); !written) return written;
+  out_.colored(mark, color);
   ++results_written_;
   ++column_;
-  if (column_ % (kMarksPerLine + 1) == kMarksPerLine) return write_progress();
-  return Unit{};
+  if (column_ % (kMarksPerLine + 1) == kMarksPerLine) write_progress();
+  return out_.status();
 }
 
-Written TerseReport::write_progress() {
+void TerseReport::write_progress() {
   // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
   std::string progress = " ";
   progress += std::to_string(results_written_);
   progress += '/';
   progress += std::to_string(total_);
   progress += '\n';
-  if (auto written = out_.text(progress); !written) return written;
+  out_.text(progress);
   column_ = 0;
-  return Unit{};
 }
 
 Written TerseReport::run_finish(const RunTally& tally, Duration run_duration) {
-  if (settings_.show_output) {
-    if (auto written = write_results_section(out_, "successes", tally.successes); !written) {
-      return written;
-    }
-  }
+  if (settings_.show_output) write_results_section(out_, "successes", tally.successes);
   // Time-limit failures count in the summary but have no list of their own here.
-  if (tally.failed != 0) {
-    if (auto written = write_results_section(out_, "failures", tally.failures); !written) {
-      return written;
-    }
-  }
-  if (auto written = write_summary(out_, tally, run_duration); !written) {
-    return written;
-  }
+  if (tally.failed != 0) write_results_section(out_, "failures", tally.failures);
+  write_summary(out_, tally, run_duration);
   if (total_ == 1 && tally.ignored_entries.size() == 1 &&
       tally.ignored_entries.front().entry.ignore_message) {
     const TestEntry& entry = tally.ignored_entries.front().entry;
     const std::string line = "test: " + std::string(entry.name) +
                              ", ignore_message: " + std::string(*entry.ignore_message) + "\n\n";
-    if (auto written = out_.text(line); !written) return written;
+    out_.text(line);
   }
-  return Unit{};
+  return out_.status();
 }
 
 Written TerseReport::discovery_start() {

@@ -34,7 +34,7 @@ class TerseReport final : public RunReport, public TestListing {
   static constexpr std::uint64_t kMarksPerLine = 87;
 
   Written write_mark(std::string_view mark, std::uint32_t color);
-  Written write_progress();
+  void write_progress();
 
   ConsoleWriter out_;
   ConsoleReportSettings settings_;

@@ -131,13 +131,4 @@ void write_failure_report(std::string_view message, const SourcePosition& where)
   std::cerr.clear();
 }
 
-void fatal(std::string_view message, std::source_location where) {
-  // Only the runner's own thread ends the program this way, and it may not have been named yet
-  // (the command line is read before anything else).
-  set_current_thread_label("main");
-  write_failure_report(message, where);
-  std::cout.flush();
-  std::_Exit(101);
-}
-
 }  // namespace gz

@@ -1,4 +1,4 @@
-// The failure report a failing thread writes, and the runner's own fatal failures.
+// The failure report a failing thread writes.
 #pragma once
 
 #include <cstdint>
@@ -81,8 +81,5 @@ FailureReportPreface* set_failure_report_preface(FailureReportPreface* preface);
 /// Whether the backtrace variable asks for call stacks in failure reports (set, and not "0").
 bool backtraces_on();
 
-/// Ends the program as a failure of the calling (runner) thread: the report, then status 101.
-[[noreturn]] void fatal(std::string_view message,
-                        std::source_location where = std::source_location::current());
 
 }  // namespace gz

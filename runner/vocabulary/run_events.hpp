@@ -58,6 +58,9 @@ struct TestOutcome {
 
 using Duration = std::chrono::nanoseconds;
 
+/// How long a test may run in a parallel run before the long-running warning.
+inline constexpr std::chrono::seconds kLongRunningAfter{60};
+
 /// What a worker hands to the driver when a test ends.
 struct CompletedTest {
   /// The test's position among the kept entries; unique within the run.

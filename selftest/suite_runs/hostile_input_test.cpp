@@ -344,6 +344,31 @@ TEST_F(HostileInputTest, OnlyARegularFileIsReplacedOrWritten) {
 #endif
 }
 
+// A golden file that is a FIFO with no writer fails its test at once, naming what it is; the run
+// never waits for a writer that will not come.
+TEST_F(HostileInputTest, AGoldenFileThatIsNotARegularFileFailsItsTestWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs are made here the POSIX way";
+#else
+  const fs::path golden = golden_dir() / "setup.exitcode";
+  fs::remove(golden);
+  ASSERT_EQ(::mkfifo(golden.c_str(), 0600), 0);
+  ZibCommand command(platform::path_from_text(GOLDEN_ZIB_SCRATCH));
+  command.arg("--exact").arg("golden_setup").time_limit(std::chrono::seconds(30));
+  const auto run = command.run();
+  ASSERT_TRUE(run) << detailed(run.error());  // a wait for the FIFO's writer runs out of time
+  EXPECT_EQ(run->exit_code, 101);
+  EXPECT_NE(run->stdout_bytes.find("test golden_setup ... FAILED\n"), std::string::npos)
+      << run->stdout_bytes;
+  EXPECT_NE(run->stdout_bytes.find("Failed to read " + golden.string() +
+                                   ": it is a FIFO, not a regular file (os error 22)\n"),
+            std::string::npos)
+      << run->stdout_bytes;
+  fs::remove(golden);
+  selftest::write_bytes(golden, "16\n");
+#endif
+}
+
 TEST_F(HostileInputTest, AReplacedFileKeepsItsPermissions) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows files have no mode bits";

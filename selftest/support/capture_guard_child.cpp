@@ -8,7 +8,7 @@
 #include "runner/console/standard_output.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/result_queue.hpp"
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 

@@ -27,6 +27,8 @@ class RecordingSink final : public ConsoleSink {
   /// one numbered `operation` and every later one fail with a broken-pipe error and record
   /// nothing.
   void fail_from(std::size_t operation) { fail_from_ = operation; }
+  /// Only the operation numbered `operation` fails, as a passing fault would.
+  void fail_only(std::size_t operation) { fail_only_ = operation; }
 
   Result<Unit, Error> write_all(std::string_view bytes) override {
     if (failing()) return Err{broken_pipe()};
@@ -53,7 +55,7 @@ class RecordingSink final : public ConsoleSink {
  private:
   bool failing() {
     const std::size_t number = operations_++;
-    return fail_from_ && number >= *fail_from_;
+    return (fail_from_ && number >= *fail_from_) || (fail_only_ && number == *fail_only_);
   }
 
   std::string text_;
@@ -65,6 +67,7 @@ class RecordingSink final : public ConsoleSink {
   static Error broken_pipe() { return Error{std::make_error_code(std::errc::broken_pipe), {}, {}}; }
 
   std::optional<std::size_t> fail_from_;
+  std::optional<std::size_t> fail_only_;
 };
 
 }  // namespace gz::test_support

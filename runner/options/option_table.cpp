@@ -1,5 +1,5 @@
 // The runner's option table, in the order of the help rows, and the text that closes the help.
-#include "runner/options/help_text.hpp"
+#include "runner/options/option_table.hpp"
 
 #include "runner/options/run_options.hpp"
 

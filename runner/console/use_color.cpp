@@ -1,5 +1,5 @@
 // The colour decision of the console reports.
-#include "runner/options/use_color.hpp"
+#include "runner/console/use_color.hpp"
 
 #include "platform/environment.hpp"
 #include "platform/standard_stream.hpp"

@@ -11,7 +11,7 @@
 
 #include "platform/system_error.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/scoped_env.hpp"
@@ -22,7 +22,7 @@ namespace {
 TestEntry make_entry(std::string_view name, void (*function)()) {
   TestEntry entry;
   entry.name = name;
-  entry.source_file = "selftest/test_worker_test.cpp";
+  entry.source_file = "selftest/worker_thread_test.cpp";
   entry.start_line = 12;
   entry.start_column = 4;
   entry.origin = TestOrigin::Unit;
@@ -85,7 +85,8 @@ TEST(Classify, JudgesEndingsAgainstExpectations) {
   const TestEnding failed_without_text{true, std::nullopt, "int"};
   const auto needle = PanicExpectation::expected_with_text("needle");
   const std::string did_not_panic = "test did not panic as expected at " +
-                                    display_source_file("selftest/test_worker_test.cpp") + ":12:4";
+                                    display_source_file("selftest/worker_thread_test.cpp") +
+                                    ":12:4";
   const ClassifyCase cases[] = {
       {"not expected, returned", PanicExpectation::not_expected(), returned, TestOutcome::passed()},
       {"not expected, failed", PanicExpectation::not_expected(), failed_with_text,
@@ -341,7 +342,7 @@ TEST(TestWorker, OtherThrownValuesFailWithAReportNamingThem) {
     // The report names the test's declaration, as the thrower gave no position.
     const std::string actual = without_thread_id(result.output);
     const std::string head = "\nthread 'throws' (ID) panicked at " +
-                             display_source_file("selftest/test_worker_test.cpp") + ":12:4:\n" +
+                             display_source_file("selftest/worker_thread_test.cpp") + ":12:4:\n" +
                              c.message + "\n";
     EXPECT_TRUE(actual == head || actual == head + kNote) << actual;
   }

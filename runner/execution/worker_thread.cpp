@@ -1,5 +1,5 @@
 // Running, capturing and judging one test.
-#include "runner/execution/test_worker.hpp"
+#include "runner/execution/worker_thread.hpp"
 
 #include <chrono>
 #include <exception>
@@ -7,6 +7,7 @@
 #include "common/error.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/failure_payload.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "runner/vocabulary/quoted_text.hpp"
 

@@ -1,0 +1,20 @@
+// The runner's own fatal failures.
+#include "runner/execution/fatal.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "runner/vocabulary/failure_report.hpp"
+
+namespace gz {
+
+void fatal(std::string_view message, std::source_location where) {
+  // Only the runner's own thread ends the program this way, and it may not have been named yet
+  // (the command line is read before anything else).
+  set_current_thread_label("main");
+  write_failure_report(message, where);
+  std::cout.flush();
+  std::_Exit(101);
+}
+
+}  // namespace gz
