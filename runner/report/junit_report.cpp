@@ -59,9 +59,19 @@ std::string testcase_start(std::string_view classname, std::string_view name,
 // An empty failure or error element: <failure type="assert"/>, or with a message attribute.
 std::string problem_element(std::string_view element, std::optional<std::string_view> message,
                             std::string_view type) {
-  std::string text = "<" + std::string(element);
-  if (message) text += " message=\"" + escape_xml_attribute(*message) + "\"";
-  return text + " type=\"" + std::string(type) + "\"/>";
+  // Appended piece by piece: GCC 12 warns of an overlap that cannot be in a literal put before a
+  // temporary string.
+  std::string text = "<";
+  text += element;
+  if (message) {
+    text += " message=\"";
+    text += escape_xml_attribute(*message);
+    text += '"';
+  }
+  text += " type=\"";
+  text += type;
+  text += "\"/>";
+  return text;
 }
 
 // Captured output as CDATA sections in <system-out>, nothing when there is none.
