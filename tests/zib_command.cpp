@@ -161,9 +161,19 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   if (!run) {
     platform::ChildError& failure = run.error();
     if (failure.kind != platform::ChildFailure::TimedOut) return Err{std::move(failure)};
-    const std::string what = "`" + text() + "` ran out of time after " + seconds_exact(*chosen) +
-                             " s (" + (own ? std::string("%timeout") : kTimeoutVariable) +
-                             ") and was stopped with every process it started";
+    // Appended piece by piece: GCC 12's optimised build warns of an overlap that cannot be in a
+    // literal put before a temporary string.
+    std::string what = "`";
+    what += text();
+    what += "` ran out of time after ";
+    what += seconds_exact(*chosen);
+    what += " s (";
+    if (own) {
+      what += "%timeout";
+    } else {
+      what += kTimeoutVariable;
+    }
+    what += ") and was stopped with every process it started";
     std::cerr << what << "\n--- its standard output so far ---\n"
               << output_so_far(failure.out) << "--- its standard error so far ---\n"
               << output_so_far(failure.err);
