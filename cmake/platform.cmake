@@ -1,8 +1,13 @@
 # Chooses the operating-system half of the platform layer and the native form of the suite root.
+# The systems built and tested are Windows and Linux; another would need a file of its own for
+# each `_linux` one (the thread's name and id, randomness, the running executable, the sweep of
+# leftover descendants), so it is refused here rather than half built.
 if(WIN32)
   set(GOLDEN_PLATFORM win32)
-else()
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(GOLDEN_PLATFORM posix)
+else()
+  message(FATAL_ERROR "golden_zib builds for Linux and Windows, not for ${CMAKE_SYSTEM_NAME}")
 endif()
 
 # `path`, a path of the build machine, as the target system spells it: a Windows build run under

@@ -45,4 +45,13 @@ bool contained_groups_stopped();
 /// killed as it is remembered.
 void stop_contained_groups(EndingSignal signal);
 
+/// Whether `group` is the POSIX process group of a contained child whose run or whose
+/// ProcessGroup still holds it. Always false on Windows, which keeps its children in jobs.
+bool is_held_group(std::int64_t group);
+
+/// Whether `group` is the POSIX process group of a contained child whose ProcessGroup, or an
+/// ending signal's stop, has killed it: a process still found in it is dying, not left behind.
+/// Always false on Windows.
+bool is_killed_group(std::int64_t group);
+
 }  // namespace gz::platform

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
 #include "platform/descendants_report.hpp"
 #include "platform/proc_reader_linux.hpp"

@@ -90,15 +90,6 @@ struct ChildError {
   std::string err{};
 };
 
-/// Whether `group` is the POSIX process group of a contained child whose run or whose
-/// ProcessGroup still holds it. Always false on Windows, which keeps its children in jobs.
-bool is_held_group(std::int64_t group);
-
-/// Whether `group` is the POSIX process group of a contained child whose ProcessGroup, or an
-/// ending signal's stop, has killed it: a process still found in it is dying, not left behind.
-/// Always false on Windows.
-bool is_killed_group(std::int64_t group);
-
 /// Whether run_child has started a child in this program.
 bool started_any_child();
 

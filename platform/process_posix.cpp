@@ -38,6 +38,8 @@ std::atomic<bool> any_child_started{false};
 // system to close the pipes of the killed processes.
 constexpr std::chrono::seconds kReadAfterStop{2};
 
+// Closed on exec from the start (pipe2 is POSIX since its 2024 edition): a child that another
+// thread starts meanwhile inherits neither end.
 Result<std::pair<OwnedHandle, OwnedHandle>, Error> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return Err{system_error(errno)};

@@ -1,5 +1,4 @@
-// Arguments, folders, randomness, the processors, the running executable and paths on POSIX.
-#include <sys/random.h>
+// Arguments, folders, the processors and paths on POSIX.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,31 +43,9 @@ Result<Unit, Error> create_folders(const std::filesystem::path& path) {
   return Err{system_error(code, path_text(path))};
 }
 
-std::optional<std::uint64_t> os_random_u64() {
-  std::uint64_t value = 0;
-  auto* bytes = reinterpret_cast<unsigned char*>(&value);
-  std::size_t have = 0;
-  while (have < sizeof value) {
-    const ssize_t n = ::getrandom(bytes + have, sizeof value - have, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    have += static_cast<std::size_t>(n);
-  }
-  return value;
-}
-
 unsigned logical_processor_count() {
   const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<unsigned>(n) : 0U;
-}
-
-std::filesystem::path current_executable_path() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return path;
 }
 
 bool running_under_wine() {

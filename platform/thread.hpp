@@ -13,10 +13,18 @@
 
 namespace gz::platform {
 
+/// A started thread, joined at the latest when it goes. Its moves, joins and end are the same on
+/// every system; only the native thread and the end of one (`Join`) are the system's.
 class Thread {
  public:
   struct Native;
-  explicit Thread(std::unique_ptr<Native> native);
+  /// Waits for the native thread to end, then frees what the system kept for it.
+  struct Join {
+    void operator()(Native* native) const noexcept;
+  };
+
+  /// Takes over `started`, a thread that the system has started.
+  explicit Thread(Native* started) noexcept;
   Thread(Thread&&) noexcept;
   Thread& operator=(Thread&&) noexcept;
   /// Joins a thread that was not joined yet.
@@ -26,7 +34,7 @@ class Thread {
   bool joinable() const { return native_ != nullptr; }
 
  private:
-  std::unique_ptr<Native> native_;
+  std::unique_ptr<Native, Join> native_;
 };
 
 struct ThreadStartError {

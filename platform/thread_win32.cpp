@@ -50,24 +50,10 @@ bool is_temporary_shortage(DWORD code) {
 
 }  // namespace
 
-Thread::Thread(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-Thread::Thread(Thread&&) noexcept = default;
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    join();
-    native_ = std::move(other.native_);
-  }
-  return *this;
-}
-Thread::~Thread() {
-  join();
-}
-
-void Thread::join() {
-  if (!native_) return;
-  ::WaitForSingleObject(native_->handle, INFINITE);
-  ::CloseHandle(native_->handle);
-  native_.reset();
+void Thread::Join::operator()(Native* native) const noexcept {
+  ::WaitForSingleObject(native->handle, INFINITE);
+  ::CloseHandle(native->handle);
+  delete native;
 }
 
 Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size_t stack_bytes,
@@ -82,7 +68,7 @@ Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size
     return Err{ThreadStartError{is_temporary_shortage(code), system_error(static_cast<int>(code))}};
   }
   start.release();  // now owned by the new thread
-  return Thread(std::move(native));
+  return Thread(native.release());
 }
 
 std::uint64_t current_thread_id() {

@@ -1,4 +1,4 @@
-// Call stacks through the C library's backtrace.
+// Call stacks through the GNU C library's backtrace (execinfo.h, which POSIX does not have).
 #include <execinfo.h>
 
 #include <cstdlib>

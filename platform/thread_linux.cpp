@@ -1,4 +1,5 @@
-// Threads on POSIX: pthreads with an explicit stack size and a name.
+// Threads on Linux: pthreads with an explicit stack size and a name (glibc's pthread_setname_np),
+// and the kernel's thread id.
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,23 +33,9 @@ void* thread_main(void* raw) {
 
 }  // namespace
 
-Thread::Thread(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-Thread::Thread(Thread&&) noexcept = default;
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    join();
-    native_ = std::move(other.native_);
-  }
-  return *this;
-}
-Thread::~Thread() {
-  join();
-}
-
-void Thread::join() {
-  if (!native_) return;
-  pthread_join(native_->id, nullptr);
-  native_.reset();
+void Thread::Join::operator()(Native* native) const noexcept {
+  pthread_join(native->id, nullptr);
+  delete native;
 }
 
 Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size_t stack_bytes,
@@ -62,7 +49,7 @@ Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size
   pthread_attr_destroy(&attributes);
   if (rc != 0) return Err{ThreadStartError{rc == EAGAIN, system_error(rc)}};
   start.release();  // now owned by the new thread
-  return Thread(std::move(native));
+  return Thread(native.release());
 }
 
 std::uint64_t current_thread_id() {
