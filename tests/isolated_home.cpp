@@ -115,7 +115,7 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
     const platform::MakingRemovable making;
     auto folder = platform::create_private_directory_in(base, ".tmp");
     if (!folder) return Err{folder.error()};
-    return IsolatedHome(*folder);
+    return IsolatedHome(std::move(*folder));  // a copy could fail with the folder made
   }();
   if (!created) return Err{created.error()};
   IsolatedHome isolated(std::move(*created));  // from here on the folder goes whatever fails next
