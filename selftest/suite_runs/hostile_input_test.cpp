@@ -110,6 +110,30 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
   }
 }
 
+// The case files' two folders likewise: a name that is not valid text stops the program as a case
+// file that cannot be read does, before anything is listed or run.
+TEST_F(HostileInputTest, CaseFolderNamesThatAreNotTextAreRefusedBeforeAnyTest) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
+  }
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  for (const char* variable : {"GOLDEN_CASES", "GOLDEN_ACTUAL_DIR"}) {
+    SCOPED_TRACE(variable);
+    const std::string folder = (scratch() / "cases").string();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
+      const SuiteRun run = run_suite(arguments, {{variable, folder + "\xff"}});
+      EXPECT_EQ(run.status, 101);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "error: " + std::string(variable) + " is not valid text (`" + folder +
+                             "\\xff`), should name a folder\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+  EXPECT_EQ(homes_left(), 0);
+}
+
 TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheOthersKeepThem) {
   struct Case {
     const char* written;  // in the fake's notation

@@ -168,6 +168,12 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
 }
 
 Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const TestEntry> table) {
+  // A value that is not valid text is refused, never taken for an unset one.
+  for (const char* name : {kCasesVariable, kActualDirVariable}) {
+    if (const auto shown = platform::env_not_text(name)) {
+      return Err{std::string(name) + " is not valid text (`" + *shown + "`), should name a folder"};
+    }
+  }
   const auto variable = platform::env_text(kCasesVariable);
   if (variable && variable->empty()) {
     return Err{std::string(kCasesVariable) + " must name a folder of case files"};
