@@ -46,14 +46,7 @@ class HostileInputTest : public selftest::FakeSuiteTest {
  protected:
   void SetUp() override {
     FakeSuiteTest::SetUp();
-    std::error_code ignored;
-    fs::remove_all(golden_dir(), ignored);
-    fs::create_directories(golden_dir());
-    const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
-    for (const auto& entry : fs::directory_iterator(source)) {
-      if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
-      fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
-    }
+    selftest::fresh_fake_golden_files();
   }
 
   // Runs golden_zib with `arguments` and, for it alone, the variables `golden`.

@@ -45,15 +45,7 @@ class LimitsTest : public selftest::RecordedToolTest {
  protected:
   void SetUp() override {
     RecordedToolTest::SetUp();
-    // A fresh copy of the golden files: a test before may have blessed them.
-    std::error_code ignored;
-    fs::remove_all(golden_dir(), ignored);
-    fs::create_directories(golden_dir());
-    const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
-    for (const auto& entry : fs::directory_iterator(source)) {
-      if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
-      fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
-    }
+    selftest::fresh_fake_golden_files();
   }
 
   // Runs golden_zib with `arguments` after the shell text `prelude` (the limits), with the

@@ -56,16 +56,7 @@ class MaintainerSettingsTest : public selftest::RecordedToolTest {
  protected:
   void SetUp() override {
     RecordedToolTest::SetUp();
-    // A fresh copy of the golden files: the previous test may have blessed them.
-    std::error_code ignored;
-    fs::remove_all(golden_dir(), ignored);
-    fs::remove(golden_dir(), ignored);
-    fs::create_directories(golden_dir());
-    const fs::path source = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
-    for (const auto& entry : fs::directory_iterator(source)) {
-      if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
-      fs::copy_file(entry.path(), golden_dir() / entry.path().filename());
-    }
+    selftest::fresh_fake_golden_files();
   }
 
   // Runs golden_zib with `arguments`; the GOLDEN_ variables go to it alone, so that this process
@@ -753,8 +744,7 @@ TEST_F(MaintainerSettingsTest, ASignalIgnoredAtTheStartLeavesTheRunToItsEnd) {
   ASSERT_TRUE(ending) << detailed(ending.error().error);
   EXPECT_EQ(ending->signal, 0);
   EXPECT_EQ(ending->exit_code, 0) << ending->out;
-  EXPECT_NE(ending->out.find("test golden_setup ... ok\n"), std::string::npos)
-      << ending->out;
+  EXPECT_NE(ending->out.find("test golden_setup ... ok\n"), std::string::npos) << ending->out;
   EXPECT_EQ(ending->err, "");
 }
 

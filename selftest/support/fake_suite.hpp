@@ -19,6 +19,7 @@
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "selftest/bash_stand_in_folder.hpp"
+#include "selftest/source_root.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/suite_variables.hpp"
 #include "selftest/support/target_system.hpp"
@@ -81,6 +82,21 @@ inline CaseResult run_golden(std::string_view name) {
 inline std::string process_tag() {
   static const std::string tag = std::to_string(platform::os_random_u64().value_or(0) >> 16U);
   return tag;
+}
+
+/// Makes the golden folder (golden::golden_dir()) a fresh copy of the fake tool's golden files: a
+/// test before may have blessed them.
+inline void fresh_fake_golden_files() {
+  std::error_code ignored;
+  std::filesystem::remove_all(golden::golden_dir(), ignored);
+  std::filesystem::remove(golden::golden_dir(), ignored);
+  std::filesystem::create_directories(golden::golden_dir());
+  const std::filesystem::path source =
+      std::filesystem::path(kSourceRoot) / "selftest/support/fake_golden";
+  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+    if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
+    std::filesystem::copy_file(entry.path(), golden::golden_dir() / entry.path().filename());
+  }
 }
 
 class FakeSuiteTest : public testing::Test {
