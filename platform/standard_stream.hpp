@@ -10,16 +10,8 @@ namespace gz::platform {
 
 enum class StandardStream { Output, Error };
 
-/// Writes all of `bytes` to the process's standard output or error, unbuffered. A line is never
-/// cut by another's: what is written to standard error while a line of standard output is
-/// unfinished (the report writes a line in pieces, from one thread while others run tests) waits
-/// until that line ends, up to 1 MiB; a failed write to standard output ends its line.
+/// Writes all of `bytes` straight to the process's standard output or error, unbuffered.
 Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes);
-
-/// Writes what standard error was kept back for, at once, whether the line of standard output
-/// has ended or not. The program's end calls it (a normal exit does so by itself), so that
-/// nothing written to standard error is lost.
-void release_standard_error();
 
 /// Takes descriptors 0, 1 and 2 where they are closed (POSIX), so that no file, pipe or folder the
 /// program opens later is numbered as a standard stream: a closed one is given a stand-in that
