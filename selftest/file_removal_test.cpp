@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <string>
 #include <thread>
@@ -159,21 +160,33 @@ TEST_F(FileRemovalTest, SideBySideRemovalsShareTheLastDescriptors) {
       ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
       rlimit few = saved;
       few.rlim_cur = static_cast<rlim_t>(lowest_free_descriptor() + 2);
-      std::latch start(2);
+      // The limit is low only while the removals run, not while the threads start or end: a
+      // sanitizer's checks there need descriptors of their own.
+      std::latch running(3);
+      std::latch start(1);
+      std::latch removed(3);
+      std::latch restored(1);
       Result<Unit, Error> removed_a = Unit{};
       Result<Unit, Error> removed_b = Unit{};
-      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+      const auto remove = [&](const fs::path& tree, Result<Unit, Error>& result) {
+        running.count_down();
+        start.wait();
+        result = remove_tree(tree);
+        removed.count_down();
+        restored.wait();
+      };
+      bool limited = false;
       {
-        std::jthread a([&] {
-          start.arrive_and_wait();
-          removed_a = remove_tree(folder_ / "a");
-        });
-        std::jthread b([&] {
-          start.arrive_and_wait();
-          removed_b = remove_tree(folder_ / "b");
-        });
+        std::jthread a(remove, folder_ / "a", std::ref(removed_a));
+        std::jthread b(remove, folder_ / "b", std::ref(removed_b));
+        running.arrive_and_wait();
+        limited = ::setrlimit(RLIMIT_NOFILE, &few) == 0;
+        start.count_down();
+        removed.arrive_and_wait();
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        restored.count_down();
       }
-      ::setrlimit(RLIMIT_NOFILE, &saved);
+      ASSERT_TRUE(limited);
       EXPECT_TRUE(removed_a.has_value()) << detailed(removed_a.error());
       EXPECT_TRUE(removed_b.has_value()) << detailed(removed_b.error());
       ASSERT_FALSE(fs::exists(folder_ / "a"));
