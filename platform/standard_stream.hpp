@@ -10,8 +10,28 @@ namespace gz::platform {
 
 enum class StandardStream { Output, Error };
 
-/// Writes all of `bytes` straight to the process's standard output or error, unbuffered.
+/// Writes all of `bytes` to the process's standard output or error, unbuffered. While a KeptLines
+/// lives, what is written to standard error while a line of standard output is unfinished waits
+/// until that line ends, up to 1 MiB; a failed write to standard output ends its line.
 Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes);
+
+/// For its life, standard output and error are kept as lines: a run's report writes a line in
+/// pieces (a sequential run leaves `test NAME ... ` open while the test runs) from one thread while
+/// others run tests, and no message on standard error may land inside it when both streams reach
+/// one terminal or file. Its end writes what still waits and forgets the unfinished line, so that
+/// nothing of one run holds back the messages of whatever comes after it in the process.
+class KeptLines {
+ public:
+  KeptLines();
+  ~KeptLines();
+  KeptLines(const KeptLines&) = delete;
+  KeptLines& operator=(const KeptLines&) = delete;
+};
+
+/// Writes what standard error was kept back for, at once, whether the line of standard output
+/// has ended or not. The end by a signal calls it, and a normal exit does so by itself, so that
+/// nothing written to standard error is lost.
+void release_standard_error();
 
 /// Takes descriptors 0, 1 and 2 where they are closed (POSIX), so that no file, pipe or folder the
 /// program opens later is numbered as a standard stream: a closed one is given a stand-in that

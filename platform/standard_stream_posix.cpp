@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/standard_stream.hpp"
+#include "platform/standard_stream_system.hpp"
 #include "platform/system_error.hpp"
 
 namespace gz::platform {
@@ -15,7 +16,7 @@ int descriptor(StandardStream stream) {
 }
 }  // namespace
 
-Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes) {
+Result<Unit, Error> write_standard_directly(StandardStream stream, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(descriptor(stream), bytes.data(), bytes.size());
     if (n >= 0) {

@@ -4,6 +4,7 @@
 
 #include "platform/console.hpp"
 #include "platform/standard_stream.hpp"
+#include "platform/standard_stream_system.hpp"
 #include "platform/win32_calls.hpp"
 
 namespace gz::platform {
@@ -15,7 +16,7 @@ HANDLE standard_handle(StandardStream stream) {
 
 }  // namespace
 
-Result<Unit, Error> write_standard(StandardStream stream, std::string_view bytes) {
+Result<Unit, Error> write_standard_directly(StandardStream stream, std::string_view bytes) {
   const HANDLE handle = standard_handle(stream);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     return Err{system_error(ERROR_INVALID_HANDLE)};

@@ -58,6 +58,8 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   if (!options.no_capture) install_capture_guard();
 
   const std::size_t thread_count = run_thread_count(options);
+  // No message of another thread lands inside a report line.
+  const platform::KeptLines kept_lines;
   const std::unique_ptr<ConsoleSink> sink = open_console_sink();
   // An ending signal cuts the run short: the tests under way are named, every report hears of
   // it (the JUnit file is written with them as errors), and the program ends by the signal.
