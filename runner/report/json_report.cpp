@@ -101,8 +101,7 @@ Written JsonReport::run_finish(const RunTally& tally, Duration run_duration) {
                                .raw("filtered_out", number(tally.filtered_out))
                                .raw("exec_time", seconds_shortest(run_duration))
                                .finish();
-  if (auto written = write_line(line); !written) return written;
-  return Unit{};
+  return write_line(line);
 }
 
 Written JsonReport::discovery_start() {

@@ -12,20 +12,18 @@ Result<LogFile, Error> LogFile::create(const std::filesystem::path& path) {
 }
 
 Result<Unit, Error> LogFile::write(std::string_view bytes) {
-  // Each piece goes to the system at once, so a run that stops early leaves every line it logged.
+  // Each line goes to the system at once, so a run that stops early leaves every line it logged.
   return file_.write_all(bytes);
 }
 
 Result<Unit, Error> LogFile::log_result(const TestEntry& entry, const TestOutcome& outcome,
                                         std::optional<Duration> duration) {
-  std::string head = log_word(entry, outcome);
-  head += ' ';
-  head += entry.name;
-  if (auto written = write(head); !written) return written;
-  if (duration) {
-    if (auto written = write(" <" + seconds_fixed(*duration, 3) + "s>"); !written) return written;
-  }
-  return write("\n");
+  std::string line = log_word(entry, outcome);
+  line += ' ';
+  line += entry.name;
+  if (duration) line += " <" + seconds_fixed(*duration, 3) + "s>";
+  line += '\n';
+  return write(line);
 }
 
 std::string log_word(const TestEntry& entry, const TestOutcome& outcome) {

@@ -20,8 +20,8 @@ class LogFile {
   static Result<LogFile, Error> create(const std::filesystem::path& path);
 
   /// Writes "{word} {name}", then " <{seconds}s>" when `duration` is given, then a line feed;
-  /// each piece handed to the system at once, with one write. The word is "ok", "failed", "failed:
-  /// {message}", "ignored", "ignored: {ignore message}" or "failed (time limit exceeded)".
+  /// the whole line handed to the system at once, with one write. The word is "ok", "failed",
+  /// "failed: {message}", "ignored", "ignored: {ignore message}" or "failed (time limit exceeded)".
   Result<Unit, Error> log_result(const TestEntry& entry, const TestOutcome& outcome,
                                  std::optional<Duration> duration);
 
