@@ -40,11 +40,23 @@ class InterruptHandlerScope {
 
 /// Holds the ending signals back from the calling thread, and so from every thread it starts
 /// later, and starts the thread that takes them in (POSIX); installs the console's control
-/// handler (Windows). Call first thing in main, before any other thread exists. A signal that is
+/// handler (Windows). Call first thing in main, before any other thread exists. Where the thread
+/// cannot be started, see ending_signals_wait_untaken. A signal that is
 /// ignored at that moment stays ignored. Children start with the default mask and actions. A
 /// program that never calls this (the project's own test binary) is ended by the signals as by
 /// default; its contained starts work all the same.
 void receive_ending_signals();
+
+/// Whether no thread could be started to take the ending signals in (POSIX, under a limit on
+/// processes): they are then held back, pending, until a thread that waits takes them in with
+/// take_pending_ending_signal. Always false on Windows.
+bool ending_signals_wait_untaken();
+
+/// Where the ending signals wait untaken: delivers one that came (deliver_ending_signal) on the
+/// calling thread, whose work may then end with the program's. The places where a run waits call
+/// it (between tests, and at least every tenth of a second while a child runs), so that an
+/// interrupt is still handled as the run promises. Otherwise nothing.
+void take_pending_ending_signal();
 
 /// What the receiving thread does with an ending signal, and the way in for a program that takes
 /// one in otherwise. The first starts the program's end on a thread of its own and returns: the

@@ -1,8 +1,11 @@
 // Ending signals on POSIX: held back from every thread from the start of main and taken in by
-// one thread with sigwait, so that no handler ever runs in the middle of another thread's work.
+// one thread with sigwait, so that no handler ever runs in the middle of another thread's work;
+// where no such thread can be had, taken in by the threads that wait.
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -16,6 +19,11 @@ namespace gz::platform {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+
+// The signals held back with no thread to take them in: they stay pending until a waiting thread
+// asks for them (take_pending_ending_signal). Written once, before `untaken` is set.
+sigset_t g_untaken_signals;
+std::atomic<bool> g_untaken{false};
 
 }  // namespace
 
@@ -55,10 +63,24 @@ void receive_ending_signals() {
         }
       }).detach();
     } catch (const std::system_error&) {
-      // Without the thread the signals end the program as they would have.
-      pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+      // No thread to be had (a limit on processes): the signals stay held back and the threads
+      // that wait take them in, so that the run still names what it cut off and removes its
+      // homes, as it would not if a signal's default action ended the program.
+      g_untaken_signals = held;
+      g_untaken.store(true);
     }
   });
+}
+
+bool ending_signals_wait_untaken() {
+  return g_untaken.load();
+}
+
+void take_pending_ending_signal() {
+  if (!g_untaken.load()) return;
+  const timespec now{};
+  const int signal_number = ::sigtimedwait(&g_untaken_signals, nullptr, &now);
+  if (signal_number > 0) deliver_ending_signal({signal_number});
 }
 
 void end_by(EndingSignal signal) {

@@ -50,6 +50,13 @@ void receive_ending_signals() {
   (void)::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// The console's handler runs on a thread the system makes for it: nothing waits to be taken in.
+bool ending_signals_wait_untaken() {
+  return false;
+}
+
+void take_pending_ending_signal() {}
+
 void end_by(EndingSignal /*signal*/) {
   // A contained start under way remembers its job first, and so stops it: none is left behind.
   const StartsHeldBack no_starts;

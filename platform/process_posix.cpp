@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/contained_groups.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/handle.hpp"
 #include "platform/process.hpp"
 #include "platform/standard_stream.hpp"
@@ -31,6 +32,9 @@ namespace gz::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often a wait for a child looks for an ending signal that no thread of its own takes in.
+constexpr int kUntakenSignalPollMs = 100;
 
 std::atomic<bool> any_child_started{false};
 
@@ -244,6 +248,10 @@ class Pipes {
         if (left.count() <= 0) return false;
         timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30));
       }
+      if (ending_signals_wait_untaken()) {
+        take_pending_ending_signal();
+        timeout = timeout < 0 ? kUntakenSignalPollMs : std::min(timeout, kUntakenSignalPollMs);
+      }
       const int ready = ::poll(fds, count, timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
@@ -328,9 +336,11 @@ Ending ending_of(const siginfo_t& info) {
 // contained child is left unreaped (WNOWAIT): see ProcessGroup.
 Result<std::optional<Ending>, Error> wait_for(pid_t pid, bool contained,
                                               std::optional<Clock::time_point> until) {
-  const int flags = WEXITED | (contained ? WNOWAIT : 0) | (until ? WNOHANG : 0);
-  // Polled: a child's end wakes nothing that a timed wait could sleep on without a handler for
-  // SIGCHLD, which belongs to the program, not to this layer.
+  // Polled with a bound, and also where an ending signal waits to be taken in here: a child's end
+  // wakes nothing that a timed wait could sleep on without a handler for SIGCHLD, which belongs
+  // to the program, not to this layer.
+  const bool polled = until.has_value() || ending_signals_wait_untaken();
+  const int flags = WEXITED | (contained ? WNOWAIT : 0) | (polled ? WNOHANG : 0);
   auto pause = std::chrono::microseconds(500);
   for (;;) {
     siginfo_t info{};
@@ -339,9 +349,10 @@ Result<std::optional<Ending>, Error> wait_for(pid_t pid, bool contained,
       return Err{system_error(errno)};
     }
     if (info.si_pid != 0) return std::optional<Ending>(ending_of(info));
+    take_pending_ending_signal();
     const auto now = Clock::now();
-    if (!until || now >= *until) return std::optional<Ending>();
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, *until - now));
+    if (until && now >= *until) return std::optional<Ending>();
+    std::this_thread::sleep_for(until ? std::min<Clock::duration>(pause, *until - now) : pause);
     pause = std::min(pause * 2, std::chrono::microseconds(10000));
   }
 }

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   // system, and goes when the run ends.
   (void)gz::platform::adopt_orphans();
   const int status = gz::run_entry(arguments, *tests);
+  // A signal that came after the run's last look for it still ends the program by the signal.
+  gz::platform::take_pending_ending_signal();
   {
     // An ending signal's own sweep waits for this one instead of running beside it.
     const gz::platform::StartsHeldBack no_starts;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ending_signals.hpp"
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/capture.hpp"
@@ -54,15 +55,22 @@ class Dispatcher {
     std::deque<std::pair<std::size_t, std::chrono::steady_clock::time_point>> deadlines;
     std::size_t next = 0;
     while (next < tests.size() || !running_.empty()) {
+      // Without a thread of their own for the ending signals, the run takes them in itself.
+      platform::take_pending_ending_signal();
       while (running_.size() < width && next < tests.size()) {
         if (queue_.interrupted()) cut_short();
         const KeptTest& test = tests[next++];
         if (auto written = reports_.test_start(test.entry); !written) return Err{written.error()};
         const auto started = std::chrono::steady_clock::now();
         running_.add(test.id, test.entry, started);
-        running_.attach_worker(test.id,
-                               start_test(test.id, test.entry, run_tests, options_, queue_));
+        std::optional<WorkerHandle> worker =
+            start_test(test.id, test.entry, run_tests, options_, queue_);
+        const bool ran_here = !worker && run_tests && !test.entry.ignored;
+        running_.attach_worker(test.id, std::move(worker));
         if (warns) deadlines.emplace_back(test.id, started + long_running_after);
+        // Short of threads, the test ran on this one: its result is reported before the next
+        // starts, so that only tests still under way are ever named as cut off.
+        if (ran_here) break;
       }
       if (width == 1) {
         // The worker hands its result over before it ends: waiting for the thread first wakes

@@ -1,8 +1,12 @@
 // Tests of golden_zib under the machine's limits and against tools that slip out of reach, through
 // the real executable over the fake suite: each run goes through a shell that sets the limit
 // first, as a maintainer's `(ulimit ...; golden_zib)` would.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +250,86 @@ TEST_F(LimitsTest, NoSessionOfADyingToolOutlivesAnInterrupt) {
     }
     EXPECT_EQ(runs_with_leftovers, 0) << left << " processes left in all";
   }
+}
+
+// Whether a user without privileges may reach `path`: every folder above it lets others through.
+bool reachable_by_others(const fs::path& path) {
+  for (fs::path at = fs::absolute(path); at.has_relative_path(); at = at.parent_path()) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
+// Under a limit on processes that leaves no thread to take the ending signals in, an interrupt
+// still ends the run as it should: its line written, every home removed, the program ended by
+// the signal. The run is a user's without privileges, as the limit binds no other, with many
+// cases that fail at once (no tool can start either), so that the signal comes while it runs.
+TEST_F(LimitsTest, AnInterruptUnderAProcessLimitEndsTheRunAsAnyOther) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs threads of its own";
+  if (::geteuid() != 0) GTEST_SKIP() << "a limit on processes binds only a user of its own here";
+  const fs::path open_folder = scratch() / "open";
+  fs::create_directories(open_folder / "cases");
+  fs::create_directories(open_folder / "tmp");
+  if (!reachable_by_others(open_folder)) GTEST_SKIP() << open_folder << " is closed to others";
+  const fs::path program = open_folder / "golden_zib";
+  fs::copy_file(GOLDEN_ZIB_SCRATCH, program);
+  const fs::path tool = open_folder / "zib";
+  selftest::write_bytes(tool, "#!/bin/sh\nexit 0\n");
+  for (int i = 0; i < 2000; ++i) {
+    selftest::write_bytes(open_folder / "cases" / ("c" + std::to_string(i) + ".case"),
+                          "A case.\n\n  $ zib stop --all\n  exit 17\n");
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(open_folder)) {
+    fs::permissions(entry.path(), fs::perms::all);
+  }
+  fs::permissions(open_folder, fs::perms::all);
+  const fs::path out = open_folder / "out";
+  const fs::path err = open_folder / "err";
+  const std::string environment[] = {
+      "PATH=/usr/bin:/bin", "TMPDIR=" + (open_folder / "tmp").string(),
+      "GOLDEN_CASES=" + (open_folder / "cases").string(), "GOLDEN_ZIB=" + tool.string()};
+  const char* const env[] = {environment[0].c_str(), environment[1].c_str(), environment[2].c_str(),
+                             environment[3].c_str(), nullptr};
+  constexpr uid_t kNobody = 65534;
+  const pid_t suite = ::fork();
+  ASSERT_GE(suite, 0);
+  if (suite == 0) {
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    // The limit comes after the change of user: one the user is over at that change would make
+    // the exec fail.
+    const rlimit one{1, 1};
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+        ::setrlimit(RLIMIT_NPROC, &one) != 0) {
+      ::_exit(125);
+    }
+    ::execle(program.c_str(), program.c_str(), nullptr, env);
+    ::_exit(127);
+  }
+  // The signal comes once tests are being reported, long before the last.
+  const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (selftest::read_bytes(out).find("test golden_c") == std::string::npos &&
+         std::chrono::steady_clock::now() < given_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(suite, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(suite, &status, 0), suite);
+  const std::string report = selftest::read_bytes(out);
+  const std::string errors = selftest::read_bytes(err);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << errors;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(report.find("test result:"), std::string::npos) << "the run ended before the signal";
+  // Between tests, none is under way: every test that ran was reported.
+  EXPECT_EQ(errors, "interrupted by SIGTERM\n");
+  int homes = 0;
+  for (const auto& entry : fs::directory_iterator(open_folder / "tmp")) {
+    if (entry.path().filename().string().starts_with(".tmp")) ++homes;
+  }
+  EXPECT_EQ(homes, 0);
 }
 
 // A temporary folder whose name is not text: the home and the variables that name it to the tool
