@@ -10,7 +10,7 @@
 #include "common/decimal_number.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "platform/environment.hpp"
-#include "runner/entry/run_entry.hpp"
+#include "runner/entry/command_line_end.hpp"
 #include "runner/options/command_line.hpp"
 #include "runner/options/option_table.hpp"
 #include "selftest/support/scoped_env.hpp"

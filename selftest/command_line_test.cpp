@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "platform/environment.hpp"
+#include "runner/entry/command_line_end.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "runner/execution/run_driver.hpp"
+#include "runner/execution/thread_count.hpp"
 #include "runner/options/option_table.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/stream_capture.hpp"
@@ -598,7 +599,7 @@ TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
     EXPECT_EQ(parsed, CommandLineResult(ConfigurationError{c.message}));
     // The entry ends the program with it.
     EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
-                runner_failure("run_entry\\.cpp", c.message));
+                runner_failure("command_line_end\\.cpp", c.message));
   }
 }
 
@@ -613,7 +614,7 @@ TEST_F(CommandLineDeathTest, BadThreadCountVariableEndsTheProgram) {
     EXPECT_EQ(threads_from_environment(process_variable).error(), ConfigurationError{message});
     // The run ends the program with it when it asks for its thread count.
     EXPECT_EXIT((void)run_thread_count(RunOptions{}), ::testing::ExitedWithCode(101),
-                runner_failure("run_driver\\.cpp", message));
+                runner_failure("thread_count\\.cpp", message));
   }
 }
 

@@ -9,7 +9,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/listing.hpp"
-#include "runner/entry/run_entry.hpp"
+#include "runner/entry/run_flow.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/shipped_cases.hpp"

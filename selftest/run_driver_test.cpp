@@ -11,6 +11,8 @@
 
 #include "platform/system_error.hpp"
 #include "runner/execution/run_driver.hpp"
+#include "runner/execution/shuffle.hpp"
+#include "runner/execution/thread_count.hpp"
 #include "runner/report/run_reports.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
@@ -69,7 +71,9 @@ RunSettings threads(std::size_t count) {
 
 Result<bool, Error> run(const std::vector<TestEntry>& table, RecordingFormatter& formatter,
                         const RunSettings& settings, const RunOptions& options = {}) {
-  return run_tests(options, table, formatter, settings);
+  auto verdict = run_tests(options, table, formatter, settings);
+  if (!verdict) return Err{verdict.error()};
+  return verdict->passed;
 }
 
 TEST(RunDriver, SequentialRunReportsEachTestInOrderOnItsOwnThread) {
@@ -343,9 +347,10 @@ TEST(RunDriver, JunitFileReportGetsMeasuredDurationsEvenWithoutTimeReporting) {
     RunReports reports(false);
     reports.add(std::move(owned_report), RunReports::Durations::Shown);
     reports.add(std::move(owned_timed), RunReports::Durations::Measured);
-    const auto passed = run_tests({}, table, reports, threads(count));
-    ASSERT_TRUE(passed.has_value());
-    EXPECT_FALSE(*passed);
+    const auto verdict = run_tests({}, table, reports, threads(count));
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(verdict->passed);
+    EXPECT_EQ(verdict->selected, table.size());
     EXPECT_EQ(timed.events, report.events);
     EXPECT_EQ(timed.final_tally.failed, 1U);
     EXPECT_EQ(report.durations["a"], std::nullopt);

@@ -12,7 +12,7 @@
 
 #include "platform/file.hpp"
 #include "platform/system.hpp"
-#include "runner/entry/run_entry.hpp"
+#include "runner/entry/run_flow.hpp"
 #include "runner/report/junit_file.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "selftest/support/ordinary_user.hpp"

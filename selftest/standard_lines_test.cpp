@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/standard_stream.hpp"
-#include "runner/entry/run_entry.hpp"
+#include "runner/entry/run_flow.hpp"
 #include "runner/vocabulary/failure.hpp"
 
 #ifndef _WIN32

@@ -9,21 +9,6 @@
 #include "runner/vocabulary/quoted_text.hpp"
 
 namespace gz {
-namespace {
-
-// The texts as a list: quoted, separated by ", "; "none" for an empty one.
-std::string quoted_list(const std::vector<std::string>& texts) {
-  if (texts.empty()) return "none";
-  std::string list;
-  for (const std::string& text : texts) {
-    if (!list.empty()) list += ", ";
-    list += quoted_text(text);
-  }
-  return list;
-}
-
-}  // namespace
-
 NoTestsAction no_tests_action() {
   const auto value = platform::env_text(kNoTestsVariable);
   if (!value) {

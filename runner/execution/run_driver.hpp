@@ -25,24 +25,23 @@ struct RunSettings {
   RunInterruption* interruption = nullptr;
 };
 
+/// How a run that went to its end came out.
+struct RunVerdict {
+  /// RunTally::run_passed.
+  bool passed = false;
+  /// How many tests the filters kept, whether they ran or not.
+  std::size_t selected = 0;
+};
+
 /// Filters the table, shuffles it when asked, runs the tests and drives `reports` from run_start
-/// to run_finish, giving each result the duration measured for it. Answers whether the run
-/// passed (RunTally::run_passed), or the output error that ended it.
+/// to run_finish, giving each result the duration measured for it. Answers the run's verdict, or
+/// the output error that ended it.
 /// Tests that fail-fast left running are waited for after run_finish, so that none outlives the
 /// call. A run that the interruption cuts short starts no more tests, reports no result of the
 /// tests under way, waits for them until the grace ends, and ends the program through the
 /// interruption (RunInterruption::end_run), which tells `reports` (run_cut_short) in place of
 /// run_finish.
-Result<bool, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
-                              RunReport& reports, const RunSettings& settings);
-
-/// The run's thread count: --test-threads, else the thread-count variable (the program ends as a
-/// failure of the runner thread when it is not a positive whole number), else the number of logical
-/// processors, at least 1.
-std::size_t run_thread_count(const RunOptions& options);
-
-/// The seed of a shuffled run: the given seed, else with shuffling on the wall clock's
-/// nanoseconds since 1970 (the program ends when the clock is before 1970); none without either.
-std::optional<std::uint64_t> run_seed(const RunOptions& options);
+Result<RunVerdict, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
+                                    RunReport& reports, const RunSettings& settings);
 
 }  // namespace gz

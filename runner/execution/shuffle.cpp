@@ -1,10 +1,14 @@
-// A Fisher-Yates shuffle driven by SipHash-1-3 over the seed and the names hash.
+// The run's order: its seed, and a Fisher-Yates shuffle driven by SipHash-1-3 over the seed and
+// the names hash.
 #include "runner/execution/shuffle.hpp"
 
 #include <numeric>
 #include <string>
 #include <utility>
 
+#include <chrono>
+
+#include "runner/execution/fatal.hpp"
 #include "runner/execution/siphash.hpp"
 
 namespace gz {
@@ -36,6 +40,27 @@ std::vector<std::size_t> shuffled_order(std::span<const std::string_view> names,
     const std::size_t j = i + static_cast<std::size_t>(state % (n - i));
     std::swap(order[i], order[j]);
   }
+  return order;
+}
+
+std::optional<std::uint64_t> run_seed(const RunOptions& options) {
+  if (options.shuffle_seed) return options.shuffle_seed;
+  if (!options.shuffle) return std::nullopt;
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  if (since_epoch.count() < 0) {
+    fatal("Failed to get system time: the system clock is set before 1970-01-01");
+  }
+  return static_cast<std::uint64_t>(since_epoch.count());
+}
+
+std::vector<KeptTest> shuffled(std::vector<KeptTest> tests, std::uint64_t seed) {
+  std::vector<std::string_view> names;
+  names.reserve(tests.size());
+  for (const KeptTest& test : tests) names.push_back(test.entry.name);
+  std::vector<KeptTest> order;
+  order.reserve(tests.size());
+  for (const std::size_t index : shuffled_order(names, seed)) order.push_back(tests[index]);
   return order;
 }
 

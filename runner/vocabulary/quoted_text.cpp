@@ -58,4 +58,14 @@ std::string quoted_text(std::string_view text) {
   return out;
 }
 
+std::string quoted_list(const std::vector<std::string>& texts) {
+  if (texts.empty()) return "none";
+  std::string list;
+  for (const std::string& text : texts) {
+    if (!list.empty()) list += ", ";
+    list += quoted_text(text);
+  }
+  return list;
+}
+
 }  // namespace gz

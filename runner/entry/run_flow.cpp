@@ -1,0 +1,72 @@
+// The flow once the command line has been read: the listing, or the run with its reports.
+#include "runner/entry/run_flow.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ending_signals.hpp"
+#include "platform/standard_stream.hpp"
+#include "runner/console/open_console_sink.hpp"
+#include "runner/entry/exit_status.hpp"
+#include "runner/entry/listing.hpp"
+#include "runner/entry/wire_reports.hpp"
+#include "runner/execution/capture.hpp"
+#include "runner/execution/empty_selection.hpp"
+#include "runner/execution/run_driver.hpp"
+#include "runner/execution/run_interruption.hpp"
+#include "runner/execution/thread_count.hpp"
+
+namespace gz {
+namespace {
+
+void write_error_line(std::string_view message) {
+  // Nothing more can be done when standard error itself fails.
+  (void)platform::write_standard(platform::StandardStream::Error,
+                                 "error: " + std::string(message) + "\n");
+}
+
+int io_error(const Error& error) {
+  write_error_line("io error when listing tests: " + detailed(error));
+  return kFailureStatus;
+}
+
+}  // namespace
+
+int run_with_options(const RunOptions& options, std::span<const TestEntry> table) {
+  if (options.list) {
+    const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+    if (auto listed = list_tests(options, table, *sink); !listed) return io_error(listed.error());
+    return kSuccessStatus;
+  }
+  // Asked before anything is written, so that a bad value stops the run before it begins.
+  const NoTestsAction no_tests = no_tests_action();
+  if (!options.no_capture) install_capture_guard();
+
+  const std::size_t thread_count = run_thread_count(options);
+  // No message of another thread lands inside a report line.
+  const platform::KeptLines kept_lines;
+  const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+  // An ending signal cuts the run short: the tests under way are named, every report hears of
+  // it (the JUnit file is written with them as errors), and the program ends by the signal.
+  RunInterruption interruption;
+  const platform::InterruptHandlerScope interrupt_handler(interruption);
+  // Made after the scope, so that an uncommitted JUnit file goes while a signal can still remove
+  // it too.
+  auto reports = wire_reports(options, thread_count, *sink, interruption);
+  if (!reports) return io_error(reports.error());
+
+  RunSettings settings;
+  settings.thread_count = thread_count;
+  settings.interruption = &interruption;
+  const auto verdict = run_tests(options, table, **reports, settings);
+  if (!verdict) return io_error(verdict.error());
+  if (no_tests != NoTestsAction::Pass && verdict->selected == 0) {
+    const std::string line = empty_selection_line(options, no_tests);
+    (void)platform::write_standard(platform::StandardStream::Error, line);
+    if (no_tests == NoTestsAction::Fail) return kFailureStatus;
+  }
+  return verdict->passed ? kSuccessStatus : kFailureStatus;
+}
+
+}  // namespace gz
