@@ -215,16 +215,19 @@ ssize_t write_without_signal(int fd, std::string_view bytes) {
   return n;
 }
 
+// The child's two outputs, by name, as indexes of Pipes' arrays.
+enum Output : int { kStdout = 0, kStderr = 1 };
+
 // The child's pipes and what came out of them, read by one poll loop.
 class Pipes {
  public:
   Pipes(Started& started, std::string_view input) : input_(std::move(started.input)), left_(input) {
-    outputs_[0] = std::move(started.output);
-    outputs_[1] = std::move(started.error);
+    outputs_[kStdout] = std::move(started.output);
+    outputs_[kStderr] = std::move(started.error);
     if (left_.empty()) input_.close();  // end of input at once
   }
 
-  bool ended() const { return !outputs_[0].valid() && !outputs_[1].valid(); }
+  bool ended() const { return !outputs_[kStdout].valid() && !outputs_[kStderr].valid(); }
 
   /// Reads and writes until both outputs end or `until` passes; whether they ended, or the error
   /// of polling.
@@ -266,7 +269,7 @@ class Pipes {
   }
 
   /// What arrived on an output.
-  std::string take(int index) { return std::move(captures_[index]); }
+  std::string take(Output output) { return std::move(received_[output]); }
 
   /// Why an output could not be read to its end (the system refused a read or the memory to keep
   /// its bytes): the run has lost bytes and has no result. Pumping stops at the first.
@@ -277,7 +280,7 @@ class Pipes {
     const ssize_t n = ::read(static_cast<int>(outputs_[index].get()), buffer_, sizeof buffer_);
     if (n > 0) {
       try {
-        captures_[index].append(buffer_, static_cast<std::size_t>(n));
+        received_[index].append(buffer_, static_cast<std::size_t>(n));
       } catch (const std::bad_alloc&) {
         fail(error_of_kind(std::errc::not_enough_memory,
                            "no memory left to keep its " + stream_name(index)));
@@ -292,13 +295,13 @@ class Pipes {
   }
 
   static std::string stream_name(int index) {
-    return index == 0 ? "standard output" : "standard error";
+    return index == kStdout ? "standard output" : "standard error";
   }
 
   void fail(Error error) {
     if (!failure_) failure_ = std::move(error);
-    outputs_[0].close();
-    outputs_[1].close();
+    outputs_[kStdout].close();
+    outputs_[kStderr].close();
   }
 
   void write_input() {
@@ -316,7 +319,7 @@ class Pipes {
   OwnedHandle input_;
   std::string_view left_;
   OwnedHandle outputs_[2];
-  std::string captures_[2];
+  std::string received_[2];
   std::optional<Error> failure_;
   // One pipe's worth: a read takes what a pipe holds by default.
   char buffer_[std::size_t{64} << 10U];
@@ -453,11 +456,11 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     stop(Clock::now() + kReadAfterStop);
     if (pipes.failure()) return Err{ChildError{ChildFailure::NotRead, *pipes.failure(), {}, {}}};
     return Err{ChildError{ChildFailure::TimedOut,
-                          error_of_kind(std::errc::timed_out, "ran out of time"), pipes.take(0),
-                          pipes.take(1)}};
+                          error_of_kind(std::errc::timed_out, "ran out of time"),
+                          pipes.take(kStdout), pipes.take(kStderr)}};
   }
-  FinishedChild finished{(*ending)->exit_code, (*ending)->signal, pipes.take(0), pipes.take(1),
-                         std::move(group)};
+  FinishedChild finished{(*ending)->exit_code, (*ending)->signal, pipes.take(kStdout),
+                         pipes.take(kStderr), std::move(group)};
   return finished;
 }
 
