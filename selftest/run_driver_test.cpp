@@ -19,6 +19,7 @@
 #include "selftest/support/gate.hpp"
 #include "selftest/support/recording_formatter.hpp"
 #include "selftest/support/scoped_env.hpp"
+#include "selftest/support/test_entries.hpp"
 
 namespace gz {
 namespace {
@@ -53,14 +54,7 @@ void waits_for_the_others() {
 }
 
 TestEntry entry(std::string_view name, void (*function)()) {
-  TestEntry e;
-  e.name = name;
-  e.source_file = "selftest/run_driver_test.cpp";
-  e.start_line = 7;
-  e.start_column = 1;
-  e.origin = TestOrigin::Integration;
-  e.function = function;
-  return e;
+  return test_support::function_entry(name, function, "selftest/run_driver_test.cpp", 7);
 }
 
 RunSettings threads(std::size_t count) {

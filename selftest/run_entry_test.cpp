@@ -18,6 +18,7 @@
 #include "selftest/support/ordinary_user.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
+#include "selftest/support/test_entries.hpp"
 
 namespace gz {
 namespace {
@@ -35,14 +36,7 @@ void fails() {
 }
 
 TestEntry entry(std::string_view name, void (*function)()) {
-  TestEntry e;
-  e.name = name;
-  e.source_file = "selftest/run_entry_test.cpp";
-  e.start_line = 3;
-  e.start_column = 1;
-  e.origin = TestOrigin::Integration;
-  e.function = function;
-  return e;
+  return test_support::function_entry(name, function, "selftest/run_entry_test.cpp", 3);
 }
 
 const std::vector<TestEntry> kTable = {entry("a_passes", passes), entry("b_fails", fails)};

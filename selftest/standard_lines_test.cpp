@@ -10,6 +10,7 @@
 #include "platform/standard_stream.hpp"
 #include "runner/entry/run_flow.hpp"
 #include "runner/vocabulary/failure.hpp"
+#include "selftest/support/test_entries.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -188,14 +189,7 @@ void fails_after_a_message() {
 }
 
 TestEntry entry(std::string_view name, void (*function)()) {
-  TestEntry e;
-  e.name = name;
-  e.source_file = "selftest/standard_lines_test.cpp";
-  e.start_line = 1;
-  e.start_column = 1;
-  e.origin = TestOrigin::Integration;
-  e.function = function;
-  return e;
+  return test_support::function_entry(name, function, "selftest/standard_lines_test.cpp", 1);
 }
 #endif
 

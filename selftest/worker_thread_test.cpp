@@ -15,19 +15,14 @@
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/scoped_env.hpp"
+#include "selftest/support/test_entries.hpp"
 
 namespace gz {
 namespace {
 
 TestEntry make_entry(std::string_view name, void (*function)()) {
-  TestEntry entry;
-  entry.name = name;
-  entry.source_file = "selftest/worker_thread_test.cpp";
-  entry.start_line = 12;
-  entry.start_column = 4;
-  entry.origin = TestOrigin::Unit;
-  entry.function = function;
-  return entry;
+  return test_support::function_entry(name, function, "selftest/worker_thread_test.cpp", 12, 4,
+                                      TestOrigin::Unit);
 }
 
 // Runs one test as the driver would and waits for its worker.
