@@ -10,6 +10,7 @@
 #include "selftest/support/fake_suite.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_zib.hpp"
+#include "tests/suite_settings.hpp"
 
 namespace gz::golden::cases {
 namespace {
@@ -77,6 +78,25 @@ TEST_F(CaseTableTest, WhatStopsTheProgramNamesTheFileAndLine) {
   EXPECT_TRUE(
       error().starts_with(case_source_name(folder() / "folder.case") + ":1: cannot be read: "))
       << error();
+}
+
+// A case file that blessing could not rewrite (a link) stops a blessing run before any test; a
+// run that does not bless reads it through the link.
+TEST_F(CaseTableTest, BlessingRefusesALinkedCaseFileBeforeAnyTest) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "Windows makes links only with a privilege";
+  }
+  add("real.txt", kGood);
+  fs::create_symlink(folder() / "real.txt", folder() / "linked.case");
+  EXPECT_EQ(error(), "");
+  set(kBlessVariable, "1");
+  EXPECT_EQ(error(),
+            "GOLDEN_BLESS=1 cannot bless " + case_source_name(folder() / "linked.case") +
+                ": at path \"" + (folder() / "linked.case").string() +
+                "\": it is a symbolic link, not a regular file (os error 22, kind invalid input)");
+  fs::remove(folder() / "linked.case");
+  add("plain.case", kGood);
+  EXPECT_EQ(error(), "");
 }
 
 TEST_F(CaseTableTest, OnlyTheDefaultFolderMayBeMissing) {

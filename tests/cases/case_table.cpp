@@ -17,6 +17,7 @@
 #include "runner/vocabulary/failure_report.hpp"
 #include "tests/cases/case_run.hpp"
 #include "tests/golden_fixture.hpp"
+#include "tests/suite_settings.hpp"
 
 namespace gz::golden::cases {
 namespace {
@@ -101,10 +102,18 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
                detailed(entries.error())};
   }
   std::vector<std::string> names;
+  // Case files that are no plain regular file (a link, a folder): blessing would replace them.
+  std::vector<std::string> not_plain;
   for (const platform::FolderEntry& found : *entries) {
-    if (found.name.size() > 5 && found.name.ends_with(".case")) names.push_back(found.name);
+    if (found.name.size() > 5 && found.name.ends_with(".case")) {
+      names.push_back(found.name);
+      if (!found.regular_file) not_plain.push_back(found.name);
+    }
   }
   std::sort(names.begin(), names.end());
+  std::sort(not_plain.begin(), not_plain.end());
+  const auto bless_setting = blessing();
+  const bool bless = bless_setting && *bless_setting;
 
   const std::lock_guard lock(g_loading);
   std::vector<TestEntry> table(taken.begin(), taken.end());
@@ -152,6 +161,14 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
       return Err{source + ":1: the test " + test_name + " exists already"};
     }
     if (!*texts[i]) return Err{source + ":1: cannot be read: " + detailed(texts[i]->error())};
+    // Blessing rewrites only a regular file: one it could not bless stops the program now, not
+    // after its case has run.
+    if (bless && std::binary_search(not_plain.begin(), not_plain.end(), file_name)) {
+      if (auto refused = platform::refuse_all_but_file(folder / file_name); !refused) {
+        return Err{std::string(kBlessVariable) + "=1 cannot bless " + source + ": " +
+                   detailed(refused.error())};
+      }
+    }
     if (!*parsed[i]) {
       return Err{source + ":" + std::to_string(parsed[i]->error().line) + ": " +
                  parsed[i]->error().message};
