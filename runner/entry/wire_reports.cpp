@@ -78,13 +78,11 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
   if (const auto junit_path = platform::env_text(kJunitPathVariable);
       junit_path && !junit_path->empty()) {
     // Made only where a signal can no longer leave it behind: one that comes before finds no
-    // file, one that comes later removes it, unless the run writes it.
+    // file, one that comes later removes it at the program's end (the temporary is kept for an
+    // abrupt end from before it exists), unless the run writes it.
     std::optional<Result<std::unique_ptr<JunitFile>, Error>> created;
-    interruption.make_unless_interrupted([&]() -> std::function<void()> {
-      created.emplace(JunitFile::create(platform::path_from_text(*junit_path)));
-      if (!*created) return {};
-      return [temporary = created->value()->temporary()] { platform::remove_temporary(temporary); };
-    });
+    interruption.unless_interrupted(
+        [&] { created.emplace(JunitFile::create(platform::path_from_text(*junit_path))); });
     if (created) {
       if (!*created) return Err{created->error()};
       reports->add(std::make_unique<JunitFileReport>(std::move(created->value()),

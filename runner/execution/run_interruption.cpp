@@ -41,15 +41,6 @@ void RunInterruption::finish() {
   dispatch_over_.wait_until(lock, at_ + kInterruptGrace + kInterruptAllowance,
                             [this] { return queue_ == nullptr; });
   write_line_locked(running_ != nullptr ? running_->names() : left_running_);
-  // The program ends without the runner thread, which would have removed or committed it.
-  if (undo_on_end_) std::exchange(undo_on_end_, {})();
-}
-
-bool RunInterruption::make_unless_interrupted(const std::function<std::function<void()>()>& make) {
-  const std::lock_guard lock(mutex_);
-  if (signal_) return false;
-  undo_on_end_ = make();
-  return true;
 }
 
 bool RunInterruption::unless_interrupted(const std::function<void()>& step) {

@@ -55,16 +55,10 @@ class RunInterruption final : public platform::InterruptHandler {
   /// When the tests under way stop being waited for.
   std::chrono::steady_clock::time_point grace_end();
 
-  /// The runner thread: unless the signal has come, runs `make` under the lock that the
-  /// signal's handling takes, so that the signal comes wholly before it or after it, and keeps
-  /// the undo that `make` gives (when not empty): if the program then ends by the signal on the
-  /// signal's thread (finish: no dispatch under way, or one that did not end in time), the undo
-  /// runs there, so that what `make` made (a temporary file) is not left behind. Answers whether
-  /// `make` ran.
-  bool make_unless_interrupted(const std::function<std::function<void()>()>& make);
-  /// The runner thread: runs `step` unless the signal has come, under the same lock, so that
-  /// no undo runs while it does (a commit of what make_unless_interrupted made). Answers whether
-  /// it ran.
+  /// The runner thread: runs `step` unless the signal has come, under the lock that the signal's
+  /// handling takes, so that the signal comes wholly before it or after it (the making of the
+  /// JUnit temporary, which the program's end removes if the run does not write it, and its
+  /// commit). Answers whether it ran.
   bool unless_interrupted(const std::function<void()>& step);
 
   /// The runner thread, once the tests cut off have ended or the grace is over: writes the line
@@ -88,7 +82,6 @@ class RunInterruption final : public platform::InterruptHandler {
   // The tests that were still under way when the dispatch ended.
   std::vector<std::string> left_running_;
   bool line_written_ = false;
-  std::function<void()> undo_on_end_;
 };
 
 }  // namespace gz

@@ -28,9 +28,6 @@ class JunitFile final : public ByteOutput {
   /// Closes the file and puts it in the target's place (replacing any file there).
   Result<Unit, Error> commit();
 
-  /// The file beside the target that takes the document until the commit.
-  const std::filesystem::path& temporary() const { return replacement_.temporary(); }
-
  private:
   explicit JunitFile(platform::FileReplacement replacement)
       : replacement_(std::move(replacement)) {}
