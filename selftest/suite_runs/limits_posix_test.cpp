@@ -311,13 +311,20 @@ TEST_F(LimitsTest, AnInterruptUnderAProcessLimitEndsTheRunAsAnyOther) {
   }
   // The signal comes once tests are being reported, long before the last.
   const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  pid_t ended = 0;
   while (selftest::read_bytes(out).find("test golden_c") == std::string::npos &&
-         std::chrono::steady_clock::now() < given_up) {
+         std::chrono::steady_clock::now() < given_up &&
+         (ended = ::waitpid(suite, &status, WNOHANG)) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ::kill(suite, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(::waitpid(suite, &status, 0), suite);
+  if (ended == suite && WIFEXITED(status) && WEXITSTATUS(status) == 125) {
+    GTEST_SKIP() << "this system does not let a process become the user without privileges";
+  }
+  if (ended == 0) {
+    ::kill(suite, SIGTERM);
+    ASSERT_EQ(::waitpid(suite, &status, 0), suite);
+  }
   const std::string report = selftest::read_bytes(out);
   const std::string errors = selftest::read_bytes(err);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << errors;
