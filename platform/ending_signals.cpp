@@ -11,7 +11,6 @@
 
 #include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
-#include "platform/standard_stream.hpp"
 
 namespace gz::platform {
 namespace {
@@ -52,7 +51,6 @@ void end_program(EndingSignal signal) {
     (void)stop_descendants();
   }
   if (handler != nullptr) handler->finish();
-  release_standard_error();
   end_by(signal);
 }
 
@@ -83,7 +81,6 @@ void deliver_ending_signal(EndingSignal signal) {
     stop_contained_groups(signal);
     // What left the groups goes too, as far as a moment allows.
     (void)stop_descendants_within(kSecondSignalSweep);
-    release_standard_error();
     end_by(signal);
   }
   try {

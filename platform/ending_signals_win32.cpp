@@ -6,6 +6,7 @@
 #include "platform/abrupt_end.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/ending_signals.hpp"
+#include "platform/standard_stream.hpp"
 #include "platform/windows.hpp"
 
 namespace gz::platform {
@@ -58,6 +59,9 @@ bool ending_signals_wait_untaken() {
 void take_pending_ending_signal() {}
 
 void end_by(EndingSignal /*signal*/) {
+  // What standard error kept back for an unfinished report line (the run's line naming the tests
+  // it cut off, as a rule) is written before the program goes.
+  release_standard_error();
   // A contained start under way remembers its job first, and so stops it: none is left behind.
   const StartsHeldBack no_starts;
   // What the run's owners had no time to remove goes now: their processes are stopped.

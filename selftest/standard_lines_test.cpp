@@ -9,6 +9,8 @@
 
 #include "platform/standard_stream.hpp"
 #include "runner/entry/run_flow.hpp"
+#include "runner/execution/capture.hpp"
+#include "runner/execution/fatal.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "selftest/support/test_entries.hpp"
 
@@ -218,6 +220,18 @@ TEST(StandardLines, ARunWritesEachReportLineWhole) {
       << text;
   EXPECT_TRUE(text.ends_with("after the run ... at once\n")) << text;
 #endif
+}
+
+// The runner's own fatal end writes its report even while a report line is unfinished.
+TEST(StandardLinesDeathTest, AFatalEndWritesWhatWaits) {
+  EXPECT_EXIT(
+      {
+        install_capture_streams();  // as the entry does: the report goes through write_standard
+        const KeptLines kept;
+        (void)write_standard(StandardStream::Output, "test golden_setup ... ");
+        fatal("failed to spawn thread to run test: no more");
+      },
+      ::testing::ExitedWithCode(101), "failed to spawn thread to run test: no more");
 }
 
 }  // namespace

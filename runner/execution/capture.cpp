@@ -108,6 +108,7 @@ SourcePosition terminate_position() {
     // A TestFailure wrote its report before it was thrown; it was in the captured output above.
     if (!payload.reported) write_failure_report(payload.report_message, terminate_position());
   }
+  platform::release_standard_error();
   std::abort();
 }
 

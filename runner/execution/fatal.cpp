@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/standard_stream.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
@@ -14,6 +15,8 @@ void fatal(std::string_view message, std::source_location where) {
   set_current_thread_label("main");
   write_failure_report(message, where);
   std::cout.flush();
+  // The report may wait behind an unfinished line of the run's report: it goes out first.
+  platform::release_standard_error();
   std::_Exit(101);
 }
 

@@ -576,35 +576,54 @@ struct KillOnExit {
 };
 
 TEST_F(MaintainerSettingsTest, InterruptEndsTheToolsAndTheirJobsAndTheProgramAsCtrlCDoes) {
-  const fs::path setup_id = scratch() / "setup.id";
-  const fs::path list_id = scratch() / "list.id";
-  set("FAKE_ZIB_PID_SETUP", setup_id.string());
-  set("FAKE_ZIB_PID_LIST", list_id.string());
-  set("FAKE_ZIB_SLEEP", "forever");
-  set("FAKE_ZIB_IGNORE_ENDING", "1");
-  set("INTERRUPTING_SUITE_WHEN", setup_id.string() + "|" + list_id.string());
-  const KillOnExit leftovers{{setup_id, list_id}};
-  platform::ChildSpec spec;
-  spec.program = INTERRUPTING_SUITE;
-  spec.args = {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"};
-  const auto ending =
-      platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
-  ASSERT_TRUE(ending) << detailed(ending.error().error);
-  if constexpr (selftest::kWindows) {
-    constexpr std::uint32_t kControlCExit = 0xC000013A;
-    EXPECT_EQ(static_cast<std::uint32_t>(ending->exit_code), kControlCExit);
-  } else {
-    EXPECT_EQ(ending->signal, 2);  // SIGINT
+  // Run side by side, and one at a time: then the report's line of the test under way is still
+  // open when the signal comes, and the line naming it must not be lost with the program.
+  struct Case {
+    const char* threads;
+    bool both_start;
+    const char* cut_off;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"2", true, "2 tests did not finish: golden_list_empty, golden_setup", "\nrunning 2 tests\n"},
+      {"1", false, "1 test did not finish: golden_list_empty",
+       "\nrunning 2 tests\ntest golden_list_empty ... "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("--test-threads ") + c.threads);
+    const fs::path setup_id = scratch() / "setup.id";
+    const fs::path list_id = scratch() / "list.id";
+    fs::remove(setup_id);
+    fs::remove(list_id);
+    set("FAKE_ZIB_PID_SETUP", setup_id.string());
+    set("FAKE_ZIB_PID_LIST", list_id.string());
+    set("FAKE_ZIB_SLEEP", "forever");
+    set("FAKE_ZIB_IGNORE_ENDING", "1");
+    set("INTERRUPTING_SUITE_WHEN",
+        c.both_start ? setup_id.string() + "|" + list_id.string() : list_id.string());
+    const KillOnExit leftovers{{setup_id, list_id}};
+    platform::ChildSpec spec;
+    spec.program = INTERRUPTING_SUITE;
+    spec.args = {"--test-threads", c.threads, "--exact", "golden_setup", "golden_list_empty"};
+    const auto ending =
+        platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    ASSERT_TRUE(ending) << detailed(ending.error().error);
+    if constexpr (selftest::kWindows) {
+      constexpr std::uint32_t kControlCExit = 0xC000013A;
+      EXPECT_EQ(static_cast<std::uint32_t>(ending->exit_code), kControlCExit);
+    } else {
+      EXPECT_EQ(ending->signal, 2);  // SIGINT
+    }
+    const std::string name = selftest::kWindows ? "Ctrl-C" : "SIGINT";
+    EXPECT_EQ(ending->err, "interrupted by " + name + ": " + c.cut_off + "\n");
+    EXPECT_EQ(ending->out, c.out);
+    for (const fs::path& file : {setup_id, list_id}) {
+      if (!c.both_start && file == setup_id) continue;
+      const std::int64_t tool = read_id(file);
+      EXPECT_TRUE(selftest::ends_within(tool, kEndPatience)) << tool;
+    }
+    EXPECT_EQ(homes_left(), 0);
   }
-  const std::string name = selftest::kWindows ? "Ctrl-C" : "SIGINT";
-  EXPECT_EQ(ending->err, "interrupted by " + name +
-                             ": 2 tests did not finish: golden_list_empty, golden_setup\n");
-  EXPECT_EQ(ending->out, "\nrunning 2 tests\n");
-  for (const fs::path& file : {setup_id, list_id}) {
-    const std::int64_t tool = read_id(file);
-    EXPECT_TRUE(selftest::ends_within(tool, kEndPatience)) << tool;
-  }
-  EXPECT_EQ(homes_left(), 0);
 }
 
 #ifndef _WIN32
