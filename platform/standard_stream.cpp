@@ -1,10 +1,12 @@
 // Standard output and error as lines: while a run keeps them so, what goes to standard error while
 // a line of standard output is being written waits for its end, so that when both streams reach
 // one terminal or file no report line is cut by another thread's message.
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "platform/standard_stream.hpp"
 #include "platform/standard_stream_system.hpp"
@@ -14,6 +16,10 @@ namespace {
 
 // The most that standard error keeps back; past it, a message is written at once after all.
 constexpr std::size_t kMostHeld = std::size_t{1} << 20;
+
+// How long the program's end waits for the lock to write what is kept back: 200 ms.
+constexpr int kReleaseAttempts = 100;
+constexpr std::chrono::milliseconds kReleasePause{2};
 
 struct Lines {
   std::mutex mutex;
@@ -100,7 +106,13 @@ KeptLines::~KeptLines() {
 
 void release_standard_error() {
   Lines& state = lines();
-  const std::lock_guard lock(state.mutex);
+  // The program is ending: a thread that holds the lock while a reader of standard error has
+  // stopped reading must not keep it from its end, so the lock is waited for only a moment.
+  std::unique_lock lock(state.mutex, std::defer_lock);
+  for (int attempt = 0; !lock.try_lock(); ++attempt) {
+    if (attempt == kReleaseAttempts) return;
+    std::this_thread::sleep_for(kReleasePause);
+  }
   write_held(state);
 }
 

@@ -29,8 +29,9 @@ class KeptLines {
 };
 
 /// Writes what standard error was kept back for, at once, whether the line of standard output
-/// has ended or not. The end by a signal calls it, and a normal exit does so by itself, so that
-/// nothing written to standard error is lost.
+/// has ended or not. The program's ends call it (by a signal, the runner's fatal end, a terminate;
+/// an exit does so by itself), so that nothing written to standard error is lost; it gives up
+/// after 200 ms when another thread holds standard error (a reader that stopped reading).
 void release_standard_error();
 
 /// Takes descriptors 0, 1 and 2 where they are closed (POSIX), so that no file, pipe or folder the
