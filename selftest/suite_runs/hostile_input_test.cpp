@@ -17,6 +17,7 @@
 #include "runner/report/junit_text.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/suite_run.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
 
@@ -35,32 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using selftest::read_bytes;
-
-struct SuiteRun {
-  std::int32_t status = 0;
-  std::string out;
-  std::string err;
-};
+using selftest::run_scratch_suite;
+using selftest::SuiteRun;
 
 class HostileInputTest : public selftest::FakeSuiteTest {
  protected:
   void SetUp() override {
     FakeSuiteTest::SetUp();
     selftest::fresh_fake_golden_files();
-  }
-
-  // Runs golden_zib with `arguments` and, for it alone, the variables `golden`.
-  static SuiteRun run_suite(const std::vector<std::string>& arguments,
-                            const Environment& golden = {}) {
-    ZibCommand command(platform::path_from_text(GOLDEN_ZIB_SCRATCH));
-    for (const auto& argument : arguments) command.arg(argument);
-    for (const auto& [name, value] : golden) command.env(name, value);
-    const auto run = command.run();
-    if (!run) {
-      ADD_FAILURE() << detailed(run.error());
-      return {};
-    }
-    return {run->exit_code, run->stdout_bytes, run->stderr_bytes};
   }
 };
 
@@ -86,7 +69,7 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
     const std::string value = is_junit ? junit : c.value;
     const std::string shown = is_junit ? (scratch() / "j").string() + "\\xfe.xml" : c.shown;
     SCOPED_TRACE(c.variable);
-    const SuiteRun run = run_suite({}, {{c.variable, value}});
+    const SuiteRun run = run_scratch_suite({}, {{c.variable, value}});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
@@ -116,7 +99,7 @@ TEST_F(HostileInputTest, CaseFolderNamesThatAreNotTextAreRefusedBeforeAnyTest) {
     const std::string folder = (scratch() / "cases").string();
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
-      const SuiteRun run = run_suite(arguments, {{variable, folder + "\xff"}});
+      const SuiteRun run = run_scratch_suite(arguments, {{variable, folder + "\xff"}});
       EXPECT_EQ(run.status, 101);
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "error: " + std::string(variable) + " is not valid text (`" + folder +
@@ -159,13 +142,13 @@ TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheO
     set("FAKE_ZIB_STDERR_SETUP", c.written);
     const std::string message = "setup stderr should contain 'READY:testid', got: ";
     for (const char* format : {"pretty", "terse"}) {
-      const SuiteRun run = run_suite({"--format", format, "--exact", "golden_setup"});
+      const SuiteRun run = run_scratch_suite({"--format", format, "--exact", "golden_setup"});
       EXPECT_EQ(run.status, 101);
       EXPECT_NE(run.out.find("\n" + message + c.shown + "\n"), std::string::npos) << run.out;
     }
     const SuiteRun json =
-        run_suite({"-Z", "unstable-options", "--format", "json", "--exact", "golden_setup"},
-                  {{"GOLDEN_TEST_JUNIT_PATH", junit.string()}});
+        run_scratch_suite({"-Z", "unstable-options", "--format", "json", "--exact", "golden_setup"},
+                          {{"GOLDEN_TEST_JUNIT_PATH", junit.string()}});
     EXPECT_EQ(json.status, 101);
     EXPECT_NE(json.out.find(escape_json("\n" + message + c.raw + "\n")), std::string::npos)
         << json.out;
@@ -220,7 +203,7 @@ TEST_F(HostileInputTest, AQuotedOutputIsCutAfter64KiBWithANoteOfItsSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [name, value] : c.settings) set(name, value);
-    const SuiteRun run = run_suite({"--exact", c.test}, c.golden);
+    const SuiteRun run = run_scratch_suite({"--exact", c.test}, c.golden);
     for (const auto& [name, value] : c.settings) set(name, std::nullopt);
     EXPECT_EQ(run.status, 101);
     const std::size_t at = run.out.find(c.expected);
@@ -233,7 +216,8 @@ TEST_F(HostileInputTest, AQuotedOutputIsCutAfter64KiBWithANoteOfItsSize) {
 TEST_F(HostileInputTest, AToolThatWritesWithoutEndUnderATimeLimitGivesASmallReport) {
   set("FAKE_ZIB_FLOOD_LIST", "20000000");
   set("FAKE_ZIB_SLEEP_LIST", "forever");
-  const SuiteRun run = run_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_ZIB_TIMEOUT", "3"}});
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_ZIB_TIMEOUT", "3"}});
   EXPECT_EQ(run.status, 101);
   // The flood may not be through when the limit comes: the note names what had come by then.
   const std::regex note(R"(\n\(cut after 65536 of [0-9]+ bytes\)\n--- its standard error so far)");
@@ -325,7 +309,7 @@ TEST_F(HostileInputTest, OnlyARegularFileIsReplacedOrWritten) {
       if (user == "junit") golden.emplace_back("GOLDEN_TEST_JUNIT_PATH", path.string());
       if (user == "logfile") arguments = {"--logfile", path.string()};
       if (user == "bless") golden.emplace_back("GOLDEN_BLESS", "1");
-      const SuiteRun run = run_suite(arguments, golden);
+      const SuiteRun run = run_scratch_suite(arguments, golden);
       EXPECT_EQ(run.status, 101);
       const std::string detail =
           "at path \"" + path.string() + "\": " +
@@ -402,7 +386,7 @@ TEST_F(HostileInputTest, AReplacedFileKeepsItsPermissions) {
     if (user == "junit") golden.emplace_back("GOLDEN_TEST_JUNIT_PATH", path.string());
     if (user == "logfile") arguments.insert(arguments.end(), {"--logfile", path.string()});
     if (user == "bless") golden.emplace_back("GOLDEN_BLESS", "1");
-    (void)run_suite(arguments, golden);
+    (void)run_scratch_suite(arguments, golden);
     EXPECT_NE(read_bytes(path), "old\n");
     EXPECT_EQ(mode_of(path), 0640U);
   }

@@ -30,6 +30,7 @@
 #include "selftest/support/process_probe.hpp"
 #include "selftest/support/recorded_tool_test.hpp"
 #include "selftest/support/shipped_cases.hpp"
+#include "selftest/support/suite_run.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
@@ -40,37 +41,19 @@ namespace {
 namespace fs = std::filesystem;
 using selftest::read_bytes;
 using selftest::read_id;
+using selftest::run_scratch_suite;
+using selftest::SuiteRun;
 using selftest::write_bytes;
 
 // The time limit of a tool that never ends: long enough for a busy machine to start the tool (or
 // a shell and the tool) and let it write its output and ids first.
 constexpr const char* kLimit = "1.5";
 
-struct SuiteRun {
-  std::int32_t status = 0;
-  std::string out;
-  std::string err;
-};
-
 class MaintainerSettingsTest : public selftest::RecordedToolTest {
  protected:
   void SetUp() override {
     RecordedToolTest::SetUp();
     selftest::fresh_fake_golden_files();
-  }
-
-  // Runs golden_zib with `arguments`; the GOLDEN_ variables go to it alone, so that this process
-  // runs it without a time limit.
-  SuiteRun run_suite(const std::vector<std::string>& arguments, const Environment& golden = {}) {
-    ZibCommand command(platform::path_from_text(GOLDEN_ZIB_SCRATCH));
-    for (const auto& argument : arguments) command.arg(argument);
-    for (const auto& [name, value] : golden) command.env(name, value);
-    const auto run = command.run();
-    if (!run) {
-      ADD_FAILURE() << detailed(run.error());
-      return {};
-    }
-    return {run->exit_code, std::string(run->stdout_bytes), run->stderr_text()};
   }
 
   // `options` with the nine shipped cases as exact filters: a run of the whole suite as shipped,
@@ -140,7 +123,7 @@ TEST_F(MaintainerSettingsTest, BadValuesStopTheProgramBeforeAnyTest) {
   set("FAKE_ZIB_LOG", log.string());
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name + "=" + value);
-    const SuiteRun run = run_suite({}, {{name, value}});
+    const SuiteRun run = run_scratch_suite({}, {{name, value}});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.out, "");
     const std::string message = name + " is `" + value + "`, should be ";
@@ -177,7 +160,7 @@ TEST_F(MaintainerSettingsTest, ToolThatCannotRunStopsTheProgramBeforeAnyTest) {
   for (const Case& c : cases) {
     if (c.posix_only && selftest::kWindows) continue;
     SCOPED_TRACE(c.value);
-    const SuiteRun run = run_suite({}, {{"GOLDEN_ZIB", c.value}});
+    const SuiteRun run = run_scratch_suite({}, {{"GOLDEN_ZIB", c.value}});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
@@ -186,13 +169,13 @@ TEST_F(MaintainerSettingsTest, ToolThatCannotRunStopsTheProgramBeforeAnyTest) {
               std::string::npos)
         << run.err;
   }
-  const SuiteRun empty = run_suite({}, {{"GOLDEN_ZIB", ""}});
+  const SuiteRun empty = run_scratch_suite({}, {{"GOLDEN_ZIB", ""}});
   EXPECT_EQ(empty.status, 101);
   EXPECT_NE(empty.err.find("\nGOLDEN_ZIB is empty; it should name the zib to test"),
             std::string::npos)
       << empty.err;
   if constexpr (selftest::kRawBytesKept) {
-    const SuiteRun not_text = run_suite({}, {{"GOLDEN_ZIB", "/usr/bin/\xFFzib"}});
+    const SuiteRun not_text = run_scratch_suite({}, {{"GOLDEN_ZIB", "/usr/bin/\xFFzib"}});
     EXPECT_EQ(not_text.status, 101);
     EXPECT_NE(not_text.err.find("\nGOLDEN_ZIB is not valid text; it should name the zib to test"),
               std::string::npos)
@@ -208,7 +191,7 @@ TEST_F(MaintainerSettingsTest, ToolNamedByGoldenZibIsTheOneEveryCaseRuns) {
   fs::copy_file(default_zib_binary(), tool);
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
-  const SuiteRun run = run_suite(shipped_suite(), {{"GOLDEN_ZIB", tool.string()}});
+  const SuiteRun run = run_scratch_suite(shipped_suite(), {{"GOLDEN_ZIB", tool.string()}});
   EXPECT_EQ(run.status, 101);  // the fake's exit codes are not the golden ones
   const std::string calls = read_bytes(log);
   std::size_t lines = 0;
@@ -228,7 +211,7 @@ TEST_F(MaintainerSettingsTest, TimeLimitFailsTheCaseNamingTheCommandAndKeepingIt
   set("FAKE_ZIB_SLEEP_LIST", "forever");
   const auto started = std::chrono::steady_clock::now();
   const SuiteRun run =
-      run_suite({"golden_list_empty", "--exact"}, {{"GOLDEN_ZIB_TIMEOUT", kLimit}});
+      run_scratch_suite({"golden_list_empty", "--exact"}, {{"GOLDEN_ZIB_TIMEOUT", kLimit}});
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
   EXPECT_EQ(run.status, 101);
   const std::string command = platform::path_text(default_zib_binary()) + " list";
@@ -252,7 +235,7 @@ TEST_F(MaintainerSettingsTest, TimeLimitStopsAPipelineAndAHolderThatIgnoresTermi
   set("FAKE_ZIB_IGNORE_TERM", "1");
   set("FAKE_ZIB_SPAWN_DELIVER", "holder");  // holds the shell's pipes after the tool ended
   const SuiteRun run =
-      run_suite({"golden_deliver_no_target", "--exact"}, {{"GOLDEN_ZIB_TIMEOUT", kLimit}});
+      run_scratch_suite({"golden_deliver_no_target", "--exact"}, {{"GOLDEN_ZIB_TIMEOUT", kLimit}});
   EXPECT_EQ(run.status, 101);
   EXPECT_NE(run.out.find("deliver_no_target failed: `bash -c "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ran out of time after 1.5 s"), std::string::npos) << run.out;
@@ -266,7 +249,7 @@ TEST_F(MaintainerSettingsTest, NoProcessOutlivesItsTestWithoutALimit) {
     write_bytes(golden_dir() / (std::string(name) + ".exitcode"), "0\n");
   }
   set("FAKE_ZIB_SPAWN_STOP", "detached");
-  const SuiteRun run = run_suite({"golden_stop_all", "--exact"});
+  const SuiteRun run = run_scratch_suite({"golden_stop_all", "--exact"});
   EXPECT_EQ(run.status, 0) << run.out;
   expect_all_ended();
 }
@@ -282,7 +265,7 @@ TEST_F(MaintainerSettingsTest, KeptHomesFollowTheSetting) {
     SCOPED_TRACE(c.value.value_or("(unset)"));
     Environment golden;
     if (c.value) golden.emplace_back("GOLDEN_KEEP_HOME", *c.value);
-    const SuiteRun run = run_suite(
+    const SuiteRun run = run_scratch_suite(
         {"--test-threads", "1", "--show-output", "golden_stop_all", "golden_unknown_cmd"}, golden);
     EXPECT_EQ(run.status, 101);
     const std::vector<fs::path> kept = homes();
@@ -309,7 +292,7 @@ TEST_F(MaintainerSettingsTest, BlessingTakesWhatTheToolDidAndAPlainRunThenPasses
   every_case_passes_with_code("0");
   set("FAKE_ZIB_STDOUT_LIST", R"(new list\n)");
   const std::vector<std::string> files_before = golden_file_names();
-  const SuiteRun blessed = run_suite(shipped_suite(), {{"GOLDEN_BLESS", "1"}});
+  const SuiteRun blessed = run_scratch_suite(shipped_suite(), {{"GOLDEN_BLESS", "1"}});
   EXPECT_EQ(blessed.status, 0) << blessed.out;
   const auto path = [](std::string_view file) {
     return platform::path_text(golden_dir() / std::string(file));
@@ -354,11 +337,11 @@ TEST_F(MaintainerSettingsTest, BlessingTakesWhatTheToolDidAndAPlainRunThenPasses
   EXPECT_EQ(read_bytes(golden_dir() / "list_empty.stdout"), "new list\n");
   EXPECT_EQ(golden_file_names(), files_before);  // nothing left beside them
 
-  const SuiteRun plain = run_suite(shipped_suite());
+  const SuiteRun plain = run_scratch_suite(shipped_suite());
   EXPECT_EQ(plain.status, 0) << plain.out;
   EXPECT_EQ(plain.err, "");
 
-  const SuiteRun again = run_suite(shipped_suite(), {{"GOLDEN_BLESS", "1"}});
+  const SuiteRun again = run_scratch_suite(shipped_suite(), {{"GOLDEN_BLESS", "1"}});
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(again.err, "no golden file changed by blessing\n");
 }
@@ -366,7 +349,7 @@ TEST_F(MaintainerSettingsTest, BlessingTakesWhatTheToolDidAndAPlainRunThenPasses
 TEST_F(MaintainerSettingsTest, BlessingStillFailsTheOtherChecks) {
   every_case_passes_with_code("5");
   set("FAKE_ZIB_STDERR_SETUP", "");
-  const SuiteRun run = run_suite({"golden_setup", "--exact"}, {{"GOLDEN_BLESS", "1"}});
+  const SuiteRun run = run_scratch_suite({"golden_setup", "--exact"}, {{"GOLDEN_BLESS", "1"}});
   EXPECT_EQ(run.status, 101);
   EXPECT_NE(run.out.find("\nsetup stderr should contain 'READY:testid', got: \n"),
             std::string::npos)
@@ -381,7 +364,7 @@ TEST_F(MaintainerSettingsTest, BlessingWhereNoFileCanBeWrittenFailsWithTheSystem
   // A file where the golden folder should be takes no new file, whoever runs the suite.
   fs::remove_all(golden_dir());
   write_bytes(golden_dir(), "not a folder");
-  const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
+  const SuiteRun run = run_scratch_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
   EXPECT_EQ(run.status, 101);
   const std::string failed =
       "\nfailed to bless " + platform::path_text(golden_dir() / "stop_all.exitcode") + ": at path ";
@@ -403,7 +386,7 @@ TEST_F(MaintainerSettingsTest, BlessingIntoAReadOnlyFolderWritesNothing) {
     fs::permissions(golden_dir(), fs::perms::owner_all);
     GTEST_SKIP() << "this user writes into read-only folders (a superuser)";
   }
-  const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
+  const SuiteRun run = run_scratch_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_BLESS", "1"}});
   fs::permissions(golden_dir(), fs::perms::owner_all);
   EXPECT_EQ(run.status, 101);
   EXPECT_NE(run.out.find("Permission denied (os error 13, kind permission denied)"),
@@ -429,7 +412,8 @@ TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsRepo
   set("FAKE_ZIB_STDERR_SETUP", R"(\x1b[31mUsage: nope\x1b[0m\r\nbad \xff byte\x00 cr\ronly end)");
   set("FAKE_ZIB_EXIT_DELIVER", "3");
   set("FAKE_ZIB_STDOUT_DELIVER", R"(caf\xc3\xa9\tand a back\\slash\n)");
-  const SuiteRun run = run_suite({"--exact", "golden_deliver"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_deliver"}, {{"GOLDEN_TRANSCRIPT", "1"}});
   EXPECT_EQ(run.status, 101);
   const std::string tool = platform::path_text(default_zib_binary());
   const std::string home = platform::path_text(temp() / ".tmpXXXXXX");
@@ -486,7 +470,8 @@ TEST_F(MaintainerSettingsTest, TranscriptShowsEveryRunOfAFailedTestBeforeItsRepo
 
 TEST_F(MaintainerSettingsTest, TranscriptNamesTheSignalOrCrashThatEndedTheTool) {
   set("FAKE_ZIB_CRASH", "1");
-  const SuiteRun run = run_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  const SuiteRun run =
+      run_scratch_suite({"golden_stop_all", "--exact"}, {{"GOLDEN_TRANSCRIPT", "1"}});
   EXPECT_EQ(run.status, 101);
   const std::string ending = selftest::kWindows ? "exit code: 0xC0000005 (access violation)\n"
                                                 : "killed by signal 9 (SIGKILL)\n";
@@ -501,7 +486,8 @@ TEST_F(MaintainerSettingsTest, TranscriptOfAChangedListingEndsWithALineDiff) {
   set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
   write_bytes(golden_dir() / "list_empty.stdout", "zib-a\r\nzib-b\nzib-c\nzib-d\nzib-e\nzib-f\n");
   set("FAKE_ZIB_STDOUT_LIST", R"(zib-a\nzib-b\nzib-c\nzib-d\nzib-e\nzib-F\n\x1b[1mnew)");
-  const SuiteRun run = run_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_TRANSCRIPT", "1"}});
   EXPECT_EQ(run.status, 101);
   const std::string diff =
       "stderr: 9 bytes\n"
@@ -529,7 +515,8 @@ TEST_F(MaintainerSettingsTest, TranscriptShowsTheRunsBeforeAFailedFixtureStep) {
   set("FAKE_ZIB_EXIT", "14");
   set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
   fs::remove(golden_dir() / "list_empty.stdout");
-  const SuiteRun run = run_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_TRANSCRIPT", "1"}});
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_list_empty"}, {{"GOLDEN_TRANSCRIPT", "1"}});
   EXPECT_EQ(run.status, 101);
   const std::string out = fixed(run.out);
   const std::size_t block =
@@ -554,8 +541,8 @@ TEST_F(MaintainerSettingsTest, PassingRunsShowNothingMoreWithTheTranscript) {
         std::vector<std::string>{"--test-threads", "1", "--show-output"},
         std::vector<std::string>{"--test-threads", "1", "--no-capture"}}) {
     SCOPED_TRACE(options.back());
-    const SuiteRun without = run_suite(shipped_suite(options));
-    const SuiteRun with = run_suite(shipped_suite(options), {{"GOLDEN_TRANSCRIPT", "1"}});
+    const SuiteRun without = run_scratch_suite(shipped_suite(options));
+    const SuiteRun with = run_scratch_suite(shipped_suite(options), {{"GOLDEN_TRANSCRIPT", "1"}});
     EXPECT_EQ(without.status, 0) << without.out;
     EXPECT_EQ(with.status, 0) << with.out;
     EXPECT_EQ(fixed(with.out), fixed(without.out));
@@ -980,7 +967,7 @@ TEST_F(MaintainerSettingsTest, DaemonsOutOfTheirGroupsEndWithTheRunAndAreNamed) 
     set("FAKE_ZIB_DAEMON_FORKS", c.forks);
     set("FAKE_ZIB_DAEMON_CHILDREN", children.string());
     set("FAKE_ZIB_SLEEP_STOP", "0.3");  // the daemon forks while the suite runs
-    const SuiteRun run = run_suite({"golden_stop_all", "--exact"});
+    const SuiteRun run = run_scratch_suite({"golden_stop_all", "--exact"});
     EXPECT_EQ(run.status, 0) << run.out;
     const std::int64_t daemon = read_id(spawned_id_file());
     ASSERT_GT(daemon, 0);
@@ -1018,7 +1005,7 @@ TEST_F(MaintainerSettingsTest, RunWithoutLeftoversSaysNothingOfThem) {
   every_case_passes_with_code("0");
   write_bytes(golden_dir() / "stop_all.exitcode", "0\n");
   set("FAKE_ZIB_SPAWN_STOP", "detached");  // in the tool's group: stopped with it, unnamed
-  const SuiteRun run = run_suite({"golden_stop_all", "--exact"});
+  const SuiteRun run = run_scratch_suite({"golden_stop_all", "--exact"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
 }
