@@ -24,26 +24,9 @@ using selftest::CaseResult;
 using selftest::read_bytes;
 using selftest::write_bytes;
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
+using Settings = selftest::FakeToolSettings;
 
 const fs::path kNineFake = fs::path(selftest::kSourceRoot) / "selftest/cases/nine_fake";
-
-// The settings under which the nine pass (fake_golden/<golden name>.settings), one case at a time.
-Settings passing(std::string_view golden_name) {
-  const std::string text =
-      read_bytes(fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden" /
-                 (std::string(golden_name) + ".settings"));
-  Settings settings;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    if (const std::size_t equals = line.find('='); equals != std::string::npos) {
-      settings.emplace_back(line.substr(0, equals), line.substr(equals + 1));
-    }
-    at = end + 1;
-  }
-  return settings;
-}
 
 // The case NAME.case of a folder, as the suite reads it.
 const LoadedCase& case_in(const fs::path& folder, std::string_view name) {
@@ -115,7 +98,7 @@ TEST_F(CaseFilesTest, TheNineAsCaseFilesGiveTheVerdictsOfTheNine) {
     std::string trace(row.golden_name);
     for (const auto& [name, value] : row.settings) trace += " " + name + "=" + value;
     SCOPED_TRACE(trace);
-    Settings settings = passing(row.golden_name);
+    Settings settings = selftest::passing_settings(row.golden_name);
     settings.insert(settings.end(), row.settings.begin(), row.settings.end());
     apply(settings);
     const CaseResult nine = selftest::run_golden("golden_" + std::string(row.golden_name));

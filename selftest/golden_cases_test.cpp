@@ -32,30 +32,7 @@ using selftest::read_bytes;
 using selftest::run_golden;
 using selftest::ScopedEnv;
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-const fs::path kFakeGolden = fs::path(selftest::kSourceRoot) / "selftest/support/fake_golden";
-
-// The settings of fake_zib under which a case passes: `<golden name>.settings` beside the case's
-// fake golden files, one NAME=value a line (the value as fake_zib reads it, escapes and all).
-// Empty when the case has none.
-Settings passing(std::string_view golden_name) {
-  const fs::path file = kFakeGolden / (std::string(golden_name) + ".settings");
-  std::error_code ignored;
-  if (!fs::exists(file, ignored)) return {};
-  Settings settings;
-  const std::string text = read_bytes(file);
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    const std::size_t equals = line.find('=');
-    if (equals != std::string::npos) {
-      settings.emplace_back(line.substr(0, equals), line.substr(equals + 1));
-    }
-    at = end + 1;
-  }
-  return settings;
-}
+using Settings = selftest::FakeToolSettings;
 
 std::string golden_name_of(std::string_view test_name) {
   return std::string(test_name.substr(std::string_view("golden_").size()));
@@ -140,13 +117,13 @@ TEST_F(GoldenCasesTest, EveryCasePassesWithAToolThatGivesTheGoldenResults) {
   for (const TestEntry& entry : golden_tests()) {
     SCOPED_TRACE(entry.name);
     const std::string golden_name = golden_name_of(entry.name);
-    if (passing(golden_name).empty()) {
+    if (selftest::passing_settings(golden_name).empty()) {
       ADD_FAILURE() << entry.name << " has no settings of the fake tool under which it passes: add "
                     << golden_name << ".settings (NAME=value lines) and its golden files, with "
                     << "codes of their own, to selftest/support/fake_golden/";
       continue;
     }
-    const FakeSettings settings(passing(golden_name));
+    const FakeSettings settings(selftest::passing_settings(golden_name));
     const CaseResult result = run_golden(entry.name);
     EXPECT_TRUE(result.passed) << result.message;
     EXPECT_EQ(result.report, "");
@@ -272,7 +249,7 @@ const FailureCase kFailures[] = {
 TEST_F(GoldenCasesTest, EachFailedCheckEndsTheCaseWithItsWholeMessage) {
   for (const FailureCase& c : kFailures) {
     SCOPED_TRACE(c.message);
-    Settings settings = passing(golden_name_of(c.test));
+    Settings settings = selftest::passing_settings(golden_name_of(c.test));
     settings.insert(settings.end(), c.settings.begin(), c.settings.end());
     const FakeSettings fake(settings);
     const CaseResult result = run_golden(c.test);
@@ -291,7 +268,7 @@ TEST_F(GoldenCasesTest, EachFailedCheckEndsTheCaseWithItsWholeMessage) {
 }
 
 TEST_F(GoldenCasesTest, SetupAcceptsAFolderAsTheReadyEntry) {
-  const FakeSettings fake(passing("setup"));
+  const FakeSettings fake(selftest::passing_settings("setup"));
   set("FAKE_ZIB_MAKE_READY_SETUP", "folder");
   const CaseResult result = run_golden("golden_setup");
   EXPECT_TRUE(result.passed) << result.message;
@@ -312,14 +289,14 @@ TEST_F(GoldenCasesTest, ToolThatCannotStartFailsEachCaseWithItsStartText) {
   set("ZIB_BINARY", "");
   for (const auto& [test, text] : cases) {
     SCOPED_TRACE(test);
-    const FakeSettings fake(passing(golden_name_of(test)));
+    const FakeSettings fake(selftest::passing_settings(golden_name_of(test)));
     const CaseResult result = run_golden(test);
     ASSERT_FALSE(result.passed);
     EXPECT_EQ(result.message, text + ": " + detail);
     EXPECT_EQ(homes_left(), 0);
   }
   // The delivery without a setup does not use ZIB_BINARY at all.
-  const FakeSettings fake(passing("deliver_no_target"));
+  const FakeSettings fake(selftest::passing_settings("deliver_no_target"));
   EXPECT_TRUE(run_golden("golden_deliver_no_target").passed);
 }
 
@@ -329,7 +306,7 @@ TEST_F(GoldenCasesTest, DeliveryWithoutBashFailsWithTheDeliveryText) {
   set("PATH", empty.string());
   for (const std::string_view test : {"golden_deliver", "golden_deliver_no_target"}) {
     SCOPED_TRACE(test);
-    const FakeSettings fake(passing(golden_name_of(test)));
+    const FakeSettings fake(selftest::passing_settings(golden_name_of(test)));
     const CaseResult result = run_golden(test);
     ASSERT_FALSE(result.passed);
     EXPECT_EQ(result.message,
@@ -343,7 +320,7 @@ TEST_F(GoldenCasesTest, DeliverySetsUpPipesTheMessageAndStops) {
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
   set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
-  const FakeSettings fake(passing("deliver"));
+  const FakeSettings fake(selftest::passing_settings("deliver"));
   const CaseResult result = run_golden("golden_deliver");
   EXPECT_TRUE(result.passed) << result.message;
   const std::string tool = default_zib_binary().string();
@@ -357,7 +334,7 @@ TEST_F(GoldenCasesTest, DeliveryToNoTargetNeitherSetsUpNorStops) {
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
   set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
-  const FakeSettings fake(passing("deliver_no_target"));
+  const FakeSettings fake(selftest::passing_settings("deliver_no_target"));
   const CaseResult result = run_golden("golden_deliver_no_target");
   EXPECT_TRUE(result.passed) << result.message;
   EXPECT_EQ(read_bytes(log),
@@ -365,7 +342,7 @@ TEST_F(GoldenCasesTest, DeliveryToNoTargetNeitherSetsUpNorStops) {
 }
 
 TEST_F(GoldenCasesTest, DeliveryIgnoresHowSetupAndStopEnd) {
-  const FakeSettings fake(passing("deliver"));
+  const FakeSettings fake(selftest::passing_settings("deliver"));
   set("FAKE_ZIB_EXIT_SETUP", "9");
   set("FAKE_ZIB_STDERR_SETUP", "setup went wrong");
   set("FAKE_ZIB_EXIT_STOP", "7");
@@ -377,7 +354,7 @@ TEST_F(GoldenCasesTest, DeliveryIgnoresHowSetupAndStopEnd) {
 TEST_F(GoldenCasesTest, FailedDeliveryCheckSkipsTheStop) {
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
-  const FakeSettings fake(passing("deliver"));
+  const FakeSettings fake(selftest::passing_settings("deliver"));
   set("FAKE_ZIB_STDERR_DELIVER", "");
   EXPECT_FALSE(run_golden("golden_deliver").passed);
   const std::string tool = default_zib_binary().string();
@@ -392,7 +369,7 @@ TEST_F(GoldenCasesTest, ZibBinaryServesDirectRunsButNotTheDelivery) {
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
   set("FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE");
-  const FakeSettings fake(passing("deliver"));
+  const FakeSettings fake(selftest::passing_settings("deliver"));
   const CaseResult result = run_golden("golden_deliver");
   EXPECT_TRUE(result.passed) << result.message;
   const std::string tool = slash_text(default_zib_binary());
@@ -420,7 +397,7 @@ TEST_F(GoldenCasesTest, GoldenZibServesTheSettingsThePipelinesAndTheDirectRuns) 
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
   set("FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE");
-  const FakeSettings fake(passing("deliver"));
+  const FakeSettings fake(selftest::passing_settings("deliver"));
   const CaseResult result = run_golden("golden_deliver");
   EXPECT_TRUE(result.passed) << result.message;
   const std::string vars = " {ZIB=" + slash_text(tool) + "} {LIVE=" + slash_text(tool) + " live}";
@@ -438,7 +415,7 @@ TEST_F(GoldenCasesTest, GoldenZibServesTheSettingsThePipelinesAndTheDirectRuns) 
 TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextFallsBackToTheDefault) {
   if (!selftest::kRawBytesKept) GTEST_SKIP() << "values are always text on this system";
   set("ZIB_BINARY", "/nowhere/\xFF/zib");
-  const FakeSettings fake(passing("setup"));
+  const FakeSettings fake(selftest::passing_settings("setup"));
   const CaseResult result = run_golden("golden_setup");
   EXPECT_TRUE(result.passed) << result.message;
 }
@@ -450,7 +427,7 @@ TEST_F(GoldenCasesTest, CasesRunSideBySideInHomesOfTheirOwn) {
   std::vector<const TestEntry*> side_by_side;
   for (const TestEntry& entry : golden_tests()) {
     if (entry.name.starts_with("golden_deliver") || entry.name.starts_with("golden_stop")) continue;
-    const Settings s = passing(golden_name_of(entry.name));
+    const Settings s = selftest::passing_settings(golden_name_of(entry.name));
     if (s.empty()) continue;  // a case the fake tool cannot pass yet: see the test above
     const bool clashes = std::any_of(s.begin(), s.end(), [&all](const auto& setting) {
       return std::any_of(all.begin(), all.end(), [&setting](const auto& taken) {

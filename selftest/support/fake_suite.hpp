@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.hpp"
@@ -84,6 +86,32 @@ inline std::string process_tag() {
   return tag;
 }
 
+/// The fake tool's golden files, and beside them the settings under which each case passes.
+inline std::filesystem::path fake_golden_folder() {
+  return std::filesystem::path(kSourceRoot) / "selftest/support/fake_golden";
+}
+
+/// The settings of fake_zib, one NAME=value pair each, in the order written.
+using FakeToolSettings = std::vector<std::pair<std::string, std::string>>;
+
+/// The settings of fake_zib under which a golden case passes: `<golden name>.settings` beside the
+/// fake golden files, one NAME=value a line (the value as fake_zib reads it, escapes and all).
+/// Empty when the case has none.
+inline FakeToolSettings passing_settings(std::string_view golden_name) {
+  const std::string text =
+      read_bytes(fake_golden_folder() / (std::string(golden_name) + ".settings"));
+  FakeToolSettings settings;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    if (const std::size_t equals = line.find('='); equals != std::string::npos) {
+      settings.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    at = end + 1;
+  }
+  return settings;
+}
+
 /// Makes the golden folder (golden::golden_dir()) a fresh copy of the fake tool's golden files: a
 /// test before may have blessed them.
 inline void fresh_fake_golden_files() {
@@ -91,9 +119,7 @@ inline void fresh_fake_golden_files() {
   std::filesystem::remove_all(golden::golden_dir(), ignored);
   std::filesystem::remove(golden::golden_dir(), ignored);
   std::filesystem::create_directories(golden::golden_dir());
-  const std::filesystem::path source =
-      std::filesystem::path(kSourceRoot) / "selftest/support/fake_golden";
-  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+  for (const auto& entry : std::filesystem::directory_iterator(fake_golden_folder())) {
     if (entry.path().extension() == ".settings") continue;  // the fake tool's, not golden files
     std::filesystem::copy_file(entry.path(), golden::golden_dir() / entry.path().filename());
   }
