@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/abrupt_end.hpp"
+#include "platform/child_ending.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/standard_stream.hpp"
@@ -29,18 +30,7 @@ std::atomic<bool> g_untaken{false};
 }  // namespace
 
 std::string ending_signal_name(EndingSignal signal) {
-  switch (signal.number) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGQUIT:
-      return "SIGQUIT";
-    case SIGHUP:
-      return "SIGHUP";
-    case SIGTERM:
-      return "SIGTERM";
-    default:
-      return "signal " + std::to_string(signal.number);
-  }
+  return signal_name(signal.number);
 }
 
 void receive_ending_signals() {
