@@ -98,9 +98,6 @@ class FileReplacement {
   /// Closes the file beside the target and puts it in the target's place.
   Result<Unit, Error> commit();
 
-  /// The file beside the target that takes the new content.
-  const std::filesystem::path& temporary() const { return temporary_; }
-
  private:
   FileReplacement(OutputFile file, std::filesystem::path target, std::filesystem::path temporary,
                   std::uint64_t abrupt_end_id);
