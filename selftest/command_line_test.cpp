@@ -15,6 +15,7 @@
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/thread_count.hpp"
 #include "runner/options/option_table.hpp"
+#include "selftest/support/approved_text.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/stream_capture.hpp"
 
@@ -288,111 +289,8 @@ TEST_F(CommandLineTest, HelpIsShownBeforeAnyCheck) {
   }
 }
 
-TEST_F(CommandLineTest, HelpTextIsExact) {
-  EXPECT_EQ(help_text("golden_zib"), R"(Usage: golden_zib [OPTIONS] [FILTERS...]
-
-Options:
-        --include-ignored 
-                        Run ignored and not ignored tests
-        --ignored       Run only ignored tests
-        --force-run-in-process 
-                        Forces tests to run in the runner's own process, even
-                        where a failing test would end the whole process
-        --exclude-should-panic 
-                        Excludes tests that are marked as expected to panic
-        --test          Run tests and not benchmarks
-        --bench         Run benchmarks instead of tests
-        --list          List all tests and benchmarks
-        --fail-fast     Don't start new tests after the first failure
-    -h, --help          Display this message
-        --logfile PATH  Write logs to the specified file (deprecated)
-        --no-capture    don't capture stdout/stderr of each task, allow
-                        printing directly
-        --test-threads n_threads
-                        Number of threads used for running tests in parallel
-        --skip FILTER   Skip tests whose names contain FILTER (this flag can
-                        be used multiple times)
-    -q, --quiet         Display one character per test instead of one line.
-                        Alias to --format=terse
-        --exact         Exactly match filters rather than by substring
-        --color auto|always|never
-                        Configure coloring of output:
-                        auto = colorize if stdout is a tty and tests are run
-                        on serially (default);
-                        always = always colorize output;
-                        never = never colorize output;
-        --format pretty|terse|json|junit
-                        Configure formatting of output:
-                        pretty = Print verbose output;
-                        terse = Display one character per test;
-                        json = Output a json document;
-                        junit = Output a JUnit document
-        --show-output   Show captured stdout of successful tests
-    -Z unstable-options Enable the flags of unstable builds:
-                        unstable-options = Allow use of experimental features
-        --report-time   Show execution time of each test.
-                        Threshold values for colorized output can be
-                        configured via
-                        `GOLDEN_TEST_TIME_UNIT`,
-                        `GOLDEN_TEST_TIME_INTEGRATION` and
-                        `GOLDEN_TEST_TIME_DOCEXAMPLE` environment variables.
-                        Expected format of environment variable is
-                        `VARIABLE=WARN_TIME,CRITICAL_TIME`.
-                        Durations must be specified in milliseconds, e.g.
-                        `500,2000` means that the warn time
-                        is 0.5 seconds, and the critical time is 2 seconds.
-                        Not available for --format=terse
-        --ensure-time   Treat excess of the test execution time limit as
-                        error.
-                        Threshold values for this option can be configured via
-                        `GOLDEN_TEST_TIME_UNIT`,
-                        `GOLDEN_TEST_TIME_INTEGRATION` and
-                        `GOLDEN_TEST_TIME_DOCEXAMPLE` environment variables.
-                        Expected format of environment variable is
-                        `VARIABLE=WARN_TIME,CRITICAL_TIME`.
-                        `CRITICAL_TIME` here means the limit that should not
-                        be exceeded by test.
-        --shuffle       Run tests in random order
-        --shuffle-seed SEED
-                        Run tests in random order; seed the random number
-                        generator with SEED
-
-
-The FILTER string is tested against the name of all tests, and only those
-tests whose names contain the filter are run. Multiple filter strings may
-be passed, which will run all tests matching any of the filters.
-
-By default, all tests are run in parallel. This can be altered with the
---test-threads flag when running tests (set it to 1).
-
-By default, the tests are run in alphabetical order. Use --shuffle to run
-the tests in random order. Pass the generated "shuffle seed" to
---shuffle-seed to run the tests in the same order again. Note that
---shuffle and --shuffle-seed do not affect whether the tests are run in
-parallel.
-
-All tests have their standard output and standard error captured by default.
-This can be overridden with the --no-capture flag or setting GOLDEN_TEST_NOCAPTURE environment
-variable to a value other than "0".
-Logging is not captured by default.
-
-Test Attributes:
-
-    `kind = TestKind::Plain`
-        Marks a `TestEntry` as a test to be run. Its function takes no
-        arguments; the test passes when the function returns.
-    `kind = TestKind::Benchmark`
-        Marks a `TestEntry` as a benchmark, run with --bench. Without
-        --bench it runs once, as a plain test.
-    `should_panic = PanicExpectation::expected()`
-        The test passes only if its function fails. A text that the failure
-        message must contain may be given with
-        `should_panic = PanicExpectation::expected_with_text("text")`.
-    `ignored = true`
-        The test runner does not run the test in normal test runs; an
-        optional reason goes in `ignore_message`. Running with --ignored or
-        --include-ignored runs the ignored tests.
-)");
+TEST_F(CommandLineTest, HelpTextIsApproved) {
+  selftest::expect_approved("golden_zib_help.txt", help_text("golden_zib"));
 }
 
 TEST_F(CommandLineTest, LogfileWarningFollowsAllChecks) {

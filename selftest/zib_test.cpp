@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "selftest/support/approved_text.hpp"
 #include "zib/zib_commands.hpp"
 
 namespace gz::zib {
@@ -19,21 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsage =
-    "Usage: zib <command> [arguments]\n"
-    "\n"
-    "Commands:\n"
-    "  setup ID          create receiver ID and mark it ready\n"
-    "  list              print the ids of live receivers, one per line\n"
-    "  stop ID           remove receiver ID (no error if it is absent)\n"
-    "  stop --all        remove every receiver\n"
-    "  deliver TO FROM   store standard input as a message from FROM in TO's inbox\n"
-    "  cleanup-session   remove stale receivers and leftover temporary files\n"
-    "  session-resume    announce every live receiver again\n"
-    "  help, --help, -h  show this text\n"
-    "\n"
-    "Ids may contain letters, digits, '.', '_' and '-'.\n"
-    "State lives in $QMR_HOME, or in $HOME/.qmr when QMR_HOME is unset or empty.\n";
+// zib's usage text, as approved.
+const std::string& usage() {
+  static const std::string usage = selftest::approved_text("zib_usage.txt");
+  return usage;
+}
 
 struct Outcome {
   int code;
@@ -97,14 +88,18 @@ struct CommandCase {
   std::string err;
 };
 
+TEST_F(ZibTest, UsageTextIsApproved) {
+  selftest::expect_approved("zib_usage.txt", usage_text());
+}
+
 // Every command against an empty state folder, including the runs the golden files describe.
 TEST_F(ZibTest, CommandsOnEmptyStateGiveExactOutputs) {
   const std::vector<CommandCase> cases = {
-      {{}, "", kExitUsage, "", "zib: no command given\n" + kUsage},
-      {{"foobar"}, "", kExitUsage, "", "zib: unknown command 'foobar'\n" + kUsage},
-      {{"--help"}, "", kExitOk, kUsage, ""},
-      {{"-h"}, "", kExitOk, kUsage, ""},
-      {{"help"}, "", kExitOk, kUsage, ""},
+      {{}, "", kExitUsage, "", "zib: no command given\n" + usage()},
+      {{"foobar"}, "", kExitUsage, "", "zib: unknown command 'foobar'\n" + usage()},
+      {{"--help"}, "", kExitOk, usage(), ""},
+      {{"-h"}, "", kExitOk, usage(), ""},
+      {{"help"}, "", kExitOk, usage(), ""},
       {{"list"}, "", kExitOk, "", "No zibs.\n"},
       {{"setup", "testid"}, "", kExitOk, "", "READY:testid\n"},
       {{"stop", "nosuchid"}, "", kExitOk, "", "STOPPED:nosuchid\n"},
@@ -125,33 +120,33 @@ TEST_F(ZibTest, CommandsOnEmptyStateGiveExactOutputs) {
 
 TEST_F(ZibTest, WrongArgumentCountsAreUsageErrors) {
   const std::vector<CommandCase> cases = {
-      {{"setup"}, "", kExitUsage, "", "zib: 'setup' takes 1 argument (ID), got 0\n" + kUsage},
+      {{"setup"}, "", kExitUsage, "", "zib: 'setup' takes 1 argument (ID), got 0\n" + usage()},
       {{"setup", "a", "b"},
        "",
        kExitUsage,
        "",
-       "zib: 'setup' takes 1 argument (ID), got 2\n" + kUsage},
-      {{"list", "x"}, "", kExitUsage, "", "zib: 'list' takes no arguments, got 1\n" + kUsage},
+       "zib: 'setup' takes 1 argument (ID), got 2\n" + usage()},
+      {{"list", "x"}, "", kExitUsage, "", "zib: 'list' takes no arguments, got 1\n" + usage()},
       {{"stop"},
        "",
        kExitUsage,
        "",
-       "zib: 'stop' takes 1 argument (ID or --all), got 0\n" + kUsage},
+       "zib: 'stop' takes 1 argument (ID or --all), got 0\n" + usage()},
       {{"deliver", "to"},
        "",
        kExitUsage,
        "",
-       "zib: 'deliver' takes 2 arguments (TO FROM), got 1\n" + kUsage},
+       "zib: 'deliver' takes 2 arguments (TO FROM), got 1\n" + usage()},
       {{"cleanup-session", "x"},
        "",
        kExitUsage,
        "",
-       "zib: 'cleanup-session' takes no arguments, got 1\n" + kUsage},
+       "zib: 'cleanup-session' takes no arguments, got 1\n" + usage()},
       {{"session-resume", "x", "y"},
        "",
        kExitUsage,
        "",
-       "zib: 'session-resume' takes no arguments, got 2\n" + kUsage},
+       "zib: 'session-resume' takes no arguments, got 2\n" + usage()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
