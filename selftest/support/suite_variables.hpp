@@ -5,14 +5,15 @@
 
 #include <string_view>
 
+#include "selftest/suite_variable_list.hpp"
+
 namespace gz::selftest {
 
-/// Whether `name` steers golden_zib: every GOLDEN_ variable, the tool's location and the ones
-/// that decide colour.
+/// Whether `name` steers golden_zib: every GOLDEN_ variable, a new one not yet listed included,
+/// and every other variable of the list in cmake/suite_variables.cmake.
 inline bool is_suite_variable(std::string_view name) {
   if (name.starts_with("GOLDEN_")) return true;
-  for (const std::string_view suite :
-       {"NO_COLOR", "ZIB_BINARY", "TERM", "TERMINFO", "TERMINFO_DIRS", "MSYSCON"}) {
+  for (const std::string_view suite : kSuiteVariables) {
     if (name == suite) return true;
   }
   return false;

@@ -1,0 +1,2 @@
+const char* two = "GOLDEN_TWO";
+const char* prefix = "GOLDEN_";

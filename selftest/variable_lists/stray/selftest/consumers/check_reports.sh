@@ -1,0 +1,3 @@
+case "$name" in
+  GOLDEN_* | TERM) unset "$name" ;;
+esac
