@@ -41,7 +41,11 @@ if(NOT status EQUAL 0)
 endif()
 execute_process(COMMAND "${hostile}/build/golden_zib" WORKING_DIRECTORY "${WORK}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT out MATCHES "\ntest result: ok\\. 9 passed;")
+# The nine and the maintainer's case files, however many there are.
+file(GLOB case_files "${hostile}/tests/golden/zib/cases/*.case")
+list(LENGTH case_files case_count)
+math(EXPR test_count "9 + ${case_count}")
+if(NOT status EQUAL 0 OR NOT out MATCHES "\ntest result: ok\\. ${test_count} passed;")
   message(FATAL_ERROR "golden_zib in ${hostile} ended with ${status}:\n${out}${err}")
 endif()
 
