@@ -94,7 +94,7 @@ Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_vi
 
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
                                GoldenForm form) {
-  if (auto refused = platform::refuse_all_but_file(path); !refused) return refused;
+  // Read as the comparison reads it: what is no regular file gives none, and is refused there.
   return bless_file(path, content, form, content_of(path));
 }
 
