@@ -37,9 +37,9 @@ std::mutex& arrival_lock() {
 }
 
 struct LastWords {
-  // Timed: an end by a signal waits for a writing of them under way, but not for ever (a
-  // standard error that takes nothing).
-  std::timed_mutex lock;
+  // An end by a signal waits for a writing of them under way, but not for ever (a standard
+  // error that takes nothing): it tries the lock for a while.
+  std::mutex lock;
   std::string (*words)() = nullptr;
   bool written = false;
 };
@@ -117,7 +117,12 @@ void set_last_words(std::string (*words)()) {
 
 void write_last_words() {
   LastWords& last = last_words();
-  std::unique_lock hold(last.lock, kLastWordsPatience);
+  std::unique_lock hold(last.lock, std::try_to_lock);
+  const auto until = std::chrono::steady_clock::now() + kLastWordsPatience;
+  while (!hold.owns_lock() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)hold.try_lock();
+  }
   if (!hold.owns_lock() || last.written || last.words == nullptr) return;
   last.written = true;
   std::string text;
