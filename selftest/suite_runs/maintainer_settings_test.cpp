@@ -713,6 +713,49 @@ TEST_F(MaintainerSettingsTest, InterruptEndsTheToolsAndTheirJobsAndTheProgramAsC
   }
 }
 
+TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyWhatFinishedAsCtrlCDoes) {
+  // The same end as Ctrl-C's on every system (on Windows, wine's): the nine and a case file cut
+  // off bless nothing, the test that finished is blessed, and the summary comes last.
+  every_case_passes_with_code("0");
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path hang_id = scratch() / "hang.id";
+  const fs::path log = scratch() / "results.log";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_HANG", hang_id.string());
+  set("FAKE_ZIB_SLEEP_SETUP", "forever");
+  set("FAKE_ZIB_SLEEP_HANG", "forever");
+  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  const std::string hangs = "  $ zib hang\n  exit 3\n";
+  const fs::path cases = case_folder(scratch() / "cases", {{"hangs.case", hangs}});
+  set("GOLDEN_BLESS", "1");
+  set("GOLDEN_CASES", cases.string());
+  // The signal comes once both tools run and the test that finishes is in the log.
+  set("INTERRUPTING_SUITE_WHEN", setup_id.string() + "|" + hang_id.string() + "|" + log.string());
+  const KillOnExit leftovers{{setup_id, hang_id}};
+  platform::ChildSpec spec;
+  spec.program = INTERRUPTING_SUITE;
+  spec.args = {"--test-threads",     "3",           "--logfile",
+               log.string(),         "--exact",     "golden_setup",
+               "golden_unknown_cmd", "golden_hangs"};
+  const auto ending =
+      platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  const std::string name = selftest::kWindows ? "Ctrl-C" : "SIGINT";
+  EXPECT_EQ(ending->err, "interrupted by " + name +
+                             ": 2 tests did not finish: golden_hangs, golden_setup\n"
+                             "golden files changed by blessing:\n  " +
+                             platform::path_text(golden_dir() / "unknown_cmd.exitcode") +
+                             ": 19 -> 0\n");
+  EXPECT_EQ(read_bytes(log), "ok golden_unknown_cmd\n");
+  EXPECT_EQ(exit_code_file("setup"), "16\n");
+  EXPECT_EQ(exit_code_file("unknown_cmd"), "0\n");
+  EXPECT_EQ(read_bytes(cases / "hangs.case"), hangs);
+  for (const fs::path& file : {setup_id, hang_id}) {
+    EXPECT_TRUE(selftest::ends_within(read_id(file), kEndPatience)) << file;
+  }
+  EXPECT_EQ(homes_left(), 0);
+}
+
 #ifndef _WIN32
 // A program started by a shell that writes the program's process id into a file first (the shell
 // execs the program), on a thread of this test, so that the test can signal it while it runs. A
