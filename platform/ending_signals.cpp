@@ -6,11 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
+#include "platform/standard_stream.hpp"
 
 namespace gz::platform {
 namespace {
@@ -25,6 +28,29 @@ struct HandlerSlot {
 
 // Set by the first ending signal, never cleared: the program ends by it.
 std::atomic<bool> g_ending{false};
+
+// Taken when the first signal arrives and around each step that must come wholly before it
+// (unless_ending_signal).
+std::mutex& arrival_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct LastWords {
+  // An end by a signal waits for a writing of them under way, but not for ever (a standard
+  // error that takes nothing): it tries the lock for a while.
+  std::mutex lock;
+  std::string (*words)() = nullptr;
+  bool written = false;
+};
+
+LastWords& last_words() {
+  static LastWords instance;
+  return instance;
+}
+
+// How long an end by a signal waits for the last words that another thread is writing.
+constexpr std::chrono::seconds kLastWordsPatience{1};
 
 // How long the end by a second signal looks for processes that left their groups.
 constexpr std::chrono::milliseconds kSecondSignalSweep{500};
@@ -76,8 +102,47 @@ bool ending_signal_arrived() {
   return g_ending.load();
 }
 
+bool unless_ending_signal(const std::function<void()>& step) {
+  const std::lock_guard hold(arrival_lock());
+  if (g_ending.load()) return false;
+  step();
+  return true;
+}
+
+void set_last_words(std::string (*words)()) {
+  LastWords& last = last_words();
+  const std::lock_guard hold(last.lock);
+  last.words = words;
+}
+
+void write_last_words() {
+  LastWords& last = last_words();
+  std::unique_lock hold(last.lock, std::try_to_lock);
+  const auto until = std::chrono::steady_clock::now() + kLastWordsPatience;
+  while (!hold.owns_lock() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)hold.try_lock();
+  }
+  if (!hold.owns_lock() || last.written || last.words == nullptr) return;
+  last.written = true;
+  std::string text;
+  try {
+    text = last.words();
+  } catch (const std::bad_alloc&) {
+    text = "no memory was left for the program's last words\n";
+  }
+  // Nothing more can be done when standard error itself fails.
+  (void)write_standard(StandardStream::Error, text);
+}
+
 void deliver_ending_signal(EndingSignal signal) {
-  if (g_ending.exchange(true)) {
+  bool again = g_ending.load();
+  if (!again) {
+    // A step of unless_ending_signal under way ends first; none begins after this.
+    const std::lock_guard hold(arrival_lock());
+    again = g_ending.exchange(true);
+  }
+  if (again) {
     stop_contained_groups(signal);
     // What left the groups goes too, as far as a moment allows.
     (void)stop_descendants_within(kSecondSignalSweep);

@@ -4,6 +4,7 @@
 // ends by the signal.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace gz::platform {
@@ -70,9 +71,24 @@ void deliver_ending_signal(EndingSignal signal);
 /// test writes into its captured output from now on is never shown.
 bool ending_signal_arrived();
 
+/// Runs `step` unless an ending signal has reached deliver_ending_signal, under a lock that the
+/// signal's arrival takes, so that the signal comes wholly before the step or after it: for what
+/// must not happen once the program is ending (a blessed file taking its place, which only a test
+/// that finished may do). Answers whether it ran. `step` is short and waits for no signal.
+bool unless_ending_signal(const std::function<void()>& step);
+
+/// What the program writes last on standard error, however it ends: `words` gives the text (the
+/// summary of blessing). Written once, by write_last_words or, when the program ends by an ending
+/// signal, by end_by; set once, before the run.
+void set_last_words(std::string (*words)());
+
+/// Writes the last words now unless they were written; nothing when none were set.
+void write_last_words();
+
 /// Ends the program as the signal ends it when nothing handles it: POSIX by the signal with its
 /// default action, so that a shell sees 128 + its number; Windows with STATUS_CONTROL_C_EXIT.
-/// A contained start under way is let finish first, so that its group is stopped.
+/// A contained start under way is let finish first, so that its group is stopped. The last words
+/// (set_last_words) come after everything else it writes.
 [[noreturn]] void end_by(EndingSignal signal);
 
 }  // namespace gz::platform

@@ -82,6 +82,8 @@ void end_by(EndingSignal signal) {
   const StartsHeldBack no_starts;
   // What the run's owners had no time to remove goes now: their processes are stopped.
   remove_for_abrupt_end();
+  // The program's last words (set_last_words) come after everything else it wrote.
+  write_last_words();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);

@@ -66,6 +66,8 @@ void end_by(EndingSignal /*signal*/) {
   const StartsHeldBack no_starts;
   // What the run's owners had no time to remove goes now: their processes are stopped.
   remove_for_abrupt_end();
+  // The program's last words (set_last_words) come after everything else it wrote.
+  write_last_words();
   // At once, as the default handler would, but without running the C library's exit handlers
   // while other threads may hold its locks. Every job ends as its last handle closes.
   ::TerminateProcess(::GetCurrentProcess(), kControlCExit);

@@ -101,6 +101,8 @@ Result<Unit, Error> FileReplacement::write_all(std::string_view bytes) {
 
 Result<Unit, Error> FileReplacement::commit() {
   if (auto closed = naming_target(file_.close()); !closed) return closed;
+  // What took the target's place during a long run is left as it is.
+  if (auto place = refuse_all_but_file(target_); !place) return place;
   if (auto replaced = replace_file(temporary_, target_); !replaced) return replaced;
   forget_abrupt_end_removal(std::exchange(abrupt_end_id_, 0));
   done_ = true;

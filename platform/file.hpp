@@ -33,9 +33,10 @@ class OutputFile {
   /// Closes the file; some systems report a failed write only then.
   Result<Unit, Error> close();
 
-  /// Gives the file the permissions of the regular file at `other` (POSIX: its mode bits), so
-  /// that a file that takes its place changes nothing but its content; nothing when no file is
-  /// there, and nothing on Windows, whose new file inherits its folder's.
+  /// Gives the file the permissions of the regular file at `other` (POSIX: its owner and group
+  /// where the process may set them, then its mode bits), so that a file that takes its place
+  /// changes nothing but its content; nothing when no file is there, and nothing on Windows,
+  /// whose new file inherits its folder's.
   Result<Unit, Error> take_permissions_of(const std::filesystem::path& other);
 
  private:
@@ -56,6 +57,18 @@ Result<Unit, Error> refuse_folder(const std::filesystem::path& path);
 /// that the program writes or replaces at a path its caller names goes through this first, so
 /// that no node of the system's, no pipe and nothing a link points at is written or replaced.
 Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path);
+
+/// Succeeds when nothing, or anything but a regular file, is at `path`, or a regular file that
+/// its owner may write; fails with an error of kind permission denied, "it is read-only", for a
+/// regular file without write permission for its owner (POSIX: no owner write bit, as 0444;
+/// Windows: the read-only attribute). A superuser may replace such a file: what the program
+/// replaces for its user goes through this first, so that it never does.
+Result<Unit, Error> refuse_read_only(const std::filesystem::path& path);
+
+/// Whether `a` and `b` name one file or folder, links followed (POSIX: the same device and
+/// inode; Windows: the same volume and file index), however each is spelled; false when either
+/// cannot be looked at.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 /// The whole content of a file, or the system's error for opening or reading it. What is not a
 /// regular file once a link is followed (a FIFO, a device, a socket) is refused as by
@@ -95,7 +108,9 @@ class FileReplacement {
   /// Writes all of `bytes` straight to the file beside the target.
   Result<Unit, Error> write_all(std::string_view bytes);
 
-  /// Closes the file beside the target and puts it in the target's place.
+  /// Closes the file beside the target and puts it in the target's place. What the target is
+  /// is looked at again first: anything but a regular file put there since the replacement was
+  /// made (a link, a device, a FIFO, a folder) is refused as `create` refuses it, and stays.
   Result<Unit, Error> commit();
 
  private:

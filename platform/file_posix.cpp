@@ -65,7 +65,18 @@ Result<Unit, Error> OutputFile::take_permissions_of(const std::filesystem::path&
     return Err{system_error(errno, path_text(other))};
   }
   if (!S_ISREG(status.st_mode)) return Unit{};
-  if (::fchmod(static_cast<int>(handle_.get()), status.st_mode & 07777) != 0) {
+  // The owner first, since a change of owner may clear the set-user-ID bits. Where the process
+  // may not give the file that owner (an ordinary user, another user's file, an owner that a user
+  // namespace does not map), it keeps the group where it may, and is the process's own otherwise.
+  const int fd = static_cast<int>(handle_.get());
+  const auto not_allowed = [] { return errno == EPERM || errno == EINVAL; };
+  if (::fchown(fd, status.st_uid, status.st_gid) != 0) {
+    if (!not_allowed()) return Err{system_error(errno, path_text_)};
+    if (::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0 && !not_allowed()) {
+      return Err{system_error(errno, path_text_)};
+    }
+  }
+  if (::fchmod(fd, status.st_mode & 07777) != 0) {
     return Err{system_error(errno, path_text_)};
   }
   return Unit{};
@@ -106,6 +117,20 @@ Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path) {
   if (S_ISDIR(status.st_mode)) return Err{system_error(EISDIR, path_text(path))};
   if (const char* kind = other_kind(status.st_mode)) return Err{refusal(kind, path)};
   return Unit{};
+}
+
+Result<Unit, Error> refuse_read_only(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return Unit{};
+  if ((status.st_mode & S_IWUSR) != 0) return Unit{};
+  return Err{error_of_kind(std::errc::permission_denied, "it is read-only", path_text(path))};
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 Result<std::string, Error> read_file(const std::filesystem::path& path) {

@@ -1,6 +1,8 @@
 // Files on Windows: CreateFileW, ReadFile, WriteFile, CloseHandle and MoveFileExW, each failure its
 // system code.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -84,6 +86,39 @@ Result<Unit, Error> refuse_all_but_file(const std::filesystem::path& path) {
   if (kind == nullptr) return Unit{};
   return Err{error_of_kind(std::errc::invalid_argument,
                            "it is " + std::string(kind) + ", not a regular file", path_text(path))};
+}
+
+Result<Unit, Error> refuse_read_only(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Unit{};
+  constexpr DWORD kNotAFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if ((attributes & kNotAFile) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return Unit{};
+  return Err{error_of_kind(std::errc::permission_denied, "it is read-only", path_text(path))};
+}
+
+namespace {
+
+// The volume and file index of what `path` names, links followed; none when it cannot be opened.
+std::optional<std::pair<DWORD, std::uint64_t>> file_identity(const std::filesystem::path& path) {
+  const HANDLE opened =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+  const OwnedHandle entry(as_value(opened));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileInformationByHandle(opened, &information) == 0) return std::nullopt;
+  const std::uint64_t index =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32U) | information.nFileIndexLow;
+  return std::pair{information.dwVolumeSerialNumber, index};
+}
+
+}  // namespace
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto first = file_identity(a);
+  const auto second = file_identity(b);
+  return first && second && *first == *second;
 }
 
 Result<std::string, Error> read_file(const std::filesystem::path& path) {

@@ -385,5 +385,55 @@ TEST_F(CaseFileRunTest, AFailedCaseLeavesWhatBlessingWouldWriteInTheActualFolder
   EXPECT_EQ(read_bytes(actual / "actual.case"), "  $ zib list\n  stdout:\n    ...\n  exit 3\n");
 }
 
+TEST_F(CaseFileRunTest, ACaseThatAStepDidNotRunThroughBlessesNothing) {
+  // The first step would be blessed (exit 0); the second is stopped at its time limit, so the case
+  // did not give what the tool does, and its file stays as it is.
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  set("GOLDEN_BLESS", "1");
+  const std::string text = "  %timeout 0.3\n  $ zib stop --all\n  exit 5\n  $ zib list\n  exit 0\n";
+  const WrittenCase written = write_case("cut", text);
+  const CaseResult result = run_file(case_in(written.folder, "cut"));
+  ASSERT_FALSE(result.passed);
+  EXPECT_NE(result.message.find("ran out of time after 0.3 s (%timeout)"), std::string::npos)
+      << result.message;
+  EXPECT_EQ(read_bytes(written.file), text);
+  EXPECT_EQ(homes_left(), 0);
+}
+
+TEST_F(CaseFileRunTest, WhatBlessingWouldWriteReplacesTheActualFileAndNeverWritesIntoIt) {
+  set("FAKE_ZIB_EXIT_LIST", "3");
+  const std::string text = "  $ zib list\n  exit 0\n";
+  const WrittenCase written = write_case("actual", text);
+  const fs::path actual = scratch() / "actual";
+  fs::create_directories(actual);
+  // A second name of the file there: a write into the file would change it too.
+  write_bytes(scratch() / "elsewhere", "an older file\n");
+  fs::create_hard_link(scratch() / "elsewhere", actual / "actual.case");
+  set("GOLDEN_ACTUAL_DIR", actual.string());
+  const CaseResult result = run_file(case_in(written.folder, "actual"));
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(read_bytes(actual / "actual.case"), "  $ zib list\n  exit 3\n");
+  EXPECT_EQ(read_bytes(scratch() / "elsewhere"), "an older file\n");
+  EXPECT_EQ(read_bytes(written.file), text);
+}
+
+TEST_F(CaseFileRunTest, AnActualFolderThatIsTheCaseFolderTakesNothing) {
+  // Refused at the start (see the runs of golden_zib); should the folder become the case folder
+  // afterwards, the case file is still not written.
+  set("FAKE_ZIB_EXIT_LIST", "3");
+  const std::string text = "  $ zib list\n  exit 0\n";
+  const WrittenCase written = write_case("actual", text);
+  set("GOLDEN_CASES", written.folder.string());
+  set("GOLDEN_ACTUAL_DIR", (written.folder / ".").string());
+  const CaseResult result = run_file(case_in(written.folder, "actual"));
+  EXPECT_FALSE(result.passed);
+  EXPECT_EQ(read_bytes(written.file), text);
+  EXPECT_NE(result.report.find("could not write " +
+                               platform::path_text(written.folder / "." / "actual.case") +
+                               ": its folder is the folder of the case files\n"),
+            std::string::npos)
+      << result.report;
+}
+
 }  // namespace
 }  // namespace gz::golden::cases

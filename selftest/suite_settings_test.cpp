@@ -5,9 +5,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "platform/file.hpp"
+#include "platform/system_error.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
 #include "tests/golden_bless.hpp"
@@ -22,6 +29,11 @@ using selftest::write_bytes;
 using std::chrono::nanoseconds;
 
 class SuiteSettingsTest : public selftest::FakeSuiteTest {};
+
+// The system's number for errors of `kind`, as an error message gives it.
+std::string number_of(std::errc kind) {
+  return std::to_string(platform::error_of_kind(kind, "").code.value());
+}
 
 TEST(TimeoutText, PositiveDecimalSecondsAreTaken) {
   const std::pair<std::string_view, nanoseconds> cases[] = {
@@ -185,6 +197,83 @@ TEST_F(SuiteSettingsTest, BlessingLeavesAFileThatHoldsTheContentAlone) {
             (std::vector<BlessedFile>{{platform::path_text(code), "17", "17"}}));
   EXPECT_EQ(read_bytes(code), "17");
 }
+
+TEST_F(SuiteSettingsTest, BlessingLeavesAFileThatChangedSinceItWasReadAsItIs) {
+  const fs::path folder = scratch() / "golden";
+  fs::create_directories(folder);
+  const fs::path code = folder / "setup.exitcode";
+  struct Case {
+    const char* name;
+    std::optional<std::string> read;  // what the run read
+    std::optional<std::string> now;   // what the file holds when it is blessed
+  };
+  const Case cases[] = {
+      {"edited", "16\n", "16\nan edit\n"},
+      {"made meanwhile", std::nullopt, "16\n"},
+      {"removed meanwhile", "16\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(code);
+    if (c.now) write_bytes(code, *c.now);
+    const auto blessed = bless_file(code, "0\n", GoldenForm::Number, c.read);
+    ASSERT_FALSE(blessed);
+    EXPECT_EQ(detailed(blessed.error()),
+              "at path \"" + platform::path_text(code) +
+                  "\": it changed since the run read it, and is left as it is (os error " +
+                  number_of(std::errc::device_or_resource_busy) + ", kind resource busy)");
+    EXPECT_EQ(fs::exists(code), c.now.has_value());
+    if (c.now) {
+      EXPECT_EQ(read_bytes(code), *c.now);
+    }
+    EXPECT_EQ(names_in(folder).size(), c.now ? 1U : 0U);  // nothing left beside it
+    EXPECT_EQ(changes_under(folder), std::vector<BlessedFile>{});
+  }
+  // The same content is no change, however it came there.
+  write_bytes(code, "0\n");
+  EXPECT_TRUE(bless_file(code, "0\n", GoldenForm::Number, std::string("16\n")));
+}
+
+TEST_F(SuiteSettingsTest, BlessingRefusesAReadOnlyFileAndLeavesIt) {
+  const fs::path folder = scratch() / "golden";
+  fs::create_directories(folder);
+  const fs::path code = folder / "setup.exitcode";
+  write_bytes(code, "16\n");
+  fs::permissions(code, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const fs::perms before = fs::status(code).permissions();
+  // Also for a superuser, whom the system would let replace it.
+  const auto blessed = bless_file(code, "0\n", GoldenForm::Number);
+  fs::permissions(code, fs::perms::owner_all);
+  ASSERT_FALSE(blessed);
+  EXPECT_EQ(detailed(blessed.error()),
+            "at path \"" + platform::path_text(code) + "\": it is read-only (os error " +
+                number_of(std::errc::permission_denied) + ", kind permission denied)");
+  EXPECT_EQ(read_bytes(code), "16\n");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"setup.exitcode"});
+  EXPECT_EQ(changes_under(folder), std::vector<BlessedFile>{});
+  fs::permissions(code, before);
+  // A file that already holds the content is not written, so nothing is refused.
+  EXPECT_TRUE(bless_file(code, "16\n", GoldenForm::Number));
+  fs::permissions(code, fs::perms::owner_all);
+}
+
+#ifndef _WIN32
+TEST_F(SuiteSettingsTest, BlessingKeepsTheFilesOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a superuser gives a file another user's owner";
+  const fs::path folder = scratch() / "golden";
+  fs::create_directories(folder);
+  const fs::path code = folder / "setup.exitcode";
+  write_bytes(code, "16\n");
+  constexpr uid_t kOther = 65534;
+  ASSERT_EQ(::chown(code.c_str(), kOther, kOther), 0);
+  ASSERT_TRUE(bless_file(code, "0\n", GoldenForm::Number));
+  struct stat status {};
+  ASSERT_EQ(::stat(code.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kOther);
+  EXPECT_EQ(status.st_gid, kOther);
+  EXPECT_EQ(read_bytes(code), "0\n");
+}
+#endif
 
 TEST_F(SuiteSettingsTest, BlessingIntoAFolderThatCannotHoldFilesGivesTheSystemsError) {
   // A file where the folder should be: no system lets that take a new file, whoever runs it.

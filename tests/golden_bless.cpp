@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "common/utf8.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 
 namespace gz::golden {
 namespace {
@@ -39,21 +44,58 @@ std::string shown(const std::optional<std::string>& content, GoldenForm form) {
   return text.empty() ? "(empty)" : text;
 }
 
+// A file's content, or none when it cannot be read (it is missing, as a rule).
+std::optional<std::string> content_of(const std::filesystem::path& path) {
+  auto read = platform::read_file(path);
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
+Error changed_meanwhile(const std::filesystem::path& path) {
+  return platform::error_of_kind(std::errc::device_or_resource_busy,
+                                 "it changed since the run read it, and is left as it is",
+                                 platform::path_text(path));
+}
+
 }  // namespace
 
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
-                               GoldenForm form) {
+                               GoldenForm form, const std::optional<std::string>& read) {
   // What is not a regular file is neither read (a FIFO would never end) nor replaced.
   if (auto refused = platform::refuse_all_but_file(path); !refused) return refused;
-  std::optional<std::string> old_content;
-  if (auto read = platform::read_file(path)) old_content = std::move(*read);
-  if (old_content == content) return Unit{};
+  const std::optional<std::string> now = content_of(path);
+  if (now == content) return Unit{};
+  if (now != read) return Err{changed_meanwhile(path)};
+  if (auto refused = platform::refuse_read_only(path); !refused) return refused;
 
-  if (auto written = platform::replace_file_content(path, content); !written) return written;
-  const std::lock_guard<std::mutex> hold(changes().lock);
-  changes().files.push_back(
-      {platform::path_text(path), shown(old_content, form), shown(std::string(content), form)});
-  return Unit{};
+  auto replacement = platform::FileReplacement::create(path);
+  if (!replacement) return Err{replacement.error()};
+  if (auto written = replacement->write_all(content); !written) return written;
+  Result<Unit, Error> committed = Unit{};
+  const bool in_time = platform::unless_ending_signal([&] {
+    // Looked at once more, as late as can be: an edit while the new file was written stays.
+    if (content_of(path) != read) {
+      committed = Err{changed_meanwhile(path)};
+      return;
+    }
+    committed = replacement->commit();
+    if (!committed) return;
+    const std::lock_guard<std::mutex> hold(changes().lock);
+    changes().files.push_back(
+        {platform::path_text(path), shown(now, form), shown(std::string(content), form)});
+  });
+  if (!in_time) {
+    return Err{platform::error_of_kind(std::errc::interrupted,
+                                       "the run is ending by a signal: nothing more is blessed",
+                                       platform::path_text(path))};
+  }
+  return committed;
+}
+
+Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
+                               GoldenForm form) {
+  // Read as the comparison reads it: what is no regular file gives none, and is refused there.
+  return bless_file(path, content, form, content_of(path));
 }
 
 std::vector<BlessedFile> blessed_files() {
@@ -73,6 +115,10 @@ std::vector<BlessedFile> blessed_files() {
   sorted.reserve(files.size());
   for (const std::size_t at : order) sorted.push_back(std::move(files[at]));
   return sorted;
+}
+
+std::string summary_of_blessing() {
+  return blessing_summary(blessed_files());
 }
 
 std::string blessing_summary(const std::vector<BlessedFile>& files) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +30,25 @@ enum class GoldenForm {
 };
 
 /// Writes `content` into the golden file `path` unless it holds exactly that already: first into a
-/// new file beside it, which then takes its place in one step, so that no reader ever sees a part.
-/// A change is remembered for the summary. Gives the system's error of a step that failed, after
-/// removing the new file.
+/// new file beside it, which then takes its place in one step, so that no reader ever sees a part;
+/// the file keeps its permissions and, where the process may set it, its owner. `read` is what the
+/// file held when the run read it (none: it was missing); a file that holds anything else by the
+/// time it would be replaced changed meanwhile, and is refused. So is a read-only file. The new
+/// file takes the place of the old only while no ending signal has come: a test that the signal
+/// cut off blesses nothing. A change is remembered for the summary. Gives the error of a step that
+/// failed, or of the refusal, naming the file, after removing the new file.
+Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
+                               GoldenForm form, const std::optional<std::string>& read);
+/// The same for a file that is read first, here.
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
                                GoldenForm form);
 
 /// The files changed so far in this process, sorted by path.
 std::vector<BlessedFile> blessed_files();
+
+/// The summary of the files changed so far (blessing_summary of blessed_files), which the program
+/// writes as its last words however it ends.
+std::string summary_of_blessing();
 
 /// The summary for standard error: "golden files changed by blessing:" and a line per file, or
 /// "no golden file changed by blessing" when the list is empty.

@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
                                        "error: " + tests.error() + "\n");
     return 101;
   }
+  // What blessing changed is summed up as the program ends, also when a signal ends it.
+  if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {
+    gz::platform::set_last_words(gz::golden::summary_of_blessing);
+  }
   // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
   // system, and goes when the run ends.
   (void)gz::platform::adopt_orphans();
@@ -41,9 +45,6 @@ int main(int argc, char** argv) {
     const gz::platform::StartsHeldBack no_starts;
     (void)gz::platform::stop_descendants();
   }
-  if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {
-    const auto summary = gz::golden::blessing_summary(gz::golden::blessed_files());
-    (void)gz::platform::write_standard(gz::platform::StandardStream::Error, summary);
-  }
+  gz::platform::write_last_words();
   return status;
 }

@@ -11,6 +11,7 @@
 #include "common/quoting.hpp"
 #include "common/utf8.hpp"
 #include "platform/child_ending.hpp"
+#include "platform/ending_signals.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"
 #include "runner/vocabulary/failure.hpp"
@@ -182,6 +183,17 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   }
   // What the child left running stays until its home goes; without a home, it goes now.
   if (home_ != nullptr) home_->keep(std::move(run->group));
+  // Once an ending signal has come, the suite stops every group: how the child ended is then the
+  // suite's doing, never the tool's exit code, and no check or blessing may take it for one.
+  if (platform::ending_signal_arrived()) {
+    std::string what = "`";
+    what += text();
+    what += "` was stopped as the run ends by a signal: how it ended is not the tool's";
+    return Err{platform::ChildError{platform::ChildFailure::NotWaited,
+                                    platform::error_of_kind(std::errc::interrupted, what),
+                                    {},
+                                    {}}};
+  }
   return CapturedRun{run->exit_code, run->signal, std::move(run->out), std::move(run->err)};
 }
 

@@ -59,6 +59,8 @@ class ZibCommand {
   /// the command ran out of time. The child runs in a group of its own (a POSIX process group, a
   /// Windows job); what is left of that group is stopped when the command's home goes, or at the
   /// end of the run for a command made without a home.
+  /// A child that ends after an ending signal came was stopped by the suite: its run is an error
+  /// (of kind interrupted), never an exit code of the tool's.
   /// With GOLDEN_TRANSCRIPT=1, inside a golden case, the run is recorded in the case's transcript.
   Result<CapturedRun, Error> run() const;
   /// Runs the child as `run` does, or fails the test at `where` with `what`, a colon and the

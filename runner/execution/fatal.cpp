@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/ending_signals.hpp"
 #include "platform/standard_stream.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
@@ -17,6 +18,8 @@ void fatal(std::string_view message, std::source_location where) {
   std::cout.flush();
   // The report may wait behind an unfinished line of the run's report: it goes out first.
   platform::release_standard_error();
+  // The program's last words (what blessing changed) end this way out too.
+  platform::write_last_words();
   std::_Exit(101);
 }
 

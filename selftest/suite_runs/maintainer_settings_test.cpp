@@ -19,10 +19,14 @@
 #include "platform/file.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "platform/system_error.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/source_root.hpp"
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "selftest/fault_programs.hpp"
 #endif
@@ -398,6 +402,102 @@ TEST_F(MaintainerSettingsTest, BlessingIntoAReadOnlyFolderWritesNothing) {
   EXPECT_EQ(files, 10U);
 }
 
+// A folder of case files of the test's own, with `files` (name, text) in it.
+fs::path case_folder(const fs::path& folder,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const auto& [name, text] : files) write_bytes(folder / name, text);
+  return folder;
+}
+
+TEST_F(MaintainerSettingsTest, BlessingRefusesAReadOnlyGoldenOrCaseFileAndNamesIt) {
+  // Refused whoever runs the suite: a superuser, whom the system would let replace the file, too.
+  every_case_passes_with_code("0");
+  const fs::path cases =
+      case_folder(scratch() / "cases", {{"kept.case", "  $ zib stop --all\n  exit 5\n"}});
+  const fs::path golden = golden_dir() / "stop_all.exitcode";
+  const fs::path case_file = cases / "kept.case";
+  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(golden, read_only);
+  fs::permissions(case_file, read_only);
+  const SuiteRun run = run_scratch_suite({"--exact", "golden_stop_all", "golden_kept"},
+                                         {{"GOLDEN_BLESS", "1"}, {"GOLDEN_CASES", cases.string()}});
+  const std::string refusal =
+      ": it is read-only (os error " +
+      std::to_string(platform::error_of_kind(std::errc::permission_denied, "").code.value()) +
+      ", kind permission denied)";
+  EXPECT_EQ(fs::status(golden).permissions(), read_only);
+  EXPECT_EQ(fs::status(case_file).permissions(), read_only);
+  fs::permissions(golden, fs::perms::owner_all);
+  fs::permissions(case_file, fs::perms::owner_all);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.out.find("failed to bless " + platform::path_text(golden) + ": at path \"" +
+                         platform::path_text(golden) + "\"" + refusal + "\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("could not bless " + slash_text(case_file) + ": at path \"" +
+                         platform::path_text(case_file) + "\"" + refusal + "\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(exit_code_file("stop_all"), "17\n");
+  EXPECT_EQ(read_bytes(case_file), "  $ zib stop --all\n  exit 5\n");
+  EXPECT_EQ(run.err, "no golden file changed by blessing\n");
+}
+
+TEST_F(MaintainerSettingsTest, BlessingLeavesACaseFileEditedDuringTheRunWithTheEdit) {
+  every_case_passes_with_code("0");
+  const std::string text = "Edited while it runs.\n\n  $ zib edit\n  exit 3\n";
+  const fs::path cases = case_folder(scratch() / "cases", {{"edited.case", text}});
+  const fs::path case_file = cases / "edited.case";
+  // The tool itself edits the case file: it appends a line of prose to it.
+  set("FAKE_ZIB_LOG_EDIT", case_file.string());
+  const SuiteRun run = run_scratch_suite({"--exact", "golden_edited"},
+                                         {{"GOLDEN_BLESS", "1"}, {"GOLDEN_CASES", cases.string()}});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_NE(run.out.find(
+                "could not bless " + slash_text(case_file) + ": at path \"" +
+                platform::path_text(case_file) +
+                "\": it changed since the run read it, and is left as it is (os error " +
+                std::to_string(
+                    platform::error_of_kind(std::errc::device_or_resource_busy, "").code.value()) +
+                ", kind resource busy)\n"),
+            std::string::npos)
+      << run.out;
+  const std::string now = read_bytes(case_file);
+  EXPECT_TRUE(now.starts_with(text) && now.ends_with(" edit\n") && now.size() > text.size()) << now;
+  EXPECT_EQ(run.err, "no golden file changed by blessing\n");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cases)) ++files;
+  EXPECT_EQ(files, 1U);
+}
+
+TEST_F(MaintainerSettingsTest, AnActualFolderThatIsTheCaseFolderStopsTheProgramBeforeAnyTest) {
+  // A failing case: what blessing would write differs from the file.
+  const std::string text = "  $ zib list\n  exit 3\n";
+  const fs::path cases = case_folder(scratch() / "cases", {{"failing.case", text}});
+  std::vector<std::string> spellings = {cases.string(), (cases / ".").string(),
+                                        (cases / ".." / "cases").string()};
+  if constexpr (!selftest::kWindows) {
+    fs::create_directory_symlink(cases, scratch() / "link");
+    spellings.push_back((scratch() / "link").string());
+  }
+  const std::string log = (scratch() / "calls.log").string();
+  set("FAKE_ZIB_LOG", log);
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    const SuiteRun run =
+        run_scratch_suite({}, {{"GOLDEN_ACTUAL_DIR", spelling}, {"GOLDEN_CASES", cases.string()}});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error: GOLDEN_ACTUAL_DIR=" + spelling +
+                           " is the folder of the case files, " + platform::path_text(cases) +
+                           ": what blessing would write goes into another folder\n");
+    EXPECT_EQ(read_bytes(cases / "failing.case"), text);
+  }
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+}
+
 // The run's output with what changes from run to run made fixed: home folders' random names, thread
 // ids, source columns and lines of failures, and the run's time.
 std::string fixed(std::string text) {
@@ -613,6 +713,49 @@ TEST_F(MaintainerSettingsTest, InterruptEndsTheToolsAndTheirJobsAndTheProgramAsC
   }
 }
 
+TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyWhatFinishedAsCtrlCDoes) {
+  // The same end as Ctrl-C's on every system (on Windows, wine's): the nine and a case file cut
+  // off bless nothing, the test that finished is blessed, and the summary comes last.
+  every_case_passes_with_code("0");
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path hang_id = scratch() / "hang.id";
+  const fs::path log = scratch() / "results.log";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_HANG", hang_id.string());
+  set("FAKE_ZIB_SLEEP_SETUP", "forever");
+  set("FAKE_ZIB_SLEEP_HANG", "forever");
+  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  const std::string hangs = "  $ zib hang\n  exit 3\n";
+  const fs::path cases = case_folder(scratch() / "cases", {{"hangs.case", hangs}});
+  set("GOLDEN_BLESS", "1");
+  set("GOLDEN_CASES", cases.string());
+  // The signal comes once both tools run and the test that finishes is in the log.
+  set("INTERRUPTING_SUITE_WHEN", setup_id.string() + "|" + hang_id.string() + "|" + log.string());
+  const KillOnExit leftovers{{setup_id, hang_id}};
+  platform::ChildSpec spec;
+  spec.program = INTERRUPTING_SUITE;
+  spec.args = {"--test-threads",     "3",           "--logfile",
+               log.string(),         "--exact",     "golden_setup",
+               "golden_unknown_cmd", "golden_hangs"};
+  const auto ending =
+      platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  const std::string name = selftest::kWindows ? "Ctrl-C" : "SIGINT";
+  EXPECT_EQ(ending->err, "interrupted by " + name +
+                             ": 2 tests did not finish: golden_hangs, golden_setup\n"
+                             "golden files changed by blessing:\n  " +
+                             platform::path_text(golden_dir() / "unknown_cmd.exitcode") +
+                             ": 19 -> 0\n");
+  EXPECT_EQ(read_bytes(log), "ok golden_unknown_cmd\n");
+  EXPECT_EQ(exit_code_file("setup"), "16\n");
+  EXPECT_EQ(exit_code_file("unknown_cmd"), "0\n");
+  EXPECT_EQ(read_bytes(cases / "hangs.case"), hangs);
+  for (const fs::path& file : {setup_id, hang_id}) {
+    EXPECT_TRUE(selftest::ends_within(read_id(file), kEndPatience)) << file;
+  }
+  EXPECT_EQ(homes_left(), 0);
+}
+
 #ifndef _WIN32
 // A program started by a shell that writes the program's process id into a file first (the shell
 // execs the program), on a thread of this test, so that the test can signal it while it runs. A
@@ -806,6 +949,142 @@ TEST_F(MaintainerSettingsTest, JunitFileOfAnInterruptedRunHoldsTheFinishedAndThe
   const auto checked = platform::run_child(check);
   ASSERT_TRUE(checked) << detailed(checked.error().error);
   EXPECT_EQ(checked->exit_code, 0) << checked->err;
+}
+
+TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyTheTestsThatFinished) {
+  // The tests cut off end by the suite's own stop of their tools, which is no exit code of the
+  // tool's: neither a golden file nor a case file takes it. The tests that finished are blessed,
+  // and the summary still ends the run.
+  every_case_passes_with_code("0");
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  const fs::path hang_id = scratch() / "hang.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
+  set("FAKE_ZIB_PID_HANG", hang_id.string());
+  set("FAKE_ZIB_SLEEP_SETUP", "forever");
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  set("FAKE_ZIB_SLEEP_HANG", "forever");
+  const std::string done = "  $ zib stop --all\n  exit 7\n";
+  const std::string hangs = "  $ zib hang\n  exit 3\n";
+  const fs::path log = scratch() / "results.log";
+  // A tool that ignores the signal ends by the kill that follows it.
+  for (const bool tool_ignores : {false, true}) {
+    SCOPED_TRACE(tool_ignores ? "tools that ignore the signal" : "tools ended by the signal");
+    set("FAKE_ZIB_IGNORE_ENDING", tool_ignores ? "1" : "0");
+    selftest::fresh_fake_golden_files();
+    const std::vector<std::string> golden_before = golden_file_names();
+    const fs::path cases =
+        case_folder(scratch() / "cases", {{"done.case", done}, {"hangs.case", hangs}});
+    for (const fs::path& file : {setup_id, list_id, hang_id, log}) fs::remove(file);
+    const KillOnExit leftovers{{setup_id, list_id, hang_id}};
+    set("GOLDEN_BLESS", "1");
+    set("GOLDEN_CASES", cases.string());
+    BackgroundRun suite(
+        scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
+        {"--test-threads", "5", "--logfile", log.string(), "--exact", "golden_setup",
+         "golden_list_empty", "golden_unknown_cmd", "golden_done", "golden_hangs"});
+    for (const fs::path& file : {setup_id, list_id, hang_id}) {
+      ASSERT_GT(selftest::wait_for_id(file), 0) << file;
+    }
+    // The tests that finish are reported before the signal comes.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto finished = [&log] {
+      const std::string lines = read_bytes(log);
+      return std::count(lines.begin(), lines.end(), '\n');
+    };
+    while (finished() < 2 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string results = read_bytes(log);
+    EXPECT_TRUE(results == "ok golden_done\nok golden_unknown_cmd\n" ||
+                results == "ok golden_unknown_cmd\nok golden_done\n")
+        << results;
+    suite.send(SIGINT);
+    const auto& ending = suite.ending();
+    ASSERT_TRUE(ending) << detailed(ending.error().error);
+    EXPECT_EQ(ending->signal, SIGINT);
+    std::vector<std::string> changed = {
+        "  " + platform::path_text(golden_dir() / "unknown_cmd.exitcode") + ": 19 -> 0\n",
+        "  " + platform::path_text(cases / "done.case") + ": " + std::to_string(done.size()) +
+            " bytes -> " + std::to_string(done.size()) + " bytes\n"};
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(ending->err,
+              "interrupted by SIGINT: 3 tests did not finish: golden_hangs, golden_list_empty, "
+              "golden_setup\ngolden files changed by blessing:\n" +
+                  changed[0] + changed[1]);
+    EXPECT_EQ(exit_code_file("setup"), "16\n");
+    EXPECT_EQ(exit_code_file("list_empty"), "14\n");
+    EXPECT_EQ(exit_code_file("unknown_cmd"), "0\n");
+    EXPECT_EQ(read_bytes(cases / "hangs.case"), hangs);
+    EXPECT_EQ(read_bytes(cases / "done.case"), "  $ zib stop --all\n  exit 0\n");
+    EXPECT_EQ(golden_file_names(), golden_before);  // nothing left beside them
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cases)) ++files;
+    EXPECT_EQ(files, 2U);
+    EXPECT_EQ(homes_left(), 0);
+  }
+}
+
+TEST_F(MaintainerSettingsTest, AJunitPathThatStopsBeingAFileDuringTheRunIsLeftAsItIs) {
+  // What takes the JUnit file's place while the tests run is refused when the run ends, as it is
+  // at the start: the file is never put in its place.
+  const char* const kinds[] = {"fifo", "link", "folder", "device"};
+  const fs::path tool_id = scratch() / "tool.id";
+  set("FAKE_ZIB_PID", tool_id.string());
+  set("FAKE_ZIB_SLEEP", "0.5");
+  set("FAKE_ZIB_EXIT", "19");
+  set("FAKE_ZIB_STDERR_FOOBAR", R"(unknown command foobar\nUsage: zib\n)");
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    const fs::path folder = scratch() / (std::string("junit.") + kind);
+    fs::create_directories(folder);
+    const fs::path junit = folder / "report.xml";
+    fs::remove(tool_id);
+    const KillOnExit leftovers{{tool_id}};
+    bool made = true;
+    std::jthread swap([&] {
+      if (selftest::wait_for_id(tool_id) <= 0) return;
+      const std::string k = kind;
+      if (k == "fifo") made = ::mkfifo(junit.c_str(), 0600) == 0;
+      if (k == "link") made = ::symlink("elsewhere", junit.c_str()) == 0;
+      if (k == "folder") made = ::mkdir(junit.c_str(), 0700) == 0;
+      if (k == "device") made = ::mknod(junit.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+    });
+    const SuiteRun run = run_scratch_suite({"--exact", "golden_unknown_cmd"},
+                                           {{"GOLDEN_TEST_JUNIT_PATH", junit.string()}});
+    swap.join();
+    if (!made) {
+      EXPECT_EQ(std::string(kind), "device") << "cannot make " << kind;
+      continue;  // only a superuser makes a device node
+    }
+    EXPECT_EQ(run.status, 101);
+    const std::string what = std::string(kind) == "fifo"     ? "a FIFO"
+                             : std::string(kind) == "link"   ? "a symbolic link"
+                             : std::string(kind) == "device" ? "a character device"
+                                                             : "";
+    const std::string detail =
+        "at path \"" + junit.string() + "\": " +
+        (what.empty() ? selftest::folder_as_file_text() + " (os error " +
+                            std::to_string(selftest::kFolderAsFileCode) + ", kind " +
+                            selftest::kFolderAsFileKind + ")"
+                      : "it is " + what + ", not a regular file (os error " +
+                            std::to_string(EINVAL) + ", kind invalid input)");
+    EXPECT_EQ(run.err, "error: io error when listing tests: " + detail + "\n");
+    struct stat status {};
+    ASSERT_EQ(::lstat(junit.c_str(), &status), 0);
+    const std::string k = kind;
+    EXPECT_TRUE(k == "fifo"     ? S_ISFIFO(status.st_mode)
+                : k == "link"   ? S_ISLNK(status.st_mode)
+                : k == "folder" ? S_ISDIR(status.st_mode)
+                                : S_ISCHR(status.st_mode));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 1U);  // no temporary left beside it
+    if (k == "folder") {
+      EXPECT_TRUE(fs::is_empty(junit));
+    }
+  }
 }
 
 TEST_F(MaintainerSettingsTest, NoToolOutlivesASignalThatComesWhileToolsStart) {

@@ -1,6 +1,7 @@
-// golden_zib's program over the scratch suite root that interrupts its own run, as Ctrl-C (POSIX:
-// SIGINT) would, once every file named in INTERRUPTING_SUITE_WHEN (names separated by '|') holds
-// text: the way into the same ending where no console event can be sent to it (wine).
+// golden_zib's program over the scratch suite root (its case files and blessing included) that
+// interrupts its own run, as Ctrl-C (POSIX: SIGINT) would, once every file named in
+// INTERRUPTING_SUITE_WHEN (names separated by '|') holds text: the way into the same ending where
+// no console event can be sent to it (wine).
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "tests/cases/case_table.hpp"
+#include "tests/golden_bless.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
 
@@ -53,6 +56,12 @@ int main(int argc, char** argv) {
   gz::platform::receive_ending_signals();
   const auto arguments = gz::platform::process_arguments(argc, argv);
   gz::golden::check_settings();
+  // The case files and the summary of blessing as golden_zib's own main has them.
+  const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
+  if (!tests) return 101;
+  if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {
+    gz::platform::set_last_words(gz::golden::summary_of_blessing);
+  }
   (void)gz::platform::adopt_orphans();
   std::vector<std::string> files;
   const std::string when = gz::platform::env_text("INTERRUPTING_SUITE_WHEN").value_or("");
@@ -62,10 +71,11 @@ int main(int argc, char** argv) {
     at = end + 1;
   }
   std::thread(interrupt_when_written, files).detach();
-  const int status = gz::run_entry(arguments, gz::golden::golden_tests());
+  const int status = gz::run_entry(arguments, *tests);
   {
     const gz::platform::StartsHeldBack no_starts;
     (void)gz::platform::stop_descendants();
   }
+  gz::platform::write_last_words();
   return status;
 }

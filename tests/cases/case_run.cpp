@@ -176,7 +176,8 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
 void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes, bool bless) {
   const std::string text = blessed_case_text(c.file, outcomes);
   if (bless) {
-    if (auto written = bless_file(c.path, text, GoldenForm::Bytes); !written) {
+    // Only over the file as the run read it: an edit made meanwhile stays.
+    if (auto written = bless_file(c.path, text, GoldenForm::Bytes, c.text); !written) {
       fail_at(c, 1, 1, "could not bless " + c.source_file + ": " + detailed(written.error()));
     }
     return;
@@ -190,7 +191,15 @@ void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes
               << '\n';
     return;
   }
-  if (auto written = platform::write_file(target, text); !written) {
+  // Refused at start; looked at again, as a link may have taken the folder's place since.
+  if (is_cases_folder(dir)) {
+    std::cerr << "could not write " << platform::path_text(target)
+              << ": its folder is the folder of the case files\n";
+    return;
+  }
+  // Replaced as a blessed file is: never written into in place, where a failure would leave a
+  // part of it and a second name of the file would change too.
+  if (auto written = platform::replace_file_content(target, text); !written) {
     std::cerr << "could not write " << platform::path_text(target) << ": "
               << detailed(written.error()) << '\n';
     return;
@@ -217,7 +226,9 @@ void run_case(const LoadedCase& c) {
     const Step& step = c.file.steps[index];
     const auto run = step_command(home, c.file, step).run();
     if (!run) {
-      if (bless) write_blessed(c, outcomes, true);
+      // A step that did not run to its end (it could not start, ran out of time, or was stopped
+      // as the run ends by a signal) leaves the case file as it is: what it would be blessed
+      // with is not what the tool does.
       fail_at(
           c, step.line, kStepColumn,
           earlier + step_heading(index + 1, step) + "\ncould not run it: " + detailed(run.error()));

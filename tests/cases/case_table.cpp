@@ -77,6 +77,10 @@ std::filesystem::path cases_folder() {
   return golden_dir() / "cases";
 }
 
+bool is_cases_folder(const std::filesystem::path& folder) {
+  return platform::same_file(folder, cases_folder());
+}
+
 std::string case_source_name(const std::filesystem::path& path) {
   const std::filesystem::path root = suite_root().lexically_normal();
   std::filesystem::path whole = path;
@@ -173,8 +177,8 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
       return Err{source + ":" + std::to_string(parsed[i]->error().line) + ": " +
                  parsed[i]->error().message};
     }
-    loaded().push_back(
-        LoadedCase{std::move(test_name), source, folder / file_name, std::move(**parsed[i])});
+    loaded().push_back(LoadedCase{std::move(test_name), source, folder / file_name,
+                                  std::move(**parsed[i]), std::move(**texts[i])});
     table.push_back(entry_of(loaded().back()));
     by_source().insert_or_assign(loaded().back().source_file, &loaded().back());
   }
@@ -195,8 +199,13 @@ Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const Te
   if (variable && variable->empty()) {
     return Err{std::string(kCasesVariable) + " must name a folder of case files"};
   }
-  if (const auto actual = platform::env_text(kActualDirVariable); actual && actual->empty()) {
-    return Err{std::string(kActualDirVariable) + " must name a folder"};
+  if (const auto actual = platform::env_text(kActualDirVariable)) {
+    if (actual->empty()) return Err{std::string(kActualDirVariable) + " must name a folder"};
+    if (is_cases_folder(platform::path_from_text(*actual))) {
+      return Err{std::string(kActualDirVariable) + "=" + *actual +
+                 " is the folder of the case files, " + platform::path_text(cases_folder()) +
+                 ": what blessing would write goes into another folder"};
+    }
   }
   return load_cases_from(cases_folder(), table, !variable.has_value());
 }

@@ -22,6 +22,8 @@ struct LoadedCase {
   std::string source_file;     // as reports and the listing name it (see case_source_name)
   std::filesystem::path path;  // where it is read and blessed
   CaseFile file;
+  /// The file's bytes as they were read: blessing replaces the file only while it holds them.
+  std::string text;
 };
 
 /// The folder of case files: GOLDEN_CASES when it is set, else "cases" in the golden folder.
@@ -31,10 +33,15 @@ std::filesystem::path cases_folder();
 /// lies under it, else its whole path with forward slashes.
 std::string case_source_name(const std::filesystem::path& path);
 
+/// Whether `folder` is the folder of the case files (cases_folder), however it is spelled: what
+/// GOLDEN_ACTUAL_DIR names must not be, as its files would replace the case files.
+bool is_cases_folder(const std::filesystem::path& folder);
+
 /// Reads every NAME.case of the folder (none when the default folder does not exist) and gives
 /// `table` with a test golden_NAME for each, merged in ascending byte order of names; or what is
 /// wrong, as "FILE:LINE: what" (or the variable's message). Call once, before the run: the
-/// entries view the cases, which live until the program ends.
+/// entries view the cases, which live until the program ends. A GOLDEN_ACTUAL_DIR that is the
+/// folder of the case files is refused.
 Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const TestEntry> table);
 
 /// The same for the case files of `folder` alone, with `taken` the names already in use; the
