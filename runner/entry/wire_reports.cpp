@@ -42,8 +42,9 @@ class JunitFileReport final : public RunReport {
     interruption_.unless_interrupted([&] { committed = file_->commit(); });
     return committed;
   }
-  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override {
-    if (auto written = report_.run_cut_short(cut_off, message); !written) return written;
+  Written run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                        std::string_view message) override {
+    if (auto written = report_.run_cut_short(tally, cut_off, message); !written) return written;
     return file_->commit();
   }
 
