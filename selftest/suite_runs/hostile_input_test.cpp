@@ -3,6 +3,7 @@
 // or acts on a terminal. Through the real executable over a scratch suite root with fake_zib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -108,6 +109,37 @@ TEST_F(HostileInputTest, CaseFolderNamesThatAreNotTextAreRefusedBeforeAnyTest) {
   }
   EXPECT_FALSE(fs::exists(log));  // no tool ran
   EXPECT_EQ(homes_left(), 0);
+}
+
+// What a startup error quotes (a setting's value, a case file's line or name) cannot act on the
+// terminal: its control bytes are shown as the reports show them.
+TEST_F(HostileInputTest, StartupErrorsShowTheControlBytesTheyQuote) {
+  const SuiteRun setting = run_scratch_suite({}, {{"GOLDEN_KEEP_HOME", "\x1b[2Jfailed"}});
+  EXPECT_EQ(setting.status, 101);
+  EXPECT_NE(setting.err.find("\nGOLDEN_KEEP_HOME is `\\x1b[2Jfailed`, should be "),
+            std::string::npos)
+      << setting.err;
+  EXPECT_EQ(setting.err.find('\x1b'), std::string::npos) << setting.err;
+
+  const fs::path cases = scratch() / "cases";
+  fs::create_directories(cases);
+  selftest::write_bytes(cases / "mine.case", "A case.\n\n  $ zib list\n  exit \x1b[2J\n");
+  const SuiteRun line = run_scratch_suite({"--list"}, {{"GOLDEN_CASES", cases.string()}});
+  EXPECT_EQ(line.status, 101);
+  EXPECT_NE(line.err.find(":4: exit takes a signed decimal number or \"any\", not '\\x1b[2J'\n"),
+            std::string::npos)
+      << line.err;
+  EXPECT_EQ(line.err.find('\x1b'), std::string::npos) << line.err;
+  EXPECT_EQ(std::count(line.err.begin(), line.err.end(), '\n'), 1) << line.err;
+
+  if constexpr (!selftest::kWindows) {
+    fs::remove(cases / "mine.case");
+    selftest::write_bytes(cases / "two\nlines.case", "A case.\n\n  $ zib list\n  exit 0\n");
+    const SuiteRun name = run_scratch_suite({"--list"}, {{"GOLDEN_CASES", cases.string()}});
+    EXPECT_EQ(name.status, 101);
+    EXPECT_NE(name.err.find("two\\nlines.case:1: "), std::string::npos) << name.err;
+    EXPECT_EQ(std::count(name.err.begin(), name.err.end(), '\n'), 1) << name.err;
+  }
 }
 
 TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheOthersKeepThem) {
