@@ -21,6 +21,7 @@ inline constexpr const char* kBlessVariable = "GOLDEN_BLESS";
 inline constexpr const char* kTranscriptVariable = "GOLDEN_TRANSCRIPT";
 inline constexpr const char* kZibVariable = "GOLDEN_ZIB";
 
+
 /// The longest time limit taken, in whole seconds (about 31 years).
 inline constexpr std::int64_t kLongestTimeoutSeconds = 1'000'000'000;
 
@@ -55,6 +56,10 @@ std::optional<std::filesystem::path> golden_zib();
 /// its path is missing, a folder, not executable, a script without its interpreter); none when it
 /// is unset or names one.
 std::optional<std::string> golden_zib_error();
+
+/// Why ZIB_BINARY names no path (on Windows, text with an unpaired surrogate); none when it is
+/// unset or names one. Whether a program is there is found out by each run, as without it.
+std::optional<std::string> zib_binary_error();
 
 /// The message of the first setting that holds a bad value; none when every one is good.
 std::optional<std::string> settings_error();

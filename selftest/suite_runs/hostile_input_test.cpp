@@ -58,23 +58,20 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
     const char* shown;
   };
   const Case cases[] = {
-      {"GOLDEN_ZIB_TIMEOUT", "1\xff", "1\\xff"}, {"GOLDEN_KEEP_HOME", "failed\xc3", "failed\\xc3"},
-      {"GOLDEN_BLESS", "\xff", "\\xff"},         {"GOLDEN_TRANSCRIPT", "1\x80", "1\\x80"},
-      {"GOLDEN_TEST_JUNIT_PATH", "", ""},  // the folder below, then a bad byte
+      {"GOLDEN_ZIB_TIMEOUT", "1\xff", "1\\xff"},
+      {"GOLDEN_KEEP_HOME", "failed\xc3", "failed\\xc3"},
+      {"GOLDEN_BLESS", "\xff", "\\xff"},
+      {"GOLDEN_TRANSCRIPT", "1\x80", "1\\x80"},
   };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
-  const std::string junit = (scratch() / "j").string() + "\xfe.xml";
   for (const Case& c : cases) {
-    const bool is_junit = std::string_view(c.variable) == "GOLDEN_TEST_JUNIT_PATH";
-    const std::string value = is_junit ? junit : c.value;
-    const std::string shown = is_junit ? (scratch() / "j").string() + "\\xfe.xml" : c.shown;
     SCOPED_TRACE(c.variable);
-    const SuiteRun run = run_scratch_suite({}, {{c.variable, value}});
+    const SuiteRun run = run_scratch_suite({}, {{c.variable, c.value}});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\n" + std::string(c.variable) + " is not valid text (`" + shown +
+    EXPECT_NE(run.err.find("\n" + std::string(c.variable) + " is not valid text (`" + c.shown +
                            "`), should be "),
               std::string::npos)
         << run.err;
@@ -82,33 +79,105 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
   EXPECT_FALSE(fs::exists(log));  // no tool ran
   EXPECT_EQ(homes_left(), 0);
   EXPECT_EQ(read_bytes(golden_dir() / "setup.exitcode"), "16\n");
-  for (const auto& entry : fs::directory_iterator(scratch())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("j")) << entry.path();
-  }
 }
 
-// The case files' two folders likewise: a name that is not valid text stops the program as a case
-// file that cannot be read does, before anything is listed or run.
-TEST_F(HostileInputTest, CaseFolderNamesThatAreNotTextAreRefusedBeforeAnyTest) {
+// A time threshold that --ensure-time enforces and a shuffle seed that reproduces an order are
+// refused when they are not text: taken for unset, they would let a run pass that should fail.
+TEST_F(HostileInputTest, RunnerSettingsWhoseLossCouldPassARunAreRefusedWhenNotText) {
   if constexpr (selftest::kWindows) {
     GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
   }
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GOLDEN_TEST_TIME_INTEGRATION",
+       "1,2\xff",
+       {"--ensure-time"},
+       "Duration value in variable GOLDEN_TEST_TIME_INTEGRATION is expected to be a number, but "
+       "got 2\\xff"},
+      {"GOLDEN_TEST_TIME_UNIT",
+       "\xc3",
+       {"--report-time"},
+       "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated by comma, but "
+       "got \\xc3"},
+      {"GOLDEN_TEST_SHUFFLE_SEED",
+       "4\xff",
+       {},
+       "GOLDEN_TEST_SHUFFLE_SEED is `4\\xff`, should be a number."},
+  };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
-  for (const char* variable : {"GOLDEN_CASES", "GOLDEN_ACTUAL_DIR"}) {
-    SCOPED_TRACE(variable);
-    const std::string folder = (scratch() / "cases").string();
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
-      const SuiteRun run = run_scratch_suite(arguments, {{variable, folder + "\xff"}});
-      EXPECT_EQ(run.status, 101);
-      EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "error: " + std::string(variable) + " is not valid text (`" + folder +
-                             "\\xff`), should name a folder\n");
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    std::vector<std::string> arguments = {"-Z", "unstable-options"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const SuiteRun run =
+        run_scratch_suite(arguments, {{"GOLDEN_TEST_UNSTABLE", "1"}, {c.variable, c.value}});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n" + std::string(c.message) + "\n"), std::string::npos)
+        << testing::PrintToString(run.err);
   }
   EXPECT_FALSE(fs::exists(log));  // no tool ran
-  EXPECT_EQ(homes_left(), 0);
+}
+
+// The values that name files are the system's bytes, as a file's name is: a folder or file whose
+// name is not text is used, never taken for an unset variable.
+TEST_F(HostileInputTest, PathsThatAreNotTextAreTakenAsTheirBytes) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
+  }
+  const fs::path cases = scratch() / "cases\xff";
+  fs::create_directories(cases);
+  selftest::write_bytes(cases / "mine.case", "A case of its own.\n\n  $ zib list\n  exit any\n");
+  const fs::path actual = scratch() / "actual\xfe";
+  const SuiteRun listed =
+      run_scratch_suite({"--list", "--format", "terse"},
+                        {{"GOLDEN_CASES", cases.string()}, {"GOLDEN_ACTUAL_DIR", actual.string()}});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\ngolden_mine: test\n"), std::string::npos) << listed.out;
+
+  set("FAKE_ZIB_EXIT_SETUP", "16");
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  const fs::path junit = scratch() / "j\xfe.xml";
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_setup"}, {{"GOLDEN_TEST_JUNIT_PATH", junit.string()}});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(read_bytes(junit).starts_with("<?xml")) << read_bytes(junit);
+}
+
+// ZIB_BINARY names the tool by its bytes: under a folder whose name is not text, the tool there
+// is the one tested, never the default one that would pass.
+TEST_F(HostileInputTest, ZibBinaryUnderAFolderThatIsNotTextIsTheToolTested) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
+  }
+  set("FAKE_ZIB_EXIT_SETUP", "16");
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  const SuiteRun good = run_scratch_suite({"--exact", "golden_setup"});
+  ASSERT_EQ(good.status, 0) << good.out;  // the default tool passes
+
+  const fs::path folder = scratch() / "broken \xff zib";
+  fs::create_directories(folder);
+  const fs::path tool = folder / "zib";
+  const fs::path ran = scratch() / "ran";
+  // A broken zib: it says where it is told it is, and ends with 1.
+  selftest::write_bytes(tool, "#!/bin/sh\nprintf '%s' \"$ZIB\" > \"" + ran.string() +
+                                  "\"\necho 'Usage: broken' >&2\nexit 1\n");
+  fs::permissions(tool, fs::perms::owner_all);
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_setup"}, {{"ZIB_BINARY", tool.string()}});
+  EXPECT_EQ(run.status, 101) << run.out;
+  EXPECT_NE(run.out.find("test golden_setup ... FAILED\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  left: 1\n right: 16\n"), std::string::npos) << run.out;
+  EXPECT_EQ(read_bytes(ran), tool.string());  // the tool itself, and ZIB names it by its bytes
 }
 
 // What a startup error quotes (a setting's value, a case file's line or name) cannot act on the

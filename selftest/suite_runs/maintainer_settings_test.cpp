@@ -177,7 +177,8 @@ TEST_F(MaintainerSettingsTest, ToolThatCannotRunStopsTheProgramBeforeAnyTest) {
   if constexpr (selftest::kRawBytesKept) {
     const SuiteRun not_text = run_scratch_suite({}, {{"GOLDEN_ZIB", "/usr/bin/\xFFzib"}});
     EXPECT_EQ(not_text.status, 101);
-    EXPECT_NE(not_text.err.find("\nGOLDEN_ZIB is not valid text; it should name the zib to test"),
+    EXPECT_NE(not_text.err.find("\nGOLDEN_ZIB is not valid text (`/usr/bin/\\xffzib`), which the "
+                                "settings file cannot name; it should name the zib to test"),
               std::string::npos)
         << not_text.err;
   }
