@@ -116,6 +116,41 @@ TEST(RunChildTest, BothStreamsCarryFourMegabytesAtOnce) {
   EXPECT_EQ(run.err, std::string(kSize, 'e'));
 }
 
+TEST(RunChildTest, AnOutputPastItsLimitStopsTheChildWithWhatCameUpToIt) {
+  constexpr std::uint64_t kLimit = (std::uint64_t{1} << 20U) + 3;
+  for (const bool contained : {false, true}) {
+    SCOPED_TRACE(contained ? "contained" : "alone");
+    // Exactly the limit: all of it.
+    ChildSpec exact{child_probe_path(), {"flood", std::to_string(kLimit)}, {}};
+    exact.contained = contained;
+    exact.output_limit = kLimit;
+    const auto whole = run_to_end(exact);
+    EXPECT_EQ(whole.out.size(), kLimit);
+    EXPECT_EQ(whole.err.size(), kLimit);
+
+    // Without end: stopped once one output passes the limit. The deadline only bounds the test
+    // should the limit fail.
+    ChildSpec endless{child_probe_path(), {"flood", "1000000000000000"}, {}};
+    endless.contained = contained;
+    endless.output_limit = kLimit;
+    const auto run =
+        run_child(endless, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    ASSERT_FALSE(run);
+    const ChildError& error = run.error();
+    EXPECT_EQ(error.kind, ChildFailure::TooMuchOutput) << detailed(error.error);
+    const bool out_first = error.out.size() == kLimit;
+    EXPECT_TRUE(out_first || error.err.size() == kLimit)
+        << error.out.size() << " " << error.err.size();
+    EXPECT_LE(error.out.size(), kLimit);
+    EXPECT_LE(error.err.size(), kLimit);
+    EXPECT_EQ(error.out, std::string(error.out.size(), 'o'));
+    EXPECT_EQ(error.err, std::string(error.err.size(), 'e'));
+    EXPECT_EQ(describe(error.error), std::string("its standard ") +
+                                         (out_first ? "output" : "error") +
+                                         " passed the limit of 1048579 bytes");
+  }
+}
+
 TEST(RunChildTest, EnvironmentOverridesSitOnTopOfTheParents) {
   const auto path = env_text("PATH");
   ASSERT_TRUE(path.has_value());

@@ -1,6 +1,8 @@
 // The maintainers' settings of the golden suite, read from the environment.
 #include "tests/suite_settings.hpp"
 
+#include <limits>
+
 #include "common/decimal_number.hpp"
 #include "platform/environment.hpp"
 #include "platform/runnable_file.hpp"
@@ -88,6 +90,17 @@ Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout() {
   return limit;
 }
 
+Result<std::uint64_t, std::string> zib_max_output() {
+  constexpr std::string_view kWanted = "a positive whole number of bytes such as 1048576";
+  const auto read = setting_text(kMaxOutputVariable, kWanted);
+  if (!read) return Err{read.error()};
+  const auto& value = *read;
+  if (!value) return kDefaultMaxOutput;
+  const auto bytes = parse_decimal(*value, std::numeric_limits<std::uint64_t>::max());
+  if (!bytes || *bytes == 0) return Err{bad_value(kMaxOutputVariable, *value, kWanted)};
+  return *bytes;
+}
+
 Result<KeepHome, std::string> keep_home() {
   constexpr std::string_view kWanted = "`failed` or `always`";
   const auto read = setting_text(kKeepHomeVariable, kWanted);
@@ -145,6 +158,7 @@ std::optional<std::string> zib_binary_error() {
 std::optional<std::string> settings_error() {
   if (auto tool = golden_zib_error()) return tool;
   if (auto tool = zib_binary_error()) return tool;
+  if (const auto most = zib_max_output(); !most) return most.error();
   if (const auto limit = zib_timeout(); !limit) return limit.error();
   if (const auto keep = keep_home(); !keep) return keep.error();
   if (const auto bless = blessing(); !bless) return bless.error();

@@ -20,7 +20,11 @@ inline constexpr const char* kKeepHomeVariable = "GOLDEN_KEEP_HOME";
 inline constexpr const char* kBlessVariable = "GOLDEN_BLESS";
 inline constexpr const char* kTranscriptVariable = "GOLDEN_TRANSCRIPT";
 inline constexpr const char* kZibVariable = "GOLDEN_ZIB";
+inline constexpr const char* kMaxOutputVariable = "GOLDEN_ZIB_MAX_OUTPUT";
 
+/// The bytes of each output of a child that are kept when GOLDEN_ZIB_MAX_OUTPUT is unset: 1 GiB,
+/// room for any tool's honest output many times over, far short of what a machine holds.
+inline constexpr std::uint64_t kDefaultMaxOutput = std::uint64_t{1} << 30U;
 
 /// The longest time limit taken, in whole seconds (about 31 years).
 inline constexpr std::int64_t kLongestTimeoutSeconds = 1'000'000'000;
@@ -33,6 +37,11 @@ std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text);
 /// The time limit of each child the fixture runs: none without the variable; the error message
 /// when the variable holds anything but a positive number of seconds.
 Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout();
+
+/// The most bytes kept of each output (standard output, standard error) of a child the fixture
+/// runs: the default without the variable, else its positive whole number of bytes; the error
+/// message for any other value.
+Result<std::uint64_t, std::string> zib_max_output();
 
 enum class KeepHome { Never, Failed, Always };
 /// Which home folders stay: none without the variable, those of failed tests with `failed`, all

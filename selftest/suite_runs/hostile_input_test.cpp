@@ -62,6 +62,7 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
       {"GOLDEN_KEEP_HOME", "failed\xc3", "failed\\xc3"},
       {"GOLDEN_BLESS", "\xff", "\\xff"},
       {"GOLDEN_TRANSCRIPT", "1\x80", "1\\x80"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "1\xfe", "1\\xfe"},
   };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
@@ -178,6 +179,29 @@ TEST_F(HostileInputTest, ZibBinaryUnderAFolderThatIsNotTextIsTheToolTested) {
   EXPECT_NE(run.out.find("test golden_setup ... FAILED\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  left: 1\n right: 16\n"), std::string::npos) << run.out;
   EXPECT_EQ(read_bytes(ran), tool.string());  // the tool itself, and ZIB names it by its bytes
+}
+
+// A tool that writes without end and without a time limit is stopped at the output limit, and its
+// test fails naming the stream and the limit, with a small report.
+TEST_F(HostileInputTest, AToolThatWritesWithoutEndIsStoppedAtTheOutputLimit) {
+  set("FAKE_ZIB_FLOOD_LIST", "1000000000000");
+  // The time limit only bounds the test should the output limit fail (it takes milliseconds).
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_list_empty"},
+                        {{"GOLDEN_ZIB_MAX_OUTPUT", "300000"}, {"GOLDEN_ZIB_TIMEOUT", "5"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string command = platform::path_text(default_zib_binary()) + " list";
+  const std::string stopped =
+      "`" + command + "` was stopped with every process it started: its standard ";
+  const std::string limit =
+      " passed the limit of 300000 bytes (GOLDEN_ZIB_MAX_OUTPUT)\n--- its standard output so far";
+  EXPECT_TRUE(run.out.find(stopped + "output" + limit) != std::string::npos ||
+              run.out.find(stopped + "error" + limit) != std::string::npos)
+      << run.out.substr(0, 3000);
+  EXPECT_NE(run.out.find("(cut after 65536 of 300000 bytes)"), std::string::npos)
+      << run.out.substr(0, 3000);
+  EXPECT_NE(run.out.find("test golden_list_empty ... FAILED\n"), std::string::npos);
+  EXPECT_LT(run.out.size(), 1U << 20U);
 }
 
 // What a startup error quotes (a setting's value, a case file's line or name) cannot act on the

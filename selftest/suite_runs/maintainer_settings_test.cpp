@@ -112,12 +112,27 @@ std::string exit_code_file(std::string_view golden_name) {
 
 TEST_F(MaintainerSettingsTest, BadValuesStopTheProgramBeforeAnyTest) {
   const std::pair<std::string, std::string> cases[] = {
-      {"GOLDEN_ZIB_TIMEOUT", "0"},    {"GOLDEN_ZIB_TIMEOUT", "-1"},   {"GOLDEN_ZIB_TIMEOUT", "nan"},
-      {"GOLDEN_ZIB_TIMEOUT", "inf"},  {"GOLDEN_ZIB_TIMEOUT", ""},     {"GOLDEN_ZIB_TIMEOUT", "ten"},
-      {"GOLDEN_KEEP_HOME", "Failed"}, {"GOLDEN_KEEP_HOME", "ALWAYS"}, {"GOLDEN_KEEP_HOME", "yes"},
-      {"GOLDEN_BLESS", "yes"},        {"GOLDEN_BLESS", "0"},          {"GOLDEN_BLESS", ""},
-      {"GOLDEN_TRANSCRIPT", "true"},  {"GOLDEN_TRANSCRIPT", "yes"},   {"GOLDEN_TRANSCRIPT", "0"},
+      {"GOLDEN_ZIB_TIMEOUT", "0"},
+      {"GOLDEN_ZIB_TIMEOUT", "-1"},
+      {"GOLDEN_ZIB_TIMEOUT", "nan"},
+      {"GOLDEN_ZIB_TIMEOUT", "inf"},
+      {"GOLDEN_ZIB_TIMEOUT", ""},
+      {"GOLDEN_ZIB_TIMEOUT", "ten"},
+      {"GOLDEN_KEEP_HOME", "Failed"},
+      {"GOLDEN_KEEP_HOME", "ALWAYS"},
+      {"GOLDEN_KEEP_HOME", "yes"},
+      {"GOLDEN_BLESS", "yes"},
+      {"GOLDEN_BLESS", "0"},
+      {"GOLDEN_BLESS", ""},
+      {"GOLDEN_TRANSCRIPT", "true"},
+      {"GOLDEN_TRANSCRIPT", "yes"},
+      {"GOLDEN_TRANSCRIPT", "0"},
       {"GOLDEN_TRANSCRIPT", ""},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "0"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "-1"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "1k"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", ""},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "18446744073709551616"},
   };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
