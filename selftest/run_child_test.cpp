@@ -138,16 +138,18 @@ TEST(RunChildTest, AnOutputPastItsLimitStopsTheChildWithWhatCameUpToIt) {
     ASSERT_FALSE(run);
     const ChildError& error = run.error();
     EXPECT_EQ(error.kind, ChildFailure::TooMuchOutput) << detailed(error.error);
-    const bool out_first = error.out.size() == kLimit;
-    EXPECT_TRUE(out_first || error.err.size() == kLimit)
-        << error.out.size() << " " << error.err.size();
+    // The stream named is one that reached the limit (the other may have reached it too, before
+    // the child was stopped).
+    const std::string named = describe(error.error);
+    const std::string_view which =
+        error.out.size() == kLimit && named.find("output") != std::string::npos ? "output"
+                                                                                : "error";
+    EXPECT_EQ(named, "its standard " + std::string(which) + " passed the limit of 1048579 bytes");
+    EXPECT_EQ(which == "output" ? error.out.size() : error.err.size(), kLimit);
     EXPECT_LE(error.out.size(), kLimit);
     EXPECT_LE(error.err.size(), kLimit);
     EXPECT_EQ(error.out, std::string(error.out.size(), 'o'));
     EXPECT_EQ(error.err, std::string(error.err.size(), 'e'));
-    EXPECT_EQ(describe(error.error), std::string("its standard ") +
-                                         (out_first ? "output" : "error") +
-                                         " passed the limit of 1048579 bytes");
   }
 }
 
