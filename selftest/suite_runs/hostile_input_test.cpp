@@ -30,6 +30,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#else
+#include "platform/wide_text.hpp"
+#include "platform/windows.hpp"
 #endif
 
 namespace gz::golden {
@@ -179,6 +182,28 @@ TEST_F(HostileInputTest, ZibBinaryUnderAFolderThatIsNotTextIsTheToolTested) {
   EXPECT_NE(run.out.find("test golden_setup ... FAILED\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  left: 1\n right: 16\n"), std::string::npos) << run.out;
   EXPECT_EQ(read_bytes(ran), tool.string());  // the tool itself, and ZIB names it by its bytes
+}
+
+// On Windows a value with an unpaired surrogate names no file: ZIB_BINARY holding one stops the
+// program before any test, never the default tool in its place.
+TEST_F(HostileInputTest, AZibBinaryThatNamesNoFileIsRefusedBeforeAnyTest) {
+#ifdef _WIN32
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  set("ZIB_BINARY", std::nullopt);  // restored after the test
+  ASSERT_NE(::SetEnvironmentVariableW(L"ZIB_BINARY", L"C:\\zib\xD800.exe"), 0);
+  const SuiteRun run = run_scratch_suite({});
+  ::SetEnvironmentVariableW(L"ZIB_BINARY", nullptr);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("\nZIB_BINARY is `C:\\\\zib\uFFFD.exe`, which names no file; it should "
+                         "name the zib of the direct runs."),
+            std::string::npos)
+      << testing::PrintToString(run.err);
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+#else
+  GTEST_SKIP() << "on POSIX every value of bytes names a file (see the test above)";
+#endif
 }
 
 // A tool that writes without end and without a time limit is stopped at the output limit, and its
