@@ -77,4 +77,32 @@ std::string terminal_controls_shown(std::string_view text) {
   return shown;
 }
 
+std::string message_line_shown(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if ((byte >= 0x20 && byte < 0x7F) || byte == '\t') {
+      shown += static_cast<char>(byte);
+      ++at;
+    } else if (byte == '\n') {
+      shown += "\\n";
+      ++at;
+    } else if (byte == '\r') {
+      shown += "\\r";
+      ++at;
+    } else if (const std::size_t length = byte < 0x80 ? 0 : sequence_at(bytes, at);
+               length == 0 || (byte == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0)) {
+      // A control byte, a byte outside valid UTF-8, or the first byte of a C1 control.
+      append_hex(shown, byte);
+      ++at;
+    } else {
+      shown.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return shown;
+}
+
 }  // namespace gz

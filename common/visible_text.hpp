@@ -22,4 +22,11 @@ std::string visible_text(std::string_view bytes, std::size_t limit = std::string
 /// unchanged.
 std::string terminal_controls_shown(std::string_view text);
 
+/// `bytes` as one line of a message (a setting's value, a file's name or line quoted in an error):
+/// every byte that would act on a terminal or end the line is shown as in visible_text (`\n`,
+/// `\r`, `\x1b`, C1 controls and bytes outside valid UTF-8 as `\x` and two hex digits), while a
+/// tab, a backslash and all other text stay as they are, so that a path with backslashes reads
+/// as itself.
+std::string message_line_shown(std::string_view bytes);
+
 }  // namespace gz

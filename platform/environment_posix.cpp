@@ -19,6 +19,12 @@ std::optional<std::string> env_not_text(const std::string& name) {
   return visible_text(value);
 }
 
+Result<std::optional<std::filesystem::path>, std::string> env_path(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::optional<std::filesystem::path>();
+  return std::optional<std::filesystem::path>(std::filesystem::path(std::string(value)));
+}
+
 bool env_set_and_not_empty(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value != nullptr && *value != '\0';

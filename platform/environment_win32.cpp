@@ -1,5 +1,6 @@
 // Environment variables on Windows: GetEnvironmentVariableW, read as UTF-8.
 #include <array>
+#include <utility>
 
 #include "common/visible_text.hpp"
 #include "platform/environment.hpp"
@@ -42,6 +43,15 @@ std::optional<std::string> env_not_text(const std::string& name) {
   const auto value = env_wide(name);
   if (!value || narrow_text(*value)) return std::nullopt;
   return visible_text(narrow_text_lossy(*value));
+}
+
+Result<std::optional<std::filesystem::path>, std::string> env_path(const std::string& name) {
+  auto value = env_wide(name);
+  if (!value) return std::optional<std::filesystem::path>();
+  // A name with an unpaired surrogate has no UTF-8 form: no message, transcript or settings file
+  // could name the file it stands for.
+  if (!narrow_text(*value)) return Err{visible_text(narrow_text_lossy(*value))};
+  return std::optional<std::filesystem::path>(std::filesystem::path(std::move(*value)));
 }
 
 bool env_set_and_not_empty(const std::string& name) {

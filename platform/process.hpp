@@ -27,6 +27,9 @@ struct ChildSpec {
   bool contained = false;
   /// The child's standard input, which ends after these bytes (at once when there are none).
   std::string input{};
+  /// The most bytes kept of each of its outputs: a child that writes more to one of them is
+  /// stopped (ChildFailure::TooMuchOutput). None: as much as memory holds.
+  std::optional<std::uint64_t> output_limit{};
 };
 
 /// What is left of a contained child's group after its run: the processes it started and left
@@ -76,11 +79,13 @@ struct FinishedChild {
 };
 
 enum class ChildFailure {
-  NotStarted,  // the child could not be started: `error` says why
-  NotWaited,   // its end could not be waited for: `error` says why; it has been stopped
-  TimedOut,    // the deadline passed: it has been stopped with its group; `out` and `err` so far
-  NotRead,     // an output could not be read or kept to its end: `error` says why; it has been
-               // stopped, and its outputs are not given, as bytes of them are lost
+  NotStarted,     // the child could not be started: `error` says why
+  NotWaited,      // its end could not be waited for: `error` says why; it has been stopped
+  TimedOut,       // the deadline passed: it has been stopped with its group; `out` and `err` so far
+  NotRead,        // an output could not be read or kept to its end: `error` says why; it has been
+                  // stopped, and its outputs are not given, as bytes of them are lost
+  TooMuchOutput,  // an output passed the spec's output_limit: `error` names it; it has been
+                  // stopped with its group; `out` and `err` so far, the one cut at the limit
 };
 
 struct ChildError {
@@ -103,7 +108,8 @@ bool started_any_child();
 /// while longer; a process out of reach that still holds them is not waited for.
 ///
 /// An output that cannot be read, or whose bytes find no memory, ends the run with
-/// ChildFailure::NotRead: a run never gives outputs with bytes missing.
+/// ChildFailure::NotRead: a run never gives outputs with bytes missing. One that passes the
+/// spec's output_limit ends it with ChildFailure::TooMuchOutput.
 ///
 /// A contained child's group is remembered while it lives, so that an ending signal stops it
 /// (ending_signals.hpp); one that starts after that signal is stopped at once.

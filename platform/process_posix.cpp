@@ -221,7 +221,8 @@ enum Output : int { kStdout = 0, kStderr = 1 };
 // The child's pipes and what came out of them, read by one poll loop.
 class Pipes {
  public:
-  Pipes(Started& started, std::string_view input) : input_(std::move(started.input)), left_(input) {
+  Pipes(Started& started, std::string_view input, std::optional<std::uint64_t> limit)
+      : input_(std::move(started.input)), left_(input), limit_(limit) {
     outputs_[kStdout] = std::move(started.output);
     outputs_[kStderr] = std::move(started.error);
     if (left_.empty()) input_.close();  // end of input at once
@@ -272,16 +273,30 @@ class Pipes {
   std::string take(Output output) { return std::move(received_[output]); }
 
   /// Why an output could not be read to its end (the system refused a read or the memory to keep
-  /// its bytes): the run has lost bytes and has no result. Pumping stops at the first.
+  /// its bytes, or it passed the limit): the run has lost bytes and has no result. Pumping stops
+  /// at the first.
   const std::optional<Error>& failure() const { return failure_; }
+  /// Whether the failure is an output past the limit (what arrived up to it is kept).
+  bool over_limit() const { return over_limit_; }
 
  private:
   void read_output(int index) {
     const ssize_t n = ::read(static_cast<int>(outputs_[index].get()), buffer_, sizeof buffer_);
     if (n > 0) {
+      auto taken = static_cast<std::size_t>(n);
+      const std::size_t kept = received_[index].size();
+      const bool over = limit_ && taken > *limit_ - kept;
+      if (over) taken = static_cast<std::size_t>(*limit_ - kept);
       try {
-        received_[index].append(buffer_, static_cast<std::size_t>(n));
+        received_[index].append(buffer_, taken);
+        if (over) {
+          over_limit_ = true;
+          fail(error_of_kind(std::errc::file_too_large, "its " + stream_name(index) +
+                                                            " passed the limit of " +
+                                                            std::to_string(*limit_) + " bytes"));
+        }
       } catch (const std::bad_alloc&) {
+        over_limit_ = false;
         fail(error_of_kind(std::errc::not_enough_memory,
                            "no memory left to keep its " + stream_name(index)));
       }
@@ -320,7 +335,9 @@ class Pipes {
   std::string_view left_;
   OwnedHandle outputs_[2];
   std::string received_[2];
+  std::optional<std::uint64_t> limit_;
   std::optional<Error> failure_;
+  bool over_limit_ = false;
   // One pipe's worth: a read takes what a pipe holds by default.
   char buffer_[std::size_t{64} << 10U];
 };
@@ -421,7 +438,12 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   const pid_t pid = started->pid;
   // From here on whatever goes wrong, the group goes with this.
   ProcessGroup group = spec.contained ? ProcessGroup(pid) : ProcessGroup();
-  Pipes pipes(*started, spec.input);
+  Pipes pipes(*started, spec.input, spec.output_limit);
+  // What an output past its limit ends with: the child stopped, the outputs so far.
+  const auto too_much = [&] {
+    return Err{ChildError{ChildFailure::TooMuchOutput, *pipes.failure(), pipes.take(kStdout),
+                          pipes.take(kStderr)}};
+  };
   // Kills the child (a contained one with its group and also on its own, should it have left the
   // group), and reaps one that is not contained; a contained one is reaped with its group. Every
   // wait of the stop is bounded.
@@ -444,6 +466,7 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   }
   if (pipes.failure()) {
     stop(std::nullopt);
+    if (pipes.over_limit()) return too_much();
     return Err{ChildError{ChildFailure::NotRead, *pipes.failure(), {}, {}}};
   }
   Result<std::optional<Ending>, Error> ending = std::optional<Ending>();
@@ -454,6 +477,7 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
   }
   if (!ending->has_value()) {
     stop(Clock::now() + kReadAfterStop);
+    if (pipes.over_limit()) return too_much();
     if (pipes.failure()) return Err{ChildError{ChildFailure::NotRead, *pipes.failure(), {}, {}}};
     return Err{ChildError{ChildFailure::TimedOut,
                           error_of_kind(std::errc::timed_out, "ran out of time"),

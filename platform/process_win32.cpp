@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -299,7 +300,8 @@ class PipeThread {
 // alone until it has ended.
 class PipeDrain {
  public:
-  explicit PipeDrain(OwnedHandle pipe) : pipe_(std::move(pipe)) {}
+  PipeDrain(OwnedHandle pipe, std::string_view name, std::optional<std::uint64_t> limit)
+      : pipe_(std::move(pipe)), name_(name), limit_(limit) {}
 
   bool start() { return thread_.start(&PipeDrain::run, this); }
   HANDLE thread() const { return thread_.handle(); }
@@ -309,6 +311,9 @@ class PipeDrain {
   std::string take() { return std::move(capture_); }
   // Why the output could not be read or kept to its end, once the thread has ended.
   const std::optional<Error>& failure() const { return failure_; }
+  // Whether the failure is an output past the limit (what arrived up to it is kept), once the
+  // thread has ended.
+  bool over_limit() const { return over_limit_; }
 
  private:
   static DWORD WINAPI run(void* self) {
@@ -329,8 +334,18 @@ class PipeDrain {
         break;
       }
       if (n == 0) break;
+      std::size_t taken = n;
+      const bool over = limit_ && taken > *limit_ - capture_.size();
+      if (over) taken = static_cast<std::size_t>(*limit_ - capture_.size());
       try {
-        capture_.append(buffer_, n);
+        capture_.append(buffer_, taken);
+        if (over) {
+          failure_ = error_of_kind(std::errc::file_too_large,
+                                   "its " + std::string(name_) + " passed the limit of " +
+                                       std::to_string(*limit_) + " bytes");
+          over_limit_ = true;
+          break;
+        }
       } catch (const std::bad_alloc&) {
         failure_ = error_of_kind(std::errc::not_enough_memory, "no memory left to keep its output");
         break;
@@ -340,8 +355,11 @@ class PipeDrain {
   }
 
   OwnedHandle pipe_;
+  std::string_view name_;
+  std::optional<std::uint64_t> limit_;
   std::string capture_;
   std::optional<Error> failure_;
+  bool over_limit_ = false;
   char buffer_[std::size_t{64} << 10U];
   PipeThread thread_;  // last: it ends before what it uses goes
 };
@@ -450,8 +468,8 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
       ::TerminateProcess(process, 1);
     }
   };
-  PipeDrain out(std::move(started->output));
-  PipeDrain err(std::move(started->error));
+  PipeDrain out(std::move(started->output), "standard output", spec.output_limit);
+  PipeDrain err(std::move(started->error), "standard error", spec.output_limit);
   InputFeed input(std::move(started->input), spec.input);
   // After a stop: the pipes of the killed processes close, and what a process out of reach holds
   // is given up after the grace.
@@ -467,8 +485,29 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
   }
 
-  const HANDLE ends[] = {process, out.thread(), err.thread()};
-  const DWORD waited = ::WaitForMultipleObjects(3, ends, TRUE, milliseconds_until(deadline));
+  // The child's end and each reader's, one at a time: a reader that stops at the output limit
+  // must stop the child at once, which may go on writing into the closed pipe.
+  HANDLE ends[] = {process, out.thread(), err.thread()};
+  DWORD pending = 3;
+  DWORD waited = WAIT_OBJECT_0;
+  while (pending > 0) {
+    waited = ::WaitForMultipleObjects(pending, ends, FALSE, milliseconds_until(deadline));
+    if (waited == WAIT_FAILED || waited == WAIT_TIMEOUT) break;
+    const DWORD index = waited - WAIT_OBJECT_0;
+    if (index >= pending) {
+      waited = WAIT_FAILED;
+      break;
+    }
+    const HANDLE ended = ends[index];
+    ends[index] = ends[--pending];
+    for (PipeDrain* drain : {&out, &err}) {
+      if (ended != drain->thread() || !drain->over_limit()) continue;
+      stop();
+      finish_after_stop();
+      return Err{
+          ChildError{ChildFailure::TooMuchOutput, *drain->failure(), out.take(), err.take()}};
+    }
+  }
   if (waited == WAIT_FAILED) {
     const Error failure = last_error();
     stop();
@@ -479,6 +518,10 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     stop();
     finish_after_stop();
     for (const PipeDrain* drain : {&out, &err}) {
+      if (drain->over_limit()) {
+        return Err{
+            ChildError{ChildFailure::TooMuchOutput, *drain->failure(), out.take(), err.take()}};
+      }
       if (drain->failure())
         return Err{ChildError{ChildFailure::NotRead, *drain->failure(), {}, {}}};
     }

@@ -412,12 +412,16 @@ TEST_F(GoldenCasesTest, GoldenZibServesTheSettingsThePipelinesAndTheDirectRuns) 
             settings_json(slash_text(tool)));
 }
 
-TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextFallsBackToTheDefault) {
+TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextIsStartedAsItsBytesNeverTheDefault) {
   if (!selftest::kRawBytesKept) GTEST_SKIP() << "values are always text on this system";
+  // No tool is there: the case fails, where the default tool would pass it.
   set("ZIB_BINARY", "/nowhere/\xFF/zib");
   const FakeSettings fake(selftest::passing_settings("setup"));
   const CaseResult result = run_golden("golden_setup");
-  EXPECT_TRUE(result.passed) << result.message;
+  EXPECT_FALSE(result.passed);
+  EXPECT_NE(result.message.find("failed to run zib.sh setup testid: at path \"/nowhere/\xFF/zib\""),
+            std::string::npos)
+      << result.message;
 }
 
 TEST_F(GoldenCasesTest, CasesRunSideBySideInHomesOfTheirOwn) {

@@ -43,7 +43,7 @@ TEST_F(FixtureTest, PathsHangOffTheSuiteRoot) {
   EXPECT_TRUE(fs::exists(golden_dir() / "setup.exitcode"));
 }
 
-TEST_F(FixtureTest, ZibBinaryFollowsTheVariableWhenItIsText) {
+TEST_F(FixtureTest, ZibBinaryFollowsTheVariableAsItsBytes) {
   struct Case {
     std::optional<std::string> value;
     fs::path expected;
@@ -52,7 +52,7 @@ TEST_F(FixtureTest, ZibBinaryFollowsTheVariableWhenItIsText) {
       {std::nullopt, default_zib_binary()},
       {"/opt/other zib/zib", "/opt/other zib/zib"},
       {"relative/zib", "relative/zib"},
-      {"/opt/\xFFzib", default_zib_binary()},  // not text: silently the default
+      {"/opt/\xFFzib", "/opt/\xFFzib"},  // not text: its bytes, as a file name's
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -240,6 +240,12 @@ TEST_F(FixtureTest, HomeEnvironmentIsFiveVariablesInOrder) {
       {"LIVE", "C:/p/zib.exe live"},
   };
   EXPECT_EQ(home_environment("/t/.tmpAbC123", R"(C:\p\zib.exe)"), expected);
+  // A tool whose path is no text is named to the child by its bytes, not by a lossy text of them.
+  if constexpr (selftest::kRawBytesKept) {
+    const Environment home = home_environment("/t/.tmpAbC123", "/p/\xFF/zib");
+    EXPECT_EQ(home[3], (std::pair<std::string, std::string>{"ZIB", "/p/\xFF/zib"}));
+    EXPECT_EQ(home[4], (std::pair<std::string, std::string>{"LIVE", "/p/\xFF/zib live"}));
+  }
 }
 
 TEST_F(FixtureTest, ToolGetsTheHomeEnvironmentOverItsOwn) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "runner/report/json_report.hpp"
 #include "runner/report/json_text.hpp"
@@ -60,6 +62,44 @@ TEST(JsonReport, NinePassingTestsOneAfterAnother) {
 { "type": "test", "name": "golden_unknown_cmd", "event": "ok" }
 { "type": "suite", "event": "ok", "passed": 9, "failed": 0, "ignored": 0, "measured": 0, "filtered_out": 0, "exec_time": 1.25 }
 )");
+}
+
+// A run cut short ends as every run does: a result for each test cut off, then the suite's line,
+// failed even when no test was under way.
+TEST(JsonReport, ARunCutShortEndsWithTheTestsCutOffAndTheSuite) {
+  RunTally tally;
+  tally.passed = 2;
+  tally.failed = 1;
+  tally.ignored = 1;
+  tally.filtered_out = 5;
+  TestEntry list;
+  list.name = "golden_list_empty";
+  TestEntry setup;
+  setup.name = "golden_\"setup\"";
+  struct Case {
+    std::vector<CutOffTest> cut_off;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{list, milliseconds(30)}, {setup, milliseconds(40)}},
+       R"({ "type": "test", "name": "golden_list_empty", "event": "failed", "reason": "interrupted by SIGINT" }
+{ "type": "test", "name": "golden_\"setup\"", "event": "failed", "reason": "interrupted by SIGINT" }
+{ "type": "suite", "event": "failed", "passed": 2, "failed": 3, "ignored": 1, "measured": 0, "filtered_out": 5, "exec_time": T, "reason": "interrupted by SIGINT" }
+)"},
+      {{},
+       R"({ "type": "suite", "event": "failed", "passed": 2, "failed": 1, "ignored": 1, "measured": 0, "filtered_out": 5, "exec_time": T, "reason": "interrupted by SIGINT" }
+)"},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    JsonReport report(sink, false);
+    ASSERT_TRUE(report.run_start(9, std::nullopt));
+    ASSERT_TRUE(report.run_cut_short(tally, c.cut_off, "interrupted by SIGINT"));
+    const std::string text = std::regex_replace(
+        sink.text(), std::regex(R"re("exec_time": [0-9.]+)re"), R"("exec_time": T)");
+    EXPECT_EQ(text,
+              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 9 }\n" + c.expected);
+  }
 }
 
 TEST(JsonReport, FailedTestCarriesItsOutputAndTheSuiteFails) {

@@ -11,6 +11,11 @@
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
+#ifdef _WIN32
+#include "platform/wide_text.hpp"
+#include "platform/windows.hpp"
+#endif
+#include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
 
 namespace gz::platform {
@@ -325,6 +330,36 @@ TEST(SystemTest, FactsAboutThisProcess) {
   EXPECT_EQ(path_text(exe.filename()), "golden_selftest" + std::string(executable_suffix()));
   EXPECT_EQ(env_text("GZ_SURELY_NEVER_SET_VARIABLE"), std::nullopt);
   EXPECT_TRUE(env_text("PATH").has_value());
+}
+
+// A path-valued variable is the path as the system holds it: on POSIX any bytes; on Windows its
+// UTF-16, of which a value with an unpaired surrogate names no file and is refused, shown.
+TEST(SystemTest, APathVariableIsThePathAsTheSystemHoldsIt) {
+  const std::string name = "GZ_PATH_VARIABLE_OF_THIS_TEST";
+  const selftest::ScopedEnv unset(name, std::nullopt);
+  const auto none = env_path(name);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
+  {
+    const selftest::ScopedEnv text(name, "/p/gr\xC3\xBC\xC3\x9F e/zib");
+    const auto path = env_path(name);
+    ASSERT_TRUE(path && *path);
+    EXPECT_EQ(**path, path_from_text("/p/gr\xC3\xBC\xC3\x9F e/zib"));
+  }
+#ifdef _WIN32
+  const std::wstring wide_name = wide_text(name);
+  ASSERT_NE(::SetEnvironmentVariableW(wide_name.c_str(), L"C:\\p\xD800zib"), 0);
+  const auto refused = env_path(name);
+  ::SetEnvironmentVariableW(wide_name.c_str(), nullptr);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "C:\\\\p\uFFFDzib");
+#else
+  const selftest::ScopedEnv bytes(name, "/p/\xFF\xFE/zib");
+  const auto path = env_path(name);
+  ASSERT_TRUE(path && *path);
+  EXPECT_EQ((*path)->native(), "/p/\xFF\xFE/zib");
+  EXPECT_EQ(env_text(name), std::nullopt);
+#endif
 }
 
 TEST(SystemTest, RandomValuesDiffer) {

@@ -116,6 +116,43 @@ TEST(RunChildTest, BothStreamsCarryFourMegabytesAtOnce) {
   EXPECT_EQ(run.err, std::string(kSize, 'e'));
 }
 
+TEST(RunChildTest, AnOutputPastItsLimitStopsTheChildWithWhatCameUpToIt) {
+  constexpr std::uint64_t kLimit = (std::uint64_t{1} << 20U) + 3;
+  for (const bool contained : {false, true}) {
+    SCOPED_TRACE(contained ? "contained" : "alone");
+    // Exactly the limit: all of it.
+    ChildSpec exact{child_probe_path(), {"flood", std::to_string(kLimit)}, {}};
+    exact.contained = contained;
+    exact.output_limit = kLimit;
+    const auto whole = run_to_end(exact);
+    EXPECT_EQ(whole.out.size(), kLimit);
+    EXPECT_EQ(whole.err.size(), kLimit);
+
+    // Without end: stopped once one output passes the limit. The deadline only bounds the test
+    // should the limit fail.
+    ChildSpec endless{child_probe_path(), {"flood", "1000000000000000"}, {}};
+    endless.contained = contained;
+    endless.output_limit = kLimit;
+    const auto run =
+        run_child(endless, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    ASSERT_FALSE(run);
+    const ChildError& error = run.error();
+    EXPECT_EQ(error.kind, ChildFailure::TooMuchOutput) << detailed(error.error);
+    // The stream named is one that reached the limit (the other may have reached it too, before
+    // the child was stopped).
+    const std::string named = describe(error.error);
+    const std::string_view which =
+        error.out.size() == kLimit && named.find("output") != std::string::npos ? "output"
+                                                                                : "error";
+    EXPECT_EQ(named, "its standard " + std::string(which) + " passed the limit of 1048579 bytes");
+    EXPECT_EQ(which == "output" ? error.out.size() : error.err.size(), kLimit);
+    EXPECT_LE(error.out.size(), kLimit);
+    EXPECT_LE(error.err.size(), kLimit);
+    EXPECT_EQ(error.out, std::string(error.out.size(), 'o'));
+    EXPECT_EQ(error.err, std::string(error.err.size(), 'e'));
+  }
+}
+
 TEST(RunChildTest, EnvironmentOverridesSitOnTopOfTheParents) {
   const auto path = env_text("PATH");
   ASSERT_TRUE(path.has_value());

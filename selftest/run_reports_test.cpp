@@ -59,7 +59,7 @@ TEST(RunReports, ACutShortRunReachesEveryMember) {
   RunReports reports(false);
   const Members members = add_both(reports);
   const std::vector<CutOffTest> cut_off = {CutOffTest{named("a"), std::chrono::seconds(1)}};
-  ASSERT_TRUE(reports.run_cut_short(cut_off, "interrupted by SIGINT"));
+  ASSERT_TRUE(reports.run_cut_short(RunTally{}, cut_off, "interrupted by SIGINT"));
   EXPECT_EQ(members.shown->events, Events{"run_cut_short 1 interrupted by SIGINT"});
   EXPECT_EQ(members.measured->events, Events{"run_cut_short 1 interrupted by SIGINT"});
 }

@@ -35,6 +35,29 @@ TEST(VisibleText, ShowsEveryByteThatIsNotPrintableText) {
   }
 }
 
+TEST(VisibleText, AMessageLineShowsWhatWouldActOnATerminalOrEndTheLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"two\nlines", R"(two\nlines)"},
+      {"crlf\r\n", R"(crlf\r\n)"},
+      {"\x1b[2Jcleared", R"(\x1b[2Jcleared)"},
+      {"tab\tstays", "tab\tstays"},
+      {R"(C:\p\zib.exe)", R"(C:\p\zib.exe)"},  // a Windows path reads as itself
+      {std::string("nul\0byte", 8), R"(nul\x00byte)"},
+      {"\x7f", R"(\x7f)"},
+      {"\xC2\x9b"
+       "2J",
+       R"(\xc2\x9b2J)"},  // a C1 control
+      {"bad \xff byte", R"(bad \xff byte)"},
+      {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},
+  };
+  for (const auto& [bytes, shown] : cases) {
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(message_line_shown(bytes), shown);
+  }
+}
+
 TEST(VisibleText, ALimitShowsTheSequencesThatStartBeforeIt) {
   EXPECT_EQ(visible_text("abcdef", 3), "abc");
   EXPECT_EQ(visible_text("ab\xE2\x9C\x93z", 3), "ab\xE2\x9C\x93");

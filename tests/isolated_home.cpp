@@ -138,7 +138,7 @@ IsolatedHome make_isolated_home(std::source_location where) {
 }
 
 Environment home_environment(const std::filesystem::path& home, const std::filesystem::path& tool) {
-  const std::string tool_text = slash_text(tool);
+  const std::string tool_text = slash_bytes(tool);
   return {
       {"HOME", platform::path_bytes(home)},
       {"USERPROFILE", platform::path_bytes(home)},

@@ -1,4 +1,5 @@
 // The suite executable: hands the golden table to the runner.
+#include "common/visible_text.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
 #include "platform/ending_signals.hpp"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
   if (!tests) {
     (void)gz::platform::write_standard(gz::platform::StandardStream::Error,
-                                       "error: " + tests.error() + "\n");
+                                       "error: " + gz::message_line_shown(tests.error()) + "\n");
     return 101;
   }
   // What blessing changed is summed up as the program ends, also when a signal ends it.

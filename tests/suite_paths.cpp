@@ -12,6 +12,17 @@
 
 namespace gz::golden {
 
+namespace {
+
+std::string with_forward_slashes(std::string text) {
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+}  // namespace
+
 std::filesystem::path suite_root() {
   return platform::path_from_text(generated::kSuiteRoot);
 }
@@ -28,16 +39,18 @@ std::filesystem::path default_zib_binary() {
 }
 
 std::filesystem::path zib_binary() {
-  if (const auto value = platform::env_text("ZIB_BINARY")) return platform::path_from_text(*value);
+  auto value = platform::env_path(kZibBinaryVariable);
+  if (!value) return {};
+  if (*value) return std::move(**value);
   return default_zib_binary();
 }
 
 std::string slash_text(const std::filesystem::path& path) {
-  std::string text = platform::path_text(path);
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  return text;
+  return with_forward_slashes(platform::path_text(path));
+}
+
+std::string slash_bytes(const std::filesystem::path& path) {
+  return with_forward_slashes(platform::path_bytes(path));
 }
 
 std::string settings_json(std::string_view tool) {

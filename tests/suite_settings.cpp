@@ -1,11 +1,14 @@
 // The maintainers' settings of the golden suite, read from the environment.
 #include "tests/suite_settings.hpp"
 
+#include <limits>
+
 #include "common/decimal_number.hpp"
 #include "platform/environment.hpp"
 #include "platform/runnable_file.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/fatal.hpp"
+#include "tests/suite_paths.hpp"
 
 namespace gz::golden {
 namespace {
@@ -87,6 +90,17 @@ Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout() {
   return limit;
 }
 
+Result<std::uint64_t, std::string> zib_max_output() {
+  constexpr std::string_view kWanted = "a positive whole number of bytes such as 1048576";
+  const auto read = setting_text(kMaxOutputVariable, kWanted);
+  if (!read) return Err{read.error()};
+  const auto& value = *read;
+  if (!value) return kDefaultMaxOutput;
+  const auto bytes = parse_decimal(*value, std::numeric_limits<std::uint64_t>::max());
+  if (!bytes || *bytes == 0) return Err{bad_value(kMaxOutputVariable, *value, kWanted)};
+  return *bytes;
+}
+
 Result<KeepHome, std::string> keep_home() {
   constexpr std::string_view kWanted = "`failed` or `always`";
   const auto read = setting_text(kKeepHomeVariable, kWanted);
@@ -121,8 +135,11 @@ std::optional<std::string> golden_zib_error() {
   const std::string wanted = "; it should name the zib to test, a program this user can run.";
   const auto value = platform::env_text(kZibVariable);
   if (!value) {
-    if (!platform::env_set_and_not_empty(kZibVariable)) return std::nullopt;
-    return std::string(kZibVariable) + " is not valid text" + wanted;
+    const auto shown = platform::env_not_text(kZibVariable);
+    if (!shown) return std::nullopt;
+    // The settings file names the tool in JSON, whose text cannot hold such a name.
+    return std::string(kZibVariable) + " is not valid text (`" + *shown +
+           "`), which the settings file cannot name" + wanted;
   }
   if (value->empty()) return std::string(kZibVariable) + " is empty" + wanted;
   if (const auto problem = platform::runnable_file_problem(*golden_zib())) {
@@ -131,8 +148,17 @@ std::optional<std::string> golden_zib_error() {
   return std::nullopt;
 }
 
+std::optional<std::string> zib_binary_error() {
+  const auto value = platform::env_path(kZibBinaryVariable);
+  if (value) return std::nullopt;
+  return std::string(kZibBinaryVariable) + " is `" + value.error() +
+         "`, which names no file; it should name the zib of the direct runs.";
+}
+
 std::optional<std::string> settings_error() {
   if (auto tool = golden_zib_error()) return tool;
+  if (auto tool = zib_binary_error()) return tool;
+  if (const auto most = zib_max_output(); !most) return most.error();
   if (const auto limit = zib_timeout(); !limit) return limit.error();
   if (const auto keep = keep_home(); !keep) return keep.error();
   if (const auto bless = blessing(); !bless) return bless.error();

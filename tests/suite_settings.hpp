@@ -20,6 +20,11 @@ inline constexpr const char* kKeepHomeVariable = "GOLDEN_KEEP_HOME";
 inline constexpr const char* kBlessVariable = "GOLDEN_BLESS";
 inline constexpr const char* kTranscriptVariable = "GOLDEN_TRANSCRIPT";
 inline constexpr const char* kZibVariable = "GOLDEN_ZIB";
+inline constexpr const char* kMaxOutputVariable = "GOLDEN_ZIB_MAX_OUTPUT";
+
+/// The bytes of each output of a child that are kept when GOLDEN_ZIB_MAX_OUTPUT is unset: 1 GiB,
+/// room for any tool's honest output many times over, far short of what a machine holds.
+inline constexpr std::uint64_t kDefaultMaxOutput = std::uint64_t{1} << 30U;
 
 /// The longest time limit taken, in whole seconds (about 31 years).
 inline constexpr std::int64_t kLongestTimeoutSeconds = 1'000'000'000;
@@ -32,6 +37,11 @@ std::optional<std::chrono::nanoseconds> parse_timeout(std::string_view text);
 /// The time limit of each child the fixture runs: none without the variable; the error message
 /// when the variable holds anything but a positive number of seconds.
 Result<std::optional<std::chrono::nanoseconds>, std::string> zib_timeout();
+
+/// The most bytes kept of each output (standard output, standard error) of a child the fixture
+/// runs: the default without the variable, else its positive whole number of bytes; the error
+/// message for any other value.
+Result<std::uint64_t, std::string> zib_max_output();
 
 enum class KeepHome { Never, Failed, Always };
 /// Which home folders stay: none without the variable, those of failed tests with `failed`, all
@@ -55,6 +65,10 @@ std::optional<std::filesystem::path> golden_zib();
 /// its path is missing, a folder, not executable, a script without its interpreter); none when it
 /// is unset or names one.
 std::optional<std::string> golden_zib_error();
+
+/// Why ZIB_BINARY names no path (on Windows, text with an unpaired surrogate); none when it is
+/// unset or names one. Whether a program is there is found out by each run, as without it.
+std::optional<std::string> zib_binary_error();
 
 /// The message of the first setting that holds a bad value; none when every one is good.
 std::optional<std::string> settings_error();

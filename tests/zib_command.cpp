@@ -129,6 +129,9 @@ void ZibCommand::record(const Result<CapturedRun, platform::ChildError>& result)
   } else if (result.error().kind == platform::ChildFailure::TimedOut) {
     run.ending = "ran out of time: " + detailed(result.error().error) +
                  "\n(its output so far is shown above, where it was stopped)";
+  } else if (result.error().kind == platform::ChildFailure::TooMuchOutput) {
+    run.ending = "wrote too much: " + detailed(result.error().error) +
+                 "\n(its output so far is shown above, where it was stopped)";
   } else if (result.error().kind == platform::ChildFailure::NotWaited) {
     run.ending = "could not wait for it: " + detailed(result.error().error);
   } else if (result.error().kind == platform::ChildFailure::NotRead) {
@@ -141,15 +144,18 @@ void ZibCommand::record(const Result<CapturedRun, platform::ChildError>& result)
 
 Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   const auto limit = zib_timeout();
-  if (!limit) {
+  const auto most_output = zib_max_output();
+  if (!limit || !most_output) {
     return Err{
         platform::ChildError{platform::ChildFailure::NotStarted,
-                             platform::error_of_kind(std::errc::invalid_argument, limit.error()),
+                             platform::error_of_kind(std::errc::invalid_argument,
+                                                     limit ? most_output.error() : limit.error()),
                              {},
                              {}}};
   }
   platform::ChildSpec spec{platform::path_bytes(program_), args_, env_};
   spec.contained = true;
+  spec.output_limit = *most_output;
   spec.env_removed = env_removed_;
   spec.input = input_;
   ScopedRunObserver::show(spec);
@@ -161,6 +167,21 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   auto run = platform::run_child(spec, deadline);
   if (!run) {
     platform::ChildError& failure = run.error();
+    if (failure.kind == platform::ChildFailure::TooMuchOutput) {
+      // The platform's words name the stream: "its standard output passed the limit of N bytes".
+      std::string what = "`";
+      what += text();
+      what += "` was stopped with every process it started: ";
+      what += failure.error.description;
+      what += " (";
+      what += kMaxOutputVariable;
+      what += ")";
+      std::cerr << what << "\n--- its standard output so far ---\n"
+                << output_so_far(failure.out) << "--- its standard error so far ---\n"
+                << output_so_far(failure.err);
+      failure.error = platform::error_of_kind(std::errc::file_too_large, what);
+      return Err{std::move(failure)};
+    }
     if (failure.kind != platform::ChildFailure::TimedOut) return Err{std::move(failure)};
     // Appended piece by piece: GCC 12's optimised build warns of an overlap that cannot be in a
     // literal put before a temporary string.

@@ -1,6 +1,7 @@
 // The program's entry flow: the command line, then the listing or the run, then the exit status.
 #include "runner/entry/run_entry.hpp"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -12,9 +13,27 @@
 #include "runner/execution/capture.hpp"
 #include "runner/execution/fatal.hpp"
 #include "runner/options/command_line.hpp"
+#include "runner/options/run_options.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
+namespace {
+
+// The runner's variables as the command line reads them. Most count a value that is not valid
+// text as unset, which at worst changes how a run looks or runs, never its verdict. A time
+// threshold (which --ensure-time enforces) and a shuffle seed (which reproduces an order that
+// failed) are taken on trust that a dropped value betrays: such a value is given as a message
+// shows it (`\xff`), which their checks refuse, naming the variable, as any bad value.
+std::optional<std::string> runner_variable(const std::string& name) {
+  if (auto text = platform::env_text(name)) return text;
+  for (const char* refused : {kTimeUnitVariable, kTimeIntegrationVariable, kTimeDocExampleVariable,
+                              kShuffleSeedVariable}) {
+    if (name == refused) return platform::env_not_text(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
   set_current_thread_label("main");
@@ -23,8 +42,7 @@ int run_entry(std::span<const std::string> arguments, std::span<const TestEntry>
   install_capture_streams();
   CommandLineResult parsed;
   try {
-    parsed = parse_command_line(arguments,
-                                [](const std::string& name) { return platform::env_text(name); });
+    parsed = parse_command_line(arguments, runner_variable);
   } catch (const std::logic_error& misuse) {
     // The option table itself is wrong: a fault of this program, not of its caller.
     fatal(misuse.what());

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/visible_text.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/standard_stream.hpp"
 #include "runner/console/open_console_sink.hpp"
@@ -23,7 +24,7 @@ namespace {
 void write_error_line(std::string_view message) {
   // Nothing more can be done when standard error itself fails.
   (void)platform::write_standard(platform::StandardStream::Error,
-                                 "error: " + std::string(message) + "\n");
+                                 "error: " + message_line_shown(message) + "\n");
 }
 
 int io_error(const Error& error) {

@@ -42,8 +42,9 @@ class JunitFileReport final : public RunReport {
     interruption_.unless_interrupted([&] { committed = file_->commit(); });
     return committed;
   }
-  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override {
-    if (auto written = report_.run_cut_short(cut_off, message); !written) return written;
+  Written run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                        std::string_view message) override {
+    if (auto written = report_.run_cut_short(tally, cut_off, message); !written) return written;
     return file_->commit();
   }
 
@@ -60,11 +61,13 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
                                                         RunInterruption& interruption) {
   auto reports = std::make_unique<RunReports>(options.time_options.has_value());
   std::unique_ptr<RunReport> format_report = make_report(options, thread_count, sink);
-  // A JUnit path that is not valid text is refused, never taken for an unset variable: a CI job
-  // that asked for the file would otherwise go on without it.
-  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
-    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
-          "`), should be the path of the JUnit file to write.");
+  // The JUnit path as the system holds it (on POSIX its bytes, whatever they are). One that names
+  // no path is refused, never taken for an unset variable: a CI job that asked for the file would
+  // otherwise go on without it.
+  const auto junit_path = platform::env_path(kJunitPathVariable);
+  if (!junit_path) {
+    fatal(std::string(kJunitPathVariable) + " is `" + junit_path.error() +
+          "`, which names no file; it should be the path of the JUnit file to write.");
   }
   if (options.logfile) {
     auto created = LogFile::create(platform::path_from_text(*options.logfile));
@@ -75,14 +78,12 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
   reports->add(std::move(format_report), RunReports::Durations::Shown);
 
   // The JUnit file beside the report: its folder must take the file before any test starts.
-  if (const auto junit_path = platform::env_text(kJunitPathVariable);
-      junit_path && !junit_path->empty()) {
+  if (*junit_path && !(*junit_path)->empty()) {
     // Made only where a signal can no longer leave it behind: one that comes before finds no
     // file, one that comes later removes it at the program's end (the temporary is kept for an
     // abrupt end from before it exists), unless the run writes it.
     std::optional<Result<std::unique_ptr<JunitFile>, Error>> created;
-    interruption.unless_interrupted(
-        [&] { created.emplace(JunitFile::create(platform::path_from_text(*junit_path))); });
+    interruption.unless_interrupted([&] { created.emplace(JunitFile::create(**junit_path)); });
     if (created) {
       if (!*created) return Err{created->error()};
       reports->add(std::make_unique<JunitFileReport>(std::move(created->value()),

@@ -73,7 +73,7 @@ void Dispatcher::cut_short() {
     if (std::optional<WorkerHandle> worker = running_.remove(result->id)) worker->join();
   }
   // Workers that did not end stay where they are: the program ends without them.
-  interruption_.end_run(cut_off, reports_);
+  interruption_.end_run(tally_, cut_off, reports_);
 }
 
 Result<bool, Error> Dispatcher::report(CompletedTest result) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/visible_text.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/standard_stream.hpp"
 #include "runner/vocabulary/failure_report.hpp"
@@ -14,7 +15,8 @@ void fatal(std::string_view message, std::source_location where) {
   // Only the runner's own thread ends the program this way, and it may not have been named yet
   // (the command line is read before anything else).
   set_current_thread_label("main");
-  write_failure_report(message, where);
+  // Whatever a message quotes (a setting's value, a file's name) cannot act on the terminal.
+  write_failure_report(message_line_shown(message), where);
   std::cout.flush();
   // The report may wait behind an unfinished line of the run's report: it goes out first.
   platform::release_standard_error();

@@ -77,7 +77,8 @@ std::chrono::steady_clock::time_point RunInterruption::grace_end() {
   return at_ + kInterruptGrace;
 }
 
-void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off, RunReport& reports) {
+void RunInterruption::end_run(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                              RunReport& reports) {
   platform::EndingSignal signal;
   {
     std::unique_lock lock(mutex_);
@@ -90,7 +91,7 @@ void RunInterruption::end_run(const std::vector<CutOffTest>& cut_off, RunReport&
     signal = signal_.value_or(platform::EndingSignal{});
   }
   const std::string message = "interrupted by " + platform::ending_signal_name(signal);
-  if (auto written = reports.run_cut_short(cut_off, message); !written) {
+  if (auto written = reports.run_cut_short(tally, cut_off, message); !written) {
     // Nothing more can be done when standard error itself fails.
     (void)platform::write_standard(
         platform::StandardStream::Error,

@@ -66,7 +66,8 @@ class RunInterruption final : public platform::InterruptHandler {
   /// "interrupted by {signal}"; an output error it gives is written on standard error), and ends
   /// the program by the signal. The run's queue and the workers still under way are never
   /// released.
-  [[noreturn]] void end_run(const std::vector<CutOffTest>& cut_off, RunReport& reports);
+  [[noreturn]] void end_run(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                            RunReport& reports);
 
  private:
   void write_line_locked(std::vector<std::string> names);

@@ -43,6 +43,21 @@ std::string_view event_word(TestOutcome::Kind kind) {
   return "failed";
 }
 
+// The suite's last line: `failed` failed tests; failed (the event) when there are any or `cut`.
+JsonLine suite_line(std::size_t failed, const RunTally& tally, Duration run_duration,
+                    bool cut = false) {
+  JsonLine line;
+  line.text("type", "suite")
+      .text("event", failed == 0 && !cut ? "ok" : "failed")
+      .raw("passed", number(tally.passed))
+      .raw("failed", number(failed))
+      .raw("ignored", number(tally.ignored))
+      .raw("measured", number(tally.measured))
+      .raw("filtered_out", number(tally.filtered_out))
+      .raw("exec_time", seconds_shortest(run_duration));
+  return line;
+}
+
 }  // namespace
 
 Written JsonReport::write_line(std::string_view line) {
@@ -51,6 +66,7 @@ Written JsonReport::write_line(std::string_view line) {
 }
 
 Written JsonReport::run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+  started_ = std::chrono::steady_clock::now();
   JsonLine line;
   line.text("type", "suite").text("event", "started").raw("test_count", number(test_count));
   if (shuffle_seed) line.raw("shuffle_seed", number(*shuffle_seed));
@@ -90,18 +106,25 @@ Written JsonReport::test_result(const TestEntry& entry, const TestOutcome& outco
 }
 
 Written JsonReport::run_finish(const RunTally& tally, Duration run_duration) {
-  const bool passed = tally.run_passed();
-  const std::string line = JsonLine()
-                               .text("type", "suite")
-                               .text("event", passed ? "ok" : "failed")
-                               .raw("passed", number(tally.passed))
-                               .raw("failed", number(tally.failed))
-                               .raw("ignored", number(tally.ignored))
-                               .raw("measured", number(tally.measured))
-                               .raw("filtered_out", number(tally.filtered_out))
-                               .raw("exec_time", seconds_shortest(run_duration))
-                               .finish();
-  return write_line(line);
+  return write_line(suite_line(tally.failed, tally, run_duration).finish());
+}
+
+Written JsonReport::run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                                  std::string_view message) {
+  for (const CutOffTest& test : cut_off) {
+    JsonLine line;
+    line.text("type", "test")
+        .text("name", test.entry.name)
+        .text("event", "failed")
+        .text("reason", message);
+    if (auto written = write_line(line.finish()); !written) return written;
+  }
+  // A run cut short has failed, whether or not a test was under way.
+  const auto run_duration =
+      std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - started_);
+  JsonLine line = suite_line(tally.failed + cut_off.size(), tally, run_duration, true);
+  line.text("reason", message);
+  return write_line(line.finish());
 }
 
 Written JsonReport::discovery_start() {

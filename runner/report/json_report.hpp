@@ -1,14 +1,19 @@
 // JsonReport: a run, or a listing, as a stream of JSON objects, one per line.
 #pragma once
 
+#include <chrono>
+#include <string_view>
+#include <vector>
+
 #include "runner/console/console_sink.hpp"
 #include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
 
 /// Each call writes exactly one line, built whole and handed to the sink with one write, so a
-/// reader can act on every line as it arrives and a run cut short leaves only whole lines. Keeps
-/// no state between calls; never colours.
+/// reader can act on every line as it arrives and a run cut short leaves only whole lines (its
+/// end, run_cut_short, writes one per test cut off and the suite's line). Keeps only the time the
+/// run started, for that end; never colours.
 class JsonReport final : public RunReport, public TestListing {
  public:
   /// `sink` must outlive the report. `show_output` (--show-output) adds the captured output of
@@ -22,6 +27,10 @@ class JsonReport final : public RunReport, public TestListing {
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
   Written run_finish(const RunTally& tally, Duration run_duration) override;
+  /// A failed result line for each test cut off, whose reason is `message`, then the suite's
+  /// failed line counting them, with the same reason.
+  Written run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                        std::string_view message) override;
 
   Written discovery_start() override;
   Written test_discovered(const TestEntry& entry, std::string_view kind_word) override;
@@ -32,6 +41,7 @@ class JsonReport final : public RunReport, public TestListing {
 
   ConsoleSink& sink_;
   bool show_output_;
+  std::chrono::steady_clock::time_point started_{};
 };
 
 }  // namespace gz

@@ -149,7 +149,8 @@ Written JunitReport::run_finish(const RunTally& tally, Duration /*run_duration*/
   return write_document(tally.failed, tally.ignored, {}, {});
 }
 
-Written JunitReport::run_cut_short(const std::vector<CutOffTest>& cut_off,
+Written JunitReport::run_cut_short(const RunTally& /*tally*/,
+                                   const std::vector<CutOffTest>& cut_off,
                                    std::string_view message) {
   std::size_t failed = 0;
   std::size_t ignored = 0;

@@ -33,7 +33,8 @@ class JunitReport final : public RunReport {
   /// The rest of the document with the results kept so far, then each test in `cut_off` as an
   /// error whose message is `message` (its time from its start), the suite's errors attribute
   /// counting them.
-  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override;
+  Written run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                        std::string_view message) override;
 
  private:
   struct Collected {

@@ -43,9 +43,10 @@ Written RunReports::run_finish(const RunTally& tally, Duration run_duration) {
   return each([&](Member& member) { return member.report->run_finish(tally, run_duration); });
 }
 
-Written RunReports::run_cut_short(const std::vector<CutOffTest>& cut_off,
+Written RunReports::run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
                                   std::string_view message) {
-  return each([&](Member& member) { return member.report->run_cut_short(cut_off, message); });
+  return each(
+      [&](Member& member) { return member.report->run_cut_short(tally, cut_off, message); });
 }
 
 }  // namespace gz

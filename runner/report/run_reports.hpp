@@ -36,7 +36,8 @@ class RunReports final : public RunReport {
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
   Written run_finish(const RunTally& tally, Duration run_duration) override;
-  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override;
+  Written run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                        std::string_view message) override;
 
  private:
   struct Member {

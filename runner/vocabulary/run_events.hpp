@@ -133,10 +133,12 @@ class RunReport {
                               std::optional<Duration> duration, std::string_view output,
                               const RunTally& tally) = 0;
   virtual Written run_finish(const RunTally& tally, Duration run_duration) = 0;
-  /// In place of run_finish for a run that an ending signal cut short: `cut_off` were under way,
-  /// `message` names the signal ("interrupted by SIGINT"). A report that writes nothing for it
-  /// keeps this.
-  virtual Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) {
+  /// In place of run_finish for a run that an ending signal cut short: `tally` holds the results
+  /// reported so far, `cut_off` were under way, `message` names the signal ("interrupted by
+  /// SIGINT"). A report that writes nothing for it keeps this.
+  virtual Written run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
+                                std::string_view message) {
+    (void)tally;
     (void)cut_off;
     (void)message;
     return Unit{};

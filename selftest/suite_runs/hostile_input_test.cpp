@@ -3,6 +3,7 @@
 // or acts on a terminal. Through the real executable over a scratch suite root with fake_zib.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -29,6 +30,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#else
+#include "platform/wide_text.hpp"
+#include "platform/windows.hpp"
 #endif
 
 namespace gz::golden {
@@ -57,23 +61,21 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
     const char* shown;
   };
   const Case cases[] = {
-      {"GOLDEN_ZIB_TIMEOUT", "1\xff", "1\\xff"}, {"GOLDEN_KEEP_HOME", "failed\xc3", "failed\\xc3"},
-      {"GOLDEN_BLESS", "\xff", "\\xff"},         {"GOLDEN_TRANSCRIPT", "1\x80", "1\\x80"},
-      {"GOLDEN_TEST_JUNIT_PATH", "", ""},  // the folder below, then a bad byte
+      {"GOLDEN_ZIB_TIMEOUT", "1\xff", "1\\xff"},
+      {"GOLDEN_KEEP_HOME", "failed\xc3", "failed\\xc3"},
+      {"GOLDEN_BLESS", "\xff", "\\xff"},
+      {"GOLDEN_TRANSCRIPT", "1\x80", "1\\x80"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "1\xfe", "1\\xfe"},
   };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
-  const std::string junit = (scratch() / "j").string() + "\xfe.xml";
   for (const Case& c : cases) {
-    const bool is_junit = std::string_view(c.variable) == "GOLDEN_TEST_JUNIT_PATH";
-    const std::string value = is_junit ? junit : c.value;
-    const std::string shown = is_junit ? (scratch() / "j").string() + "\\xfe.xml" : c.shown;
     SCOPED_TRACE(c.variable);
-    const SuiteRun run = run_scratch_suite({}, {{c.variable, value}});
+    const SuiteRun run = run_scratch_suite({}, {{c.variable, c.value}});
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\n" + std::string(c.variable) + " is not valid text (`" + shown +
+    EXPECT_NE(run.err.find("\n" + std::string(c.variable) + " is not valid text (`" + c.shown +
                            "`), should be "),
               std::string::npos)
         << run.err;
@@ -81,33 +83,181 @@ TEST_F(HostileInputTest, SettingsThatAreNotTextAreRefusedBeforeAnyTest) {
   EXPECT_FALSE(fs::exists(log));  // no tool ran
   EXPECT_EQ(homes_left(), 0);
   EXPECT_EQ(read_bytes(golden_dir() / "setup.exitcode"), "16\n");
-  for (const auto& entry : fs::directory_iterator(scratch())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("j")) << entry.path();
-  }
 }
 
-// The case files' two folders likewise: a name that is not valid text stops the program as a case
-// file that cannot be read does, before anything is listed or run.
-TEST_F(HostileInputTest, CaseFolderNamesThatAreNotTextAreRefusedBeforeAnyTest) {
+// A time threshold that --ensure-time enforces and a shuffle seed that reproduces an order are
+// refused when they are not text: taken for unset, they would let a run pass that should fail.
+TEST_F(HostileInputTest, RunnerSettingsWhoseLossCouldPassARunAreRefusedWhenNotText) {
   if constexpr (selftest::kWindows) {
     GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
   }
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GOLDEN_TEST_TIME_INTEGRATION",
+       "1,2\xff",
+       {"--ensure-time"},
+       "Duration value in variable GOLDEN_TEST_TIME_INTEGRATION is expected to be a number, but "
+       "got 2\\xff"},
+      {"GOLDEN_TEST_TIME_UNIT",
+       "\xc3",
+       {"--report-time"},
+       "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated by comma, but "
+       "got \\xc3"},
+      {"GOLDEN_TEST_SHUFFLE_SEED",
+       "4\xff",
+       {},
+       "GOLDEN_TEST_SHUFFLE_SEED is `4\\xff`, should be a number."},
+  };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
-  for (const char* variable : {"GOLDEN_CASES", "GOLDEN_ACTUAL_DIR"}) {
-    SCOPED_TRACE(variable);
-    const std::string folder = (scratch() / "cases").string();
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
-      const SuiteRun run = run_scratch_suite(arguments, {{variable, folder + "\xff"}});
-      EXPECT_EQ(run.status, 101);
-      EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "error: " + std::string(variable) + " is not valid text (`" + folder +
-                             "\\xff`), should name a folder\n");
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    std::vector<std::string> arguments = {"-Z", "unstable-options"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const SuiteRun run =
+        run_scratch_suite(arguments, {{"GOLDEN_TEST_UNSTABLE", "1"}, {c.variable, c.value}});
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\n" + std::string(c.message) + "\n"), std::string::npos)
+        << testing::PrintToString(run.err);
   }
   EXPECT_FALSE(fs::exists(log));  // no tool ran
-  EXPECT_EQ(homes_left(), 0);
+}
+
+// The values that name files are the system's bytes, as a file's name is: a folder or file whose
+// name is not text is used, never taken for an unset variable.
+TEST_F(HostileInputTest, PathsThatAreNotTextAreTakenAsTheirBytes) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
+  }
+  const fs::path cases = scratch() / "cases\xff";
+  fs::create_directories(cases);
+  selftest::write_bytes(cases / "mine.case", "A case of its own.\n\n  $ zib list\n  exit any\n");
+  const fs::path actual = scratch() / "actual\xfe";
+  const SuiteRun listed =
+      run_scratch_suite({"--list", "--format", "terse"},
+                        {{"GOLDEN_CASES", cases.string()}, {"GOLDEN_ACTUAL_DIR", actual.string()}});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\ngolden_mine: test\n"), std::string::npos) << listed.out;
+
+  set("FAKE_ZIB_EXIT_SETUP", "16");
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  const fs::path junit = scratch() / "j\xfe.xml";
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_setup"}, {{"GOLDEN_TEST_JUNIT_PATH", junit.string()}});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(read_bytes(junit).starts_with("<?xml")) << read_bytes(junit);
+}
+
+// ZIB_BINARY names the tool by its bytes: under a folder whose name is not text, the tool there
+// is the one tested, never the default one that would pass.
+TEST_F(HostileInputTest, ZibBinaryUnderAFolderThatIsNotTextIsTheToolTested) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
+  }
+  set("FAKE_ZIB_EXIT_SETUP", "16");
+  set("FAKE_ZIB_STDERR_SETUP", R"(READY:testid\n)");
+  set("FAKE_ZIB_MAKE_READY_SETUP", "file");
+  const SuiteRun good = run_scratch_suite({"--exact", "golden_setup"});
+  ASSERT_EQ(good.status, 0) << good.out;  // the default tool passes
+
+  const fs::path folder = scratch() / "broken \xff zib";
+  fs::create_directories(folder);
+  const fs::path tool = folder / "zib";
+  const fs::path ran = scratch() / "ran";
+  // A broken zib: it says where it is told it is, and ends with 1.
+  selftest::write_bytes(tool, "#!/bin/sh\nprintf '%s' \"$ZIB\" > \"" + ran.string() +
+                                  "\"\necho 'Usage: broken' >&2\nexit 1\n");
+  fs::permissions(tool, fs::perms::owner_all);
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_setup"}, {{"ZIB_BINARY", tool.string()}});
+  EXPECT_EQ(run.status, 101) << run.out;
+  EXPECT_NE(run.out.find("test golden_setup ... FAILED\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  left: 1\n right: 16\n"), std::string::npos) << run.out;
+  EXPECT_EQ(read_bytes(ran), tool.string());  // the tool itself, and ZIB names it by its bytes
+}
+
+// On Windows a value with an unpaired surrogate names no file: ZIB_BINARY holding one stops the
+// program before any test, never the default tool in its place.
+TEST_F(HostileInputTest, AZibBinaryThatNamesNoFileIsRefusedBeforeAnyTest) {
+#ifdef _WIN32
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  set("ZIB_BINARY", std::nullopt);  // restored after the test
+  ASSERT_NE(::SetEnvironmentVariableW(L"ZIB_BINARY", L"C:\\zib\xD800.exe"), 0);
+  const SuiteRun run = run_scratch_suite({});
+  ::SetEnvironmentVariableW(L"ZIB_BINARY", nullptr);
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("\nZIB_BINARY is `C:\\\\zib\uFFFD.exe`, which names no file; it should "
+                         "name the zib of the direct runs."),
+            std::string::npos)
+      << testing::PrintToString(run.err);
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+#else
+  GTEST_SKIP() << "on POSIX every value of bytes names a file (see the test above)";
+#endif
+}
+
+// A tool that writes without end and without a time limit is stopped at the output limit, and its
+// test fails naming the stream and the limit, with a small report.
+TEST_F(HostileInputTest, AToolThatWritesWithoutEndIsStoppedAtTheOutputLimit) {
+  set("FAKE_ZIB_FLOOD_LIST", "1000000000000");
+  // The time limit only bounds the test should the output limit fail (it takes milliseconds).
+  const SuiteRun run =
+      run_scratch_suite({"--exact", "golden_list_empty"},
+                        {{"GOLDEN_ZIB_MAX_OUTPUT", "300000"}, {"GOLDEN_ZIB_TIMEOUT", "5"}});
+  EXPECT_EQ(run.status, 101);
+  const std::string command = platform::path_text(default_zib_binary()) + " list";
+  const std::string stopped =
+      "`" + command + "` was stopped with every process it started: its standard ";
+  const std::string limit =
+      " passed the limit of 300000 bytes (GOLDEN_ZIB_MAX_OUTPUT)\n--- its standard output so far";
+  EXPECT_TRUE(run.out.find(stopped + "output" + limit) != std::string::npos ||
+              run.out.find(stopped + "error" + limit) != std::string::npos)
+      << run.out.substr(0, 3000);
+  EXPECT_NE(run.out.find("(cut after 65536 of 300000 bytes)"), std::string::npos)
+      << run.out.substr(0, 3000);
+  EXPECT_NE(run.out.find("test golden_list_empty ... FAILED\n"), std::string::npos);
+  EXPECT_LT(run.out.size(), 1U << 20U);
+}
+
+// What a startup error quotes (a setting's value, a case file's line or name) cannot act on the
+// terminal: its control bytes are shown as the reports show them.
+TEST_F(HostileInputTest, StartupErrorsShowTheControlBytesTheyQuote) {
+  const SuiteRun setting = run_scratch_suite({}, {{"GOLDEN_KEEP_HOME", "\x1b[2Jfailed"}});
+  EXPECT_EQ(setting.status, 101);
+  EXPECT_NE(setting.err.find("\nGOLDEN_KEEP_HOME is `\\x1b[2Jfailed`, should be "),
+            std::string::npos)
+      << setting.err;
+  EXPECT_EQ(setting.err.find('\x1b'), std::string::npos) << setting.err;
+
+  const fs::path cases = scratch() / "cases";
+  fs::create_directories(cases);
+  selftest::write_bytes(cases / "mine.case", "A case.\n\n  $ zib list\n  exit \x1b[2J\n");
+  const SuiteRun line = run_scratch_suite({"--list"}, {{"GOLDEN_CASES", cases.string()}});
+  EXPECT_EQ(line.status, 101);
+  EXPECT_NE(line.err.find(":4: exit takes a signed decimal number or \"any\", not '\\x1b[2J'\n"),
+            std::string::npos)
+      << line.err;
+  EXPECT_EQ(line.err.find('\x1b'), std::string::npos) << line.err;
+  EXPECT_EQ(std::count(line.err.begin(), line.err.end(), '\n'), 1) << line.err;
+
+  if constexpr (!selftest::kWindows) {
+    fs::remove(cases / "mine.case");
+    selftest::write_bytes(cases / "two\nlines.case", "A case.\n\n  $ zib list\n  exit 0\n");
+    const SuiteRun name = run_scratch_suite({"--list"}, {{"GOLDEN_CASES", cases.string()}});
+    EXPECT_EQ(name.status, 101);
+    EXPECT_NE(name.err.find("two\\nlines.case:1: "), std::string::npos) << name.err;
+    EXPECT_EQ(std::count(name.err.begin(), name.err.end(), '\n'), 1) << name.err;
+  }
 }
 
 TEST_F(HostileInputTest, ConsoleReportsShowTheControlBytesOfAQuotedOutputAndTheOthersKeepThem) {

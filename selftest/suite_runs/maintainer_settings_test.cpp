@@ -116,12 +116,27 @@ std::string exit_code_file(std::string_view golden_name) {
 
 TEST_F(MaintainerSettingsTest, BadValuesStopTheProgramBeforeAnyTest) {
   const std::pair<std::string, std::string> cases[] = {
-      {"GOLDEN_ZIB_TIMEOUT", "0"},    {"GOLDEN_ZIB_TIMEOUT", "-1"},   {"GOLDEN_ZIB_TIMEOUT", "nan"},
-      {"GOLDEN_ZIB_TIMEOUT", "inf"},  {"GOLDEN_ZIB_TIMEOUT", ""},     {"GOLDEN_ZIB_TIMEOUT", "ten"},
-      {"GOLDEN_KEEP_HOME", "Failed"}, {"GOLDEN_KEEP_HOME", "ALWAYS"}, {"GOLDEN_KEEP_HOME", "yes"},
-      {"GOLDEN_BLESS", "yes"},        {"GOLDEN_BLESS", "0"},          {"GOLDEN_BLESS", ""},
-      {"GOLDEN_TRANSCRIPT", "true"},  {"GOLDEN_TRANSCRIPT", "yes"},   {"GOLDEN_TRANSCRIPT", "0"},
+      {"GOLDEN_ZIB_TIMEOUT", "0"},
+      {"GOLDEN_ZIB_TIMEOUT", "-1"},
+      {"GOLDEN_ZIB_TIMEOUT", "nan"},
+      {"GOLDEN_ZIB_TIMEOUT", "inf"},
+      {"GOLDEN_ZIB_TIMEOUT", ""},
+      {"GOLDEN_ZIB_TIMEOUT", "ten"},
+      {"GOLDEN_KEEP_HOME", "Failed"},
+      {"GOLDEN_KEEP_HOME", "ALWAYS"},
+      {"GOLDEN_KEEP_HOME", "yes"},
+      {"GOLDEN_BLESS", "yes"},
+      {"GOLDEN_BLESS", "0"},
+      {"GOLDEN_BLESS", ""},
+      {"GOLDEN_TRANSCRIPT", "true"},
+      {"GOLDEN_TRANSCRIPT", "yes"},
+      {"GOLDEN_TRANSCRIPT", "0"},
       {"GOLDEN_TRANSCRIPT", ""},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "0"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "-1"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "1k"},
+      {"GOLDEN_ZIB_MAX_OUTPUT", ""},
+      {"GOLDEN_ZIB_MAX_OUTPUT", "18446744073709551616"},
   };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());
@@ -181,7 +196,8 @@ TEST_F(MaintainerSettingsTest, ToolThatCannotRunStopsTheProgramBeforeAnyTest) {
   if constexpr (selftest::kRawBytesKept) {
     const SuiteRun not_text = run_scratch_suite({}, {{"GOLDEN_ZIB", "/usr/bin/\xFFzib"}});
     EXPECT_EQ(not_text.status, 101);
-    EXPECT_NE(not_text.err.find("\nGOLDEN_ZIB is not valid text; it should name the zib to test"),
+    EXPECT_NE(not_text.err.find("\nGOLDEN_ZIB is not valid text (`/usr/bin/\\xffzib`), which the "
+                                "settings file cannot name; it should name the zib to test"),
               std::string::npos)
         << not_text.err;
   }
@@ -1085,6 +1101,54 @@ TEST_F(MaintainerSettingsTest, AJunitPathThatStopsBeingAFileDuringTheRunIsLeftAs
       EXPECT_TRUE(fs::is_empty(junit));
     }
   }
+}
+
+TEST_F(MaintainerSettingsTest, JsonReportOfAnInterruptedRunEndsWithTheCutOffTestsAndTheSuite) {
+  set("FAKE_ZIB_EXIT_FOOBAR", "19");
+  set("FAKE_ZIB_STDERR_FOOBAR", R"(unknown command foobar\nUsage: zib\n)");
+  const fs::path setup_id = scratch() / "setup.id";
+  const fs::path list_id = scratch() / "list.id";
+  set("FAKE_ZIB_PID_SETUP", setup_id.string());
+  set("FAKE_ZIB_PID_LIST", list_id.string());
+  set("FAKE_ZIB_SLEEP_SETUP", "forever");
+  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  set("GOLDEN_TEST_UNSTABLE", "1");
+  // The report goes to a file, so that the test sees the finished test's line before the signal.
+  const fs::path report = scratch() / "report.json";
+  const KillOnExit leftovers{{setup_id, list_id}};
+  BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
+                      {"-Z", "unstable-options", "--format", "json", "--test-threads", "3",
+                       "--exact", "golden_setup", "golden_list_empty", "golden_unknown_cmd"},
+                      "exec > \"" + report.string() + "\";");
+  ASSERT_GT(selftest::wait_for_id(setup_id), 0);
+  ASSERT_GT(selftest::wait_for_id(list_id), 0);
+  const std::string finished = R"({ "type": "test", "name": "golden_unknown_cmd", "event": "ok" })";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (read_bytes(report).find(finished) == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  suite.send(SIGTERM);
+  const auto& ending = suite.ending();
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  EXPECT_EQ(ending->signal, SIGTERM);
+  const std::string lines = std::regex_replace(
+      read_bytes(report), std::regex(R"re("exec_time": [0-9.]+)re"), R"("exec_time": T)");
+  EXPECT_EQ(lines,
+            "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 3 }\n"
+            "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_list_empty\" }\n"
+            "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_setup\" }\n"
+            "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_unknown_cmd\" }\n" +
+                finished +
+                "\n"
+                "{ \"type\": \"test\", \"name\": \"golden_list_empty\", \"event\": \"failed\", "
+                "\"reason\": \"interrupted by SIGTERM\" }\n"
+                "{ \"type\": \"test\", \"name\": \"golden_setup\", \"event\": \"failed\", "
+                "\"reason\": \"interrupted by SIGTERM\" }\n"
+                "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 1, \"failed\": 2, "
+                "\"ignored\": 0, \"measured\": 0, \"filtered_out\": 6, \"exec_time\": T, "
+                "\"reason\": \"interrupted by SIGTERM\" }\n");
+  EXPECT_EQ(homes_left(), 0);
 }
 
 TEST_F(MaintainerSettingsTest, NoToolOutlivesASignalThatComesWhileToolsStart) {

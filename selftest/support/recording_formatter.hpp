@@ -50,7 +50,8 @@ class RecordingFormatter final : public RunReport {
     final_tally = tally;
     return record(std::string("run_finish ") + (tally.run_passed() ? "passed" : "failed"));
   }
-  Written run_cut_short(const std::vector<CutOffTest>& cut_off, std::string_view message) override {
+  Written run_cut_short(const RunTally& /*tally*/, const std::vector<CutOffTest>& cut_off,
+                        std::string_view message) override {
     return record("run_cut_short " + std::to_string(cut_off.size()) + " " + std::string(message));
   }
 

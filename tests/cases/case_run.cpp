@@ -182,9 +182,9 @@ void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes
     }
     return;
   }
-  const auto folder = platform::env_text(kActualDirVariable);
-  if (!folder) return;
-  const std::filesystem::path dir = platform::path_from_text(*folder);
+  const auto folder = platform::env_path(kActualDirVariable);
+  if (!folder || !*folder) return;
+  const std::filesystem::path& dir = **folder;
   const std::filesystem::path target = dir / c.path.filename();
   if (auto made = platform::create_folders(dir); !made) {
     std::cerr << "could not write " << platform::path_text(target) << ": " << detailed(made.error())

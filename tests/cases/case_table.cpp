@@ -71,9 +71,9 @@ TestEntry entry_of(const LoadedCase& loaded_case) {
 }  // namespace
 
 std::filesystem::path cases_folder() {
-  if (const auto folder = platform::env_text(kCasesVariable)) {
-    return platform::path_from_text(*folder);
-  }
+  // A value that names no path was refused at start (load_golden_tests).
+  if (auto folder = platform::env_path(kCasesVariable); folder && *folder)
+    return std::move(**folder);
   return golden_dir() / "cases";
 }
 
@@ -189,25 +189,27 @@ Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesyste
 }
 
 Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const TestEntry> table) {
-  // A value that is not valid text is refused, never taken for an unset one.
+  // Each is a folder's name as the system holds it (on POSIX its bytes, whatever they are); a
+  // value that names no path is refused, never taken for an unset one.
   for (const char* name : {kCasesVariable, kActualDirVariable}) {
-    if (const auto shown = platform::env_not_text(name)) {
-      return Err{std::string(name) + " is not valid text (`" + *shown + "`), should name a folder"};
+    if (const auto folder = platform::env_path(name); !folder) {
+      return Err{std::string(name) + " is `" + folder.error() + "`, which names no folder"};
     }
   }
-  const auto variable = platform::env_text(kCasesVariable);
-  if (variable && variable->empty()) {
+  const auto variable = platform::env_path(kCasesVariable);
+  const bool named = variable && *variable;
+  if (named && (*variable)->empty()) {
     return Err{std::string(kCasesVariable) + " must name a folder of case files"};
   }
-  if (const auto actual = platform::env_text(kActualDirVariable)) {
-    if (actual->empty()) return Err{std::string(kActualDirVariable) + " must name a folder"};
-    if (is_cases_folder(platform::path_from_text(*actual))) {
-      return Err{std::string(kActualDirVariable) + "=" + *actual +
+  if (const auto actual = platform::env_path(kActualDirVariable); actual && *actual) {
+    if ((*actual)->empty()) return Err{std::string(kActualDirVariable) + " must name a folder"};
+    if (is_cases_folder(**actual)) {
+      return Err{std::string(kActualDirVariable) + "=" + platform::path_text(**actual) +
                  " is the folder of the case files, " + platform::path_text(cases_folder()) +
                  ": what blessing would write goes into another folder"};
     }
   }
-  return load_cases_from(cases_folder(), table, !variable.has_value());
+  return load_cases_from(cases_folder(), table, !named);
 }
 
 const LoadedCase* loaded_case(std::string_view source_file) {
