@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
   // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
   // system, and goes when the run ends.
   (void)gz::platform::adopt_orphans();
-  const int status = gz::run_entry(arguments, *tests);
+  // check_settings has refused a bad value already.
+  const auto blessing = gz::golden::blessing();
+  const int status = gz::run_entry(arguments, *tests,
+                                   gz::SuiteTraits{.rewrites_expectations = blessing && *blessing});
   // A signal that came after the run's last look for it still ends the program by the signal.
   gz::platform::take_pending_ending_signal();
   {
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
     const gz::platform::StartsHeldBack no_starts;
     (void)gz::platform::stop_descendants();
   }
-  if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {
+  if (blessing && *blessing) {
     const auto summary = gz::golden::blessing_summary(gz::golden::blessed_files());
     (void)gz::platform::write_standard(gz::platform::StandardStream::Error, summary);
   }

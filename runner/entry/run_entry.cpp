@@ -16,7 +16,8 @@
 
 namespace gz {
 
-int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
+int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table,
+              const SuiteTraits& suite) {
   set_current_thread_label("main");
   platform::ignore_broken_pipe_signal();
   // From here on the standard streams write unbuffered, in order with the reports.
@@ -30,7 +31,9 @@ int run_entry(std::span<const std::string> arguments, std::span<const TestEntry>
     fatal(misuse.what());
   }
   if (const auto status = finish_command_line(parsed)) return *status;
-  return run_with_options(std::get<RunOptions>(parsed), table);
+  RunOptions& options = std::get<RunOptions>(parsed);
+  if (suite.rewrites_expectations) options.retries = 0;
+  return run_with_options(options, table);
 }
 
 }  // namespace gz

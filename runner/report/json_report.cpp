@@ -43,6 +43,18 @@ std::string_view event_word(TestOutcome::Kind kind) {
   return "failed";
 }
 
+// The member that says more about an outcome: the runner's message, the ignore message, or the
+// reason of a time-limit failure.
+void add_outcome_member(JsonLine& line, const TestEntry& entry, const TestOutcome& outcome) {
+  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) {
+    line.text("message", outcome.message);
+  } else if (outcome.kind == TestOutcome::Kind::Ignored && entry.ignore_message) {
+    line.text("message", *entry.ignore_message);
+  } else if (outcome.kind == TestOutcome::Kind::TimeLimitExceeded) {
+    line.text("reason", "time limit exceeded");
+  }
+}
+
 }  // namespace
 
 Written JsonReport::write_line(std::string_view line) {
@@ -73,35 +85,68 @@ Written JsonReport::test_result(const TestEntry& entry, const TestOutcome& outco
   if (outcome.kind == TestOutcome::Kind::Benchmarked) {
     return write_line(bench_line(entry, outcome.bench));
   }
+  JsonLine line = result_members(entry, event_word(outcome.kind), outcome, duration, output);
+  add_outcome_member(line, entry, outcome);
+  return write_line(line.finish());
+}
+
+JsonLine JsonReport::result_members(const TestEntry& entry, std::string_view event,
+                                    const TestOutcome& outcome, std::optional<Duration> duration,
+                                    std::string_view output) const {
   JsonLine line;
-  line.text("type", "test").text("name", entry.name).text("event", event_word(outcome.kind));
+  line.text("type", "test").text("name", entry.name).text("event", event);
   if (duration) line.raw("exec_time", seconds_shortest(*duration));
   if (!output.empty() && (outcome.kind != TestOutcome::Kind::Passed || show_output_)) {
     line.text("stdout", output);
   }
-  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) {
-    line.text("message", outcome.message);
-  } else if (outcome.kind == TestOutcome::Kind::Ignored && entry.ignore_message) {
-    line.text("message", *entry.ignore_message);
-  } else if (outcome.kind == TestOutcome::Kind::TimeLimitExceeded) {
-    line.text("reason", "time limit exceeded");
-  }
+  return line;
+}
+
+Written JsonReport::test_retry(const TestEntry& entry, const TestTry& failed_try) {
+  JsonLine line =
+      result_members(entry, "retry", failed_try.outcome, failed_try.duration, failed_try.output);
+  line.raw("try", number(failed_try.number)).raw("tries", number(failed_try.of));
+  add_outcome_member(line, entry, failed_try.outcome);
   return write_line(line.finish());
+}
+
+Written JsonReport::test_flaky(const TestEntry& entry, const FlakyResult& result,
+                               const RunTally& /*tally*/) {
+  JsonLine line =
+      result_members(entry, "ok", TestOutcome::passed(), result.duration, result.output);
+  line.raw("flaky", "true").raw("try", number(result.passed_on)).raw("tries", number(result.of));
+  return write_line(line.finish());
+}
+
+Written JsonReport::slowest_tests(const std::vector<SlowTest>& slowest) {
+  std::string tests = "[";
+  for (const SlowTest& test : slowest) {
+    if (tests.size() > 1) tests += ", ";
+    std::string member = JsonLine()
+                             .text("name", test.entry.name)
+                             .raw("exec_time", seconds_shortest(test.duration))
+                             .finish();
+    member.pop_back();  // the line feed that ends a line
+    tests += member;
+  }
+  tests += "]";
+  return write_line(
+      JsonLine().text("type", "suite").text("event", "slowest").raw("tests", tests).finish());
 }
 
 Written JsonReport::run_finish(const RunTally& tally, Duration run_duration) {
   const bool passed = tally.run_passed();
-  const std::string line = JsonLine()
-                               .text("type", "suite")
-                               .text("event", passed ? "ok" : "failed")
-                               .raw("passed", number(tally.passed))
-                               .raw("failed", number(tally.failed))
-                               .raw("ignored", number(tally.ignored))
-                               .raw("measured", number(tally.measured))
-                               .raw("filtered_out", number(tally.filtered_out))
-                               .raw("exec_time", seconds_shortest(run_duration))
-                               .finish();
-  return write_line(line);
+  JsonLine line;
+  line.text("type", "suite")
+      .text("event", passed ? "ok" : "failed")
+      .raw("passed", number(tally.passed));
+  if (tally.flaky != 0) line.raw("flaky", number(tally.flaky));
+  line.raw("failed", number(tally.failed))
+      .raw("ignored", number(tally.ignored))
+      .raw("measured", number(tally.measured))
+      .raw("filtered_out", number(tally.filtered_out))
+      .raw("exec_time", seconds_shortest(run_duration));
+  return write_line(line.finish());
 }
 
 Written JsonReport::discovery_start() {
