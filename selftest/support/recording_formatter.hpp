@@ -22,6 +22,7 @@ class RecordingFormatter final : public QuietRunReport {
   std::vector<std::string> events;
   /// The output of each result, by test name.
   std::map<std::string, std::string> outputs;
+  /// The duration of each result, by test name, and of each failed try, by "NAME try N".
   std::map<std::string, std::optional<Duration>> durations;
   /// The tally as run_finish saw it.
   RunTally final_tally;
@@ -48,6 +49,8 @@ class RecordingFormatter final : public QuietRunReport {
     return record("test_result " + name + " " + outcome_word(outcome));
   }
   Written test_retry(const TestEntry& entry, const TestTry& failed_try) override {
+    durations[std::string(entry.name) + " try " + std::to_string(failed_try.number)] =
+        failed_try.duration;
     return record("test_retry " + std::string(entry.name) + " " +
                   std::to_string(failed_try.number) + "/" + std::to_string(failed_try.of) + " " +
                   outcome_word(failed_try.outcome));
@@ -55,6 +58,7 @@ class RecordingFormatter final : public QuietRunReport {
   Written test_flaky(const TestEntry& entry, const FlakyResult& result,
                      const RunTally& tally) override {
     outputs[std::string(entry.name)] = result.output;
+    durations[std::string(entry.name)] = result.duration;
     results_before.push_back(tally.results_received());
     return record("test_flaky " + std::string(entry.name) + " " + std::to_string(result.passed_on) +
                   "/" + std::to_string(result.of));
