@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -12,9 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/error.hpp"
+#include "platform/process.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/suite_run.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 
@@ -290,6 +294,24 @@ TEST_F(CiRunsTest, FailFastStopsAtTheFirstTestThatFailsItsLastTry) {
       << run.out;
   EXPECT_EQ(run.out.find("golden_unknown_cmd"), std::string::npos) << run.out;
   EXPECT_EQ(tool_runs(), 4U);
+}
+
+TEST_F(CiRunsTest, AnInterruptIsNeverTriedAgain) {
+  const fs::path tool_id = scratch() / "stop.id";
+  set("FAKE_ZIB_PID_STOP", tool_id.string());
+  set("FAKE_ZIB_SLEEP_STOP", "forever");
+  set("INTERRUPTING_SUITE_WHEN", tool_id.string());
+  set("GOLDEN_TEST_RETRIES", "3");
+  platform::ChildSpec spec;
+  spec.program = INTERRUPTING_SUITE;
+  spec.args = {"--test-threads", "1", "--exact", "golden_stop_all"};
+  const auto ending =
+      platform::run_child(spec, std::chrono::steady_clock::now() + std::chrono::minutes(1));
+  ASSERT_TRUE(ending) << detailed(ending.error().error);
+  const std::string name = selftest::kWindows ? "Ctrl-C" : "SIGINT";
+  EXPECT_EQ(ending->err, "interrupted by " + name + ": 1 test did not finish: golden_stop_all\n");
+  EXPECT_EQ(ending->out, "\nrunning 1 test\ntest golden_stop_all ... ");
+  EXPECT_EQ(tool_runs(), 1U);
 }
 
 TEST_F(CiRunsTest, BlessingRunsNoRetry) {
