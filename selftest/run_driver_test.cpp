@@ -155,6 +155,8 @@ TEST(RunDriver, RetriesRunAFailedTestAgainInItsPlaceUntilItPasses) {
     EXPECT_EQ(tally.flaky, 1U);
     EXPECT_EQ(tally.failed, 1U);
     EXPECT_EQ(tally.ignored, 1U);
+    // The passing try is a success too, for --show-output.
+    EXPECT_EQ(tally.successes.size(), 2U);
     ASSERT_EQ(tally.flaky_entries.size(), 1U);
     EXPECT_TRUE(
         tally.flaky_entries[0].output.starts_with("---- try 1 of 3 ----\n\nthread 'a_flaky'"))

@@ -34,6 +34,8 @@ void RunTally::record_flaky(const TestEntry& entry, const FlakyResult& result) {
   // The report's block ends the text with its own line feed.
   if (!text.empty()) text.pop_back();
   flaky_entries.push_back({entry, std::move(text)});
+  // Its passing try is a success like any other (shown with --show-output).
+  successes.push_back({entry, result.output});
 }
 
 void RunTally::record(const TestEntry& entry, const TestOutcome& outcome, std::string output) {

@@ -139,7 +139,8 @@ struct RunTally {
   bool run_passed() const { return failed == 0 && !(flaky_fails_run && flaky != 0); }
   /// Takes in one result, after the formatter has seen it.
   void record(const TestEntry& entry, const TestOutcome& outcome, std::string output);
-  /// Takes in a flaky result, after the formatter has seen it.
+  /// Takes in a flaky result, after the formatter has seen it: its failed tries in
+  /// flaky_entries, its passing try in successes.
   void record_flaky(const TestEntry& entry, const FlakyResult& result);
 };
 
