@@ -116,6 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gz::selftest::ScopedEnv unit(gz::kTimeUnitVariable, optional_value(4, "10,20"));
   const gz::selftest::ScopedEnv integration(gz::kTimeIntegrationVariable, optional_value(5, "0,0"));
   const gz::selftest::ScopedEnv doc(gz::kTimeDocExampleVariable, optional_value(6, "7,7"));
+  // The settings for CI are read by the parse too; none of them comes from the caller's shell.
+  const gz::selftest::ScopedEnv retries(gz::kRetriesVariable, std::nullopt);
+  const gz::selftest::ScopedEnv flaky(gz::kFlakyVariable, std::nullopt);
+  const gz::selftest::ScopedEnv slowest(gz::kSlowestVariable, std::nullopt);
 
   std::vector<std::string> arguments{std::string(kProgram)};
   for (auto& argument : gz::fuzz::split_arguments(gz::fuzz::input_text(data + 1, size - 1))) {

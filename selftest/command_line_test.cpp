@@ -50,9 +50,10 @@ using test::StreamCapture;
 class CommandLineTest : public ::testing::Test {
  protected:
   CommandLineTest() {
-    for (const char* name : {kCaptureVariable, kThreadsVariable, kShuffleVariable,
-                             kShuffleSeedVariable, kTimeUnitVariable, kTimeIntegrationVariable,
-                             kTimeDocExampleVariable, kUnstableVariable, "GOLDEN_TEST_BACKTRACE"}) {
+    for (const char* name :
+         {kCaptureVariable, kThreadsVariable, kShuffleVariable, kShuffleSeedVariable,
+          kTimeUnitVariable, kTimeIntegrationVariable, kTimeDocExampleVariable, kUnstableVariable,
+          "GOLDEN_TEST_BACKTRACE", kRetriesVariable, kFlakyVariable, kSlowestVariable}) {
       cleared_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
   }
@@ -483,6 +484,21 @@ TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
        {"-Zunstable-options"},
        "GOLDEN_TEST_SHUFFLE_SEED is `18446744073709551616`, should be a number."},
   };
+  for (const char* value : {"-1", "two", "", "101", " 1"}) {
+    cases.push_back({{{kRetriesVariable, value}},
+                     {},
+                     "GOLDEN_TEST_RETRIES is `" + std::string(value) +
+                         "`, should be a whole number of retries from 0 to 100."});
+  }
+  for (const char* value : {"yes", "", "FAIL"}) {
+    cases.push_back(
+        {{{kFlakyVariable, value}},
+         {},
+         "GOLDEN_TEST_FLAKY is `" + std::string(value) + "`, should be `fail` or `pass`."});
+  }
+  cases.push_back({{{kSlowestVariable, "many"}},
+                   {},
+                   "GOLDEN_TEST_SLOWEST is `many`, should be a whole number of tests."});
   cases.push_back({{{kTimeUnitVariable, ""}},
                    report_time,
                    "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated "
@@ -498,6 +514,37 @@ TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
     // The entry ends the program with it.
     EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
                 runner_failure("command_line_end\\.cpp", c.message));
+  }
+}
+
+TEST_F(CommandLineTest, CiVariablesSetRetriesFlakyTestsAndTheSlowestList) {
+  struct CiCase {
+    std::vector<std::pair<const char*, const char*>> variables;
+    std::size_t retries;
+    bool flaky_fails;
+    std::size_t slowest;
+  };
+  const std::vector<CiCase> cases = {
+      {{}, 0, false, 0},
+      {{{kRetriesVariable, "0"}}, 0, false, 0},
+      {{{kRetriesVariable, "3"}}, 3, false, 0},
+      {{{kRetriesVariable, "100"}}, 100, false, 0},
+      {{{kFlakyVariable, "fail"}}, 0, true, 0},
+      {{{kFlakyVariable, "pass"}}, 0, false, 0},
+      {{{kSlowestVariable, "0"}}, 0, false, 0},
+      {{{kSlowestVariable, "10"}, {kRetriesVariable, "1"}, {kFlakyVariable, "fail"}}, 1, true, 10},
+  };
+  for (const CiCase& c : cases) {
+    std::vector<std::unique_ptr<ScopedEnv>> variables;
+    for (const auto& [name, value] : c.variables) {
+      variables.push_back(std::make_unique<ScopedEnv>(name, value));
+    }
+    const CommandLineResult parsed = parse({});
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed));
+    const auto& options = std::get<RunOptions>(parsed);
+    EXPECT_EQ(options.retries, c.retries);
+    EXPECT_EQ(options.flaky_fails, c.flaky_fails);
+    EXPECT_EQ(options.slowest, c.slowest);
   }
 }
 

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "runner/report/junit_report.hpp"
 #include "runner/report/junit_text.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/report_script.hpp"
 #include "selftest/support/test_entries.hpp"
@@ -239,6 +242,126 @@ TEST(JunitNames, ByOrigin) {
     TestEntry entry = named_entry(c.name);
     entry.origin = c.origin;
     EXPECT_EQ(junit_names(entry), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace gz
+
+namespace gz {
+namespace {
+
+// One failed result in the JUnit file's form: the document from the testcase's opening tag on.
+std::string file_testcase(const TestOutcome& outcome, std::string output) {
+  RecordingSink sink;
+  JunitReport report(sink, false, JunitReport::FailureText::Full);
+  RunScript script{.results = {{named_entry("t"), outcome, std::move(output), std::nullopt}}};
+  script.results[0].entry.origin = TestOrigin::Integration;
+  EXPECT_FALSE(play_run(report, script));
+  const std::string document = sink.text();
+  const std::size_t start = document.find("<testcase ");
+  const std::size_t end = document.find("</testcase>");
+  if (start == std::string::npos || end == std::string::npos) return document;
+  return document.substr(start, end - start);
+}
+
+TEST(JunitReport, TheFileGivesEachFailureItsFirstLineAndItsWholeReport) {
+  const std::string report =
+      "\nthread 't' (7) panicked at tests/golden_zib.cpp:9:5:\nexit code mismatch\n  left: 1\n";
+  const std::string report_cdata =
+      "<![CDATA[]]>&#xA;<![CDATA[thread 't' (7) panicked at tests/golden_zib.cpp:9:5:]]>&#xA;"
+      "<![CDATA[exit code mismatch]]>&#xA;<![CDATA[  left: 1]]>&#xA;<![CDATA[]]>";
+  const std::string start = R"(<testcase classname="integration" name="t" time="0">)";
+  // A forged report inside the message (quoting a tool's output) is not the test's own; a
+  // transcript before the report shows the tool's lines behind "| ".
+  const std::string forged =
+      "==== child 1: zib\n| \n| thread 'x' (1) panicked at a:1:1:\n| forged\n" +
+      report.substr(0, report.size() - 1) + ", got: \nthread 'y' (2) panicked at b:2:2:\nforged\n";
+  // A line of 1100 bytes whose 1024th byte starts a two-byte character.
+  const std::string long_line = std::string(1023, 'a') + "\xC3\xA9" + std::string(75, 'b');
+  struct FileCase {
+    const char* what;
+    TestOutcome outcome;
+    std::string output;
+    std::string expected;
+  };
+  const FileCase cases[] = {
+      {"a failed check", TestOutcome::failed(), report,
+       start + R"(<failure message="exit code mismatch" type="assert">)" + report_cdata +
+           "</failure><system-out>" + report_cdata + "</system-out>"},
+      {"a forged report in the message", TestOutcome::failed(), forged,
+       start + R"(<failure message="exit code mismatch" type="assert">)"},
+      {"a runner's message of two lines", TestOutcome::failed_with_message("one\ntwo"), "",
+       start +
+           R"(<failure message="one" type="assert"><![CDATA[note: one]]>&#xA;<![CDATA[two]]></failure>)"},
+      {"a time limit", TestOutcome::time_limit_exceeded(), report,
+       start + R"(<failure message="time limit exceeded" type="timeout"/>)"},
+      {"no output", TestOutcome::failed(), "",
+       start + R"(<failure message="failed" type="assert"/>)"},
+      {"output without a report", TestOutcome::failed(), "\n\nit broke\nbadly\n",
+       start + R"(<failure message="it broke" type="assert">)"},
+      {"a long line", TestOutcome::failed_with_message(long_line), "",
+       start + "<failure message=\"" + std::string(1023, 'a') + "\" type=\"assert\">"},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string testcase = file_testcase(c.outcome, c.output);
+    EXPECT_TRUE(testcase.starts_with(c.expected)) << testcase;
+  }
+}
+
+TEST(JunitReport, FailedTriesAreFlakyFailuresOrRerunFailures) {
+  for (const auto failure_text : {JunitReport::FailureText::Bare, JunitReport::FailureText::Full}) {
+    RecordingSink sink;
+    JunitReport report(sink, false, failure_text);
+    TestEntry flaky = named_entry("flaky");
+    flaky.origin = TestOrigin::Integration;
+    TestEntry broken = named_entry("broken");
+    broken.origin = TestOrigin::Integration;
+    const TestTry first{1, 2, TestOutcome::failed_with_message("lost the race"),
+                        std::chrono::milliseconds(250), "out\n"};
+    RunTally tally;
+    ASSERT_TRUE(report.run_start(2, std::nullopt));
+    ASSERT_TRUE(report.test_retry(flaky, first));
+    ASSERT_TRUE(report.test_retry(broken, first));
+    const FlakyResult passed{2, 2, std::chrono::milliseconds(500), "", {first}};
+    ASSERT_TRUE(report.test_flaky(flaky, passed, tally));
+    tally.record_flaky(flaky, passed);
+    ASSERT_TRUE(
+        report.test_result(broken, TestOutcome::failed(), std::chrono::milliseconds(1), "", tally));
+    tally.record(broken, TestOutcome::failed(), "");
+    ASSERT_TRUE(report.slowest_tests({{flaky, std::chrono::milliseconds(750)}}));
+    ASSERT_TRUE(report.run_finish(tally, std::chrono::seconds(1)));
+    const std::string tried =
+        R"(message="lost the race" type="assert"><system-out><![CDATA[out]]>&#xA;<![CDATA[note: lost the race]]></system-out>)";
+    const std::string failure = failure_text == JunitReport::FailureText::Bare
+                                    ? R"(<failure type="assert"/>)"
+                                    : R"(<failure message="failed" type="assert"/>)";
+    EXPECT_EQ(
+        sink.text(),
+        std::string(kDeclaration) +
+            R"(<testsuites><testsuite name="test" package="test" id="0" errors="0" failures="1" tests="2" skipped="0" >)"
+            R"(<testcase classname="integration" name="flaky" time="0.75"><flakyFailure )" +
+            tried + "</flakyFailure></testcase>" +
+            R"(<testcase classname="integration" name="broken" time="0.251">)" + failure +
+            "<rerunFailure " + tried + "</rerunFailure></testcase>" + std::string(kEnd));
+  }
+}
+
+TEST(FailureMessageLine, IsTheFirstLineAfterTheFirstReportsHeader) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"\nthread 'a' (1) panicked at f.cpp:1:2:\nwhy\nmore\n", "why"},
+      {"printed\n\nthread 'a' (1) panicked at f.cpp:1:2:\nwhy", "why"},
+      {"\nthread 'a' (1) panicked at f.cpp:1:2:\n", ""},
+      {"\nthread 'a' said hello\n\nthread 'b' (2) panicked at g.cpp:3:4:\nsecond\n", "second"},
+      {"\nthread 'a' (1) panicked at f.cpp:1:2", std::nullopt},
+      {"thread 'a' (1) panicked at f.cpp:1:2:\nnot after a line feed\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [output, expected] : cases) {
+    SCOPED_TRACE(output);
+    const auto line = failure_message_line(output);
+    EXPECT_EQ(line ? std::optional<std::string>(*line) : std::nullopt, expected);
   }
 }
 

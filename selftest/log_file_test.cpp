@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/report/log_file.hpp"
+#include "runner/report/log_file_report.hpp"
 #include "selftest/support/test_entries.hpp"
 
 namespace gz {
@@ -82,6 +84,23 @@ ignored golden_deliver
 ignored: needs a network golden_stop_all
 failed (time limit exceeded) golden_setup <1.000s>
 )");
+}
+
+TEST_F(LogFileTest, TheReportLogsAFlakyTestAsFlakyAndNoTry) {
+  const fs::path path = folder_ / "run.log";
+  auto log = LogFile::create(path);
+  ASSERT_TRUE(log.has_value()) << detailed(log.error());
+  LogFileReport report(std::move(*log));
+  const TestEntry entry = test_support::named_entry("golden_deliver");
+  const TestTry failed{1, 2, TestOutcome::failed(), milliseconds(5), "out"};
+  ASSERT_TRUE(report.run_start(1, std::nullopt));
+  ASSERT_TRUE(report.test_start(entry));
+  ASSERT_TRUE(report.test_retry(entry, failed));
+  ASSERT_TRUE(report.test_flaky(entry, FlakyResult{2, 2, milliseconds(42), "", {failed}}, {}));
+  ASSERT_TRUE(report.test_flaky(entry, FlakyResult{2, 3, std::nullopt, "", {failed}}, {}));
+  ASSERT_TRUE(report.slowest_tests({SlowTest{entry, milliseconds(47)}}));
+  ASSERT_TRUE(report.run_finish({}, milliseconds(50)));
+  EXPECT_EQ(content(path), "flaky golden_deliver <0.042s>\nflaky golden_deliver\n");
 }
 
 TEST_F(LogFileTest, LinesReachTheFileAtOnce) {

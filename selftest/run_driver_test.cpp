@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <memory>
@@ -108,6 +109,77 @@ TEST(RunDriver, SequentialRunReportsEachTestInOrderOnItsOwnThread) {
   EXPECT_TRUE(tally.failures[1].output.ends_with(
       "note: test did not panic as expected at " +
       display_source_file("selftest/run_driver_test.cpp") + ":7:1"));
+}
+
+// Fails its first run after each reset and passes the later ones.
+std::atomic<int> g_runs_of_flaky{0};
+void fails_first() {
+  if (g_runs_of_flaky.fetch_add(1) == 0) fail("lost the race");
+}
+
+TEST(RunDriver, RetriesRunAFailedTestAgainInItsPlaceUntilItPasses) {
+  for (const std::size_t width : {1U, 3U}) {
+    SCOPED_TRACE(width);
+    g_runs_of_flaky = 0;
+    const std::vector<TestEntry> table = {entry("a_flaky", fails_first), entry("b_fails", fails),
+                                          entry("c_ignored", fails), entry("d_passes", passes)};
+    std::vector<TestEntry> with_ignored = table;
+    with_ignored[2].ignored = true;
+    RecordingFormatter formatter;
+    RunOptions options;
+    options.retries = 2;
+    options.slowest = 2;
+    const auto passed = run(with_ignored, formatter, threads(width), options);
+    ASSERT_TRUE(passed);
+    EXPECT_FALSE(*passed);
+    Events events = formatter.events;
+    if (width == 1) {
+      EXPECT_EQ(events, (Events{"run_start 4 seed=none", "test_start a_flaky",
+                                "test_retry a_flaky 1/3 FAILED", "test_flaky a_flaky 2/3",
+                                "test_start b_fails", "test_retry b_fails 1/3 FAILED",
+                                "test_retry b_fails 2/3 FAILED", "test_result b_fails FAILED",
+                                "test_start c_ignored", "test_result c_ignored ignored",
+                                "test_start d_passes", "test_result d_passes ok",
+                                // The slowest two of the three that ran.
+                                events[12], "run_finish failed"}));
+      EXPECT_TRUE(events[12].starts_with("slowest_tests ")) << events[12];
+    } else {
+      std::sort(events.begin(), events.end());
+      EXPECT_EQ(std::count(events.begin(), events.end(), "test_start a_flaky"), 1);
+      EXPECT_EQ(std::count(events.begin(), events.end(), "test_retry b_fails 2/3 FAILED"), 1);
+      EXPECT_EQ(std::count(events.begin(), events.end(), "test_flaky a_flaky 2/3"), 1);
+    }
+    EXPECT_EQ(g_runs_of_flaky.load(), 2);
+    const RunTally& tally = formatter.final_tally;
+    EXPECT_EQ(tally.passed, 1U);
+    EXPECT_EQ(tally.flaky, 1U);
+    EXPECT_EQ(tally.failed, 1U);
+    EXPECT_EQ(tally.ignored, 1U);
+    // The passing try is a success too, for --show-output.
+    EXPECT_EQ(tally.successes.size(), 2U);
+    ASSERT_EQ(tally.flaky_entries.size(), 1U);
+    EXPECT_TRUE(
+        tally.flaky_entries[0].output.starts_with("---- try 1 of 3 ----\n\nthread 'a_flaky'"))
+        << tally.flaky_entries[0].output;
+    // Every try's report is in the failure.
+    ASSERT_EQ(tally.failures.size(), 1U);
+    const std::string& failure = tally.failures[0].output;
+    for (const char* header :
+         {"---- try 1 of 3 ----\n", "---- try 2 of 3 ----\n", "---- try 3 of 3 ----\n"}) {
+      EXPECT_NE(failure.find(header), std::string::npos) << failure;
+    }
+  }
+}
+
+TEST(RunDriver, WithoutRetriesAFailedTestRunsOnce) {
+  g_runs_of_flaky = 0;
+  RecordingFormatter formatter;
+  const auto passed = run({entry("a_flaky", fails_first)}, formatter, threads(1));
+  ASSERT_TRUE(passed);
+  EXPECT_FALSE(*passed);
+  EXPECT_EQ(formatter.events, (Events{"run_start 1 seed=none", "test_start a_flaky",
+                                      "test_result a_flaky FAILED", "run_finish failed"}));
+  EXPECT_EQ(g_runs_of_flaky.load(), 1);
 }
 
 TEST(RunDriver, FilterMatchingNothingStartsAndFinishesAnEmptyRun) {

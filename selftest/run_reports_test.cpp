@@ -55,6 +55,30 @@ TEST(RunReports, EveryMemberHearsEveryEventInTurn) {
   EXPECT_EQ(members.measured->outputs["a"], "out");
 }
 
+TEST(RunReports, EveryMemberHearsTheTriesTheFlakyResultAndTheSlowestList) {
+  for (const bool report_time : {false, true}) {
+    SCOPED_TRACE(report_time);
+    RunReports reports(report_time);
+    const Members members = add_both(reports);
+    const Duration took = std::chrono::milliseconds(7);
+    const TestTry failed{1, 3, TestOutcome::failed(), took, "try out"};
+    ASSERT_TRUE(reports.test_retry(named("a"), failed));
+    ASSERT_TRUE(reports.test_flaky(named("a"), FlakyResult{2, 3, took, "out", {failed}}, {}));
+    ASSERT_TRUE(reports.slowest_tests({SlowTest{named("a"), took}, SlowTest{named("b"), took}}));
+    const Events expected = {"test_retry a 1/3 FAILED", "test_flaky a 2/3", "slowest_tests a b"};
+    EXPECT_EQ(members.shown->events, expected);
+    EXPECT_EQ(members.measured->events, expected);
+    EXPECT_EQ(members.measured->outputs["a"], "out");
+    // The times of tries are shown as the times of results are.
+    const std::optional<Duration> shown =
+        report_time ? std::optional<Duration>(took) : std::nullopt;
+    EXPECT_EQ(members.shown->durations["a try 1"], shown);
+    EXPECT_EQ(members.shown->durations["a"], shown);
+    EXPECT_EQ(members.measured->durations["a try 1"], std::optional<Duration>(took));
+    EXPECT_EQ(members.measured->durations["a"], std::optional<Duration>(took));
+  }
+}
+
 TEST(RunReports, ACutShortRunReachesEveryMember) {
   RunReports reports(false);
   const Members members = add_both(reports);

@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
   // A daemon that a tool starts leaves the tool's group: it comes to the suite instead of the
   // system, and goes when the run ends.
   (void)gz::platform::adopt_orphans();
-  const int status = gz::run_entry(arguments, *tests);
+  // check_settings has refused a bad value already.
+  const auto blessing = gz::golden::blessing();
+  const int status = gz::run_entry(arguments, *tests,
+                                   gz::SuiteTraits{.rewrites_expectations = blessing && *blessing});
   // A signal that came after the run's last look for it still ends the program by the signal.
   gz::platform::take_pending_ending_signal();
   {

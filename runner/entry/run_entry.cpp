@@ -21,13 +21,14 @@ namespace {
 
 // The runner's variables as the command line reads them. Most count a value that is not valid
 // text as unset, which at worst changes how a run looks or runs, never its verdict. A time
-// threshold (which --ensure-time enforces) and a shuffle seed (which reproduces an order that
-// failed) are taken on trust that a dropped value betrays: such a value is given as a message
-// shows it (`\xff`), which their checks refuse, naming the variable, as any bad value.
+// threshold (which --ensure-time enforces), a shuffle seed (which reproduces an order that
+// failed) and the verdict on flaky tests (which fails a run that passed only on a later try) are
+// taken on trust that a dropped value betrays: such a value is given as a message shows it
+// (`\xff`), which their checks refuse, naming the variable, as any bad value.
 std::optional<std::string> runner_variable(const std::string& name) {
   if (auto text = platform::env_text(name)) return text;
   for (const char* refused : {kTimeUnitVariable, kTimeIntegrationVariable, kTimeDocExampleVariable,
-                              kShuffleSeedVariable}) {
+                              kShuffleSeedVariable, kFlakyVariable}) {
     if (name == refused) return platform::env_not_text(name);
   }
   return std::nullopt;
@@ -35,7 +36,8 @@ std::optional<std::string> runner_variable(const std::string& name) {
 
 }  // namespace
 
-int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
+int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table,
+              const SuiteTraits& suite) {
   set_current_thread_label("main");
   platform::ignore_broken_pipe_signal();
   // From here on the standard streams write unbuffered, in order with the reports.
@@ -48,7 +50,9 @@ int run_entry(std::span<const std::string> arguments, std::span<const TestEntry>
     fatal(misuse.what());
   }
   if (const auto status = finish_command_line(parsed)) return *status;
-  return run_with_options(std::get<RunOptions>(parsed), table);
+  RunOptions& options = std::get<RunOptions>(parsed);
+  if (suite.rewrites_expectations) options.retries = 0;
+  return run_with_options(options, table);
 }
 
 }  // namespace gz

@@ -19,11 +19,14 @@
 namespace gz {
 namespace {
 
-// The JUnit document in its file, put in the target's place once it is complete.
+// The JUnit document in its file, put in the target's place once it is complete. Its failures
+// carry their message and report, where CI servers look first.
 class JunitFileReport final : public RunReport {
  public:
   JunitFileReport(std::unique_ptr<JunitFile> file, bool show_output, RunInterruption& interruption)
-      : file_(std::move(file)), report_(*file_, show_output), interruption_(interruption) {}
+      : file_(std::move(file)),
+        report_(*file_, show_output, JunitReport::FailureText::Full),
+        interruption_(interruption) {}
 
   Written run_start(std::size_t test_count, std::optional<std::uint64_t> shuffle_seed) override {
     return report_.run_start(test_count, shuffle_seed);
@@ -34,6 +37,16 @@ class JunitFileReport final : public RunReport {
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override {
     return report_.test_result(entry, outcome, duration, output, tally);
+  }
+  Written test_retry(const TestEntry& entry, const TestTry& failed_try) override {
+    return report_.test_retry(entry, failed_try);
+  }
+  Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                     const RunTally& tally) override {
+    return report_.test_flaky(entry, result, tally);
+  }
+  Written slowest_tests(const std::vector<SlowTest>& slowest) override {
+    return report_.slowest_tests(slowest);
   }
   Written run_finish(const RunTally& tally, Duration run_duration) override {
     if (auto written = report_.run_finish(tally, run_duration); !written) return written;

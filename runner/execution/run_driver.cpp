@@ -14,6 +14,18 @@
 #include "runner/execution/shuffle.hpp"
 
 namespace gz {
+namespace {
+
+// The `count` slowest of `times`, slowest first; of equal times the earlier result first.
+std::vector<SlowTest> slowest_tests(std::vector<SlowTest> times, std::size_t count) {
+  std::stable_sort(times.begin(), times.end(),
+                   [](const SlowTest& a, const SlowTest& b) { return a.duration > b.duration; });
+  if (times.size() > count)
+    times.erase(times.begin() + static_cast<std::ptrdiff_t>(count), times.end());
+  return times;
+}
+
+}  // namespace
 
 Result<RunVerdict, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
                                     RunReport& reports, const RunSettings& settings) {
@@ -30,6 +42,7 @@ Result<RunVerdict, Error> run_tests(const RunOptions& options, std::span<const T
   }
 
   RunTally tally;
+  tally.flaky_fails_run = options.flaky_fails;
   tally.total = kept.size();
   tally.filtered_out = table.size() - kept.size();
   const std::optional<std::uint64_t> seed = run_seed(options);
@@ -57,6 +70,13 @@ Result<RunVerdict, Error> run_tests(const RunOptions& options, std::span<const T
   }
   interruption.dispatch_ended();
   if (!dispatched) return Err{dispatched.error()};
+  if (options.slowest != 0) {
+    if (auto written =
+            reports.slowest_tests(slowest_tests(dispatcher.test_times(), options.slowest));
+        !written) {
+      return Err{written.error()};
+    }
+  }
   if (auto finished = reports.run_finish(tally, std::chrono::steady_clock::now() - started);
       !finished) {
     return Err{finished.error()};

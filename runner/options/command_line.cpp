@@ -14,6 +14,8 @@ namespace gz {
 namespace {
 
 constexpr std::string_view kUnstableOptions = "unstable-options";
+// More retries than this are a typo, not a plan: a test that always fails would run for hours.
+constexpr std::uint64_t kMostRetries = 100;
 
 // Every test duration is compared with the thresholds in nanoseconds, so a threshold must fit
 // that form too.
@@ -87,6 +89,43 @@ Result<TimeOptions, ConfigurationError> time_options_from_environment(
     if (auto error = read_threshold(environment, name, *threshold)) return Err{std::move(*error)};
   }
   return options;
+}
+
+// A count that a variable gives: 0 when unset; a whole number of at most `most`, else refused.
+Result<std::size_t, ConfigurationError> count_from_environment(const EnvironmentLookup& environment,
+                                                               const char* name, std::uint64_t most,
+                                                               std::string_view wanted) {
+  const auto value = environment(name);
+  if (!value) return std::size_t{0};
+  const auto number = parse_decimal(*value, most);
+  if (!number) {
+    return Err{ConfigurationError{std::string(name) + " is `" + *value + "`, should be " +
+                                  std::string(wanted) + "."}};
+  }
+  return static_cast<std::size_t>(*number);
+}
+
+// The settings of a run in CI: retries, what a flaky test does to the run, the slowest list.
+std::optional<ConfigurationError> read_ci_settings(const EnvironmentLookup& environment,
+                                                   RunOptions& options) {
+  const auto retries =
+      count_from_environment(environment, kRetriesVariable, kMostRetries,
+                             "a whole number of retries from 0 to " + std::to_string(kMostRetries));
+  if (!retries) return retries.error();
+  options.retries = *retries;
+  if (const auto flaky = environment(kFlakyVariable)) {
+    if (*flaky != "fail" && *flaky != "pass") {
+      return ConfigurationError{std::string(kFlakyVariable) + " is `" + *flaky +
+                                "`, should be `fail` or `pass`."};
+    }
+    options.flaky_fails = *flaky == "fail";
+  }
+  const auto slowest =
+      count_from_environment(environment, kSlowestVariable,
+                             std::numeric_limits<std::uint32_t>::max(), "a whole number of tests");
+  if (!slowest) return slowest.error();
+  options.slowest = *slowest;
+  return std::nullopt;
 }
 
 OptionSet command_line_options() {
@@ -208,6 +247,7 @@ CommandLineResult check_options(const OptionMatches& matches,
   options.show_output = matches.present("show-output");
   options.no_capture = matches.present("no-capture") || matches.present("nocapture") ||
                        variable_switches_on(environment, kCaptureVariable);
+  if (auto error = read_ci_settings(environment, options)) return std::move(*error);
   return options;
 }
 

@@ -68,6 +68,12 @@ struct RunOptions {
   std::optional<TimeOptions> time_options;
   bool show_output = false;
   bool fail_fast = false;
+  /// How many more times a failed test runs (GOLDEN_TEST_RETRIES); 0 runs every test once.
+  std::size_t retries = 0;
+  /// A test that passes only on a later try fails the run (GOLDEN_TEST_FLAKY=fail).
+  bool flaky_fails = false;
+  /// How many of the slowest tests the run lists after its summary (GOLDEN_TEST_SLOWEST).
+  std::size_t slowest = 0;
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
@@ -83,5 +89,8 @@ inline constexpr const char* kTimeDocExampleVariable = "GOLDEN_TEST_TIME_DOCEXAM
 inline constexpr const char* kUnstableVariable = "GOLDEN_TEST_UNSTABLE";
 /// A file that also gets the run's JUnit document, whatever the format.
 inline constexpr const char* kJunitPathVariable = "GOLDEN_TEST_JUNIT_PATH";
+inline constexpr const char* kRetriesVariable = "GOLDEN_TEST_RETRIES";
+inline constexpr const char* kFlakyVariable = "GOLDEN_TEST_FLAKY";
+inline constexpr const char* kSlowestVariable = "GOLDEN_TEST_SLOWEST";
 
 }  // namespace gz

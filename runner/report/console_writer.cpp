@@ -110,12 +110,36 @@ void write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_durat
     out.colored("FAILED", kRed);
   }
   const std::string counts =
-      ". " + std::to_string(tally.passed) + " passed; " + std::to_string(tally.failed) +
-      " failed; " + std::to_string(tally.ignored) + " ignored; " + std::to_string(tally.measured) +
-      " measured; " + std::to_string(tally.filtered_out) + " filtered out";
+      ". " + std::to_string(tally.passed) + " passed; " +
+      (tally.flaky != 0 ? std::to_string(tally.flaky) + " flaky; " : std::string()) +
+      std::to_string(tally.failed) + " failed; " + std::to_string(tally.ignored) + " ignored; " +
+      std::to_string(tally.measured) + " measured; " + std::to_string(tally.filtered_out) +
+      " filtered out";
   out.text(counts);
   out.text("; finished in " + seconds_fixed(run_duration, 2) + "s");
   out.text("\n\n");
+}
+
+std::string retry_note(const TestTry& failed_try) {
+  return " (try " + std::to_string(failed_try.number) + " of " + std::to_string(failed_try.of) +
+         ", retrying)";
+}
+
+std::string flaky_note(const FlakyResult& result) {
+  return " (flaky: passed on try " + std::to_string(result.passed_on) + " of " +
+         std::to_string(result.of) + ")";
+}
+
+std::string slowest_text(const std::vector<SlowTest>& slowest) {
+  if (slowest.empty()) return {};
+  std::string text = "slowest " + count_phrase(slowest.size(), "test") + ":\n";
+  for (const SlowTest& test : slowest) {
+    text += "    " + seconds_fixed(test.duration, 3) + "s ";
+    text += test.entry.name;
+    text += '\n';
+  }
+  text += '\n';
+  return text;
 }
 
 std::string discovered_line(const TestEntry& entry, std::string_view kind_word) {

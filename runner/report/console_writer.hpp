@@ -72,8 +72,19 @@ std::string test_label(const TestEntry& entry, std::size_t bench_name_width);
 void write_results_section(ConsoleWriter& out, std::string_view kind,
                            const std::vector<TestRecord>& records);
 
-/// "\ntest result: ok|FAILED. {counts}; finished in {seconds}s\n\n", the verdict coloured.
+/// "\ntest result: ok|FAILED. {counts}; finished in {seconds}s\n\n", the verdict coloured; the
+/// counts name the flaky tests only when there are some.
 void write_summary(ConsoleWriter& out, const RunTally& tally, Duration run_duration);
+
+/// " (try {number} of {of}, retrying)": the rest of the line of a failed try that runs again.
+std::string retry_note(const TestTry& failed_try);
+
+/// " (flaky: passed on try {number} of {of})".
+std::string flaky_note(const FlakyResult& result);
+
+/// "slowest {n} test(s):\n", a line "    {seconds}s {name}" for each (three decimals), then an
+/// empty line; nothing for an empty list.
+std::string slowest_text(const std::vector<SlowTest>& slowest);
 
 /// "{name}: {kind}\n": one entry of a listing.
 std::string discovered_line(const TestEntry& entry, std::string_view kind_word);

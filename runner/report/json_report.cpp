@@ -43,19 +43,32 @@ std::string_view event_word(TestOutcome::Kind kind) {
   return "failed";
 }
 
-// The suite's last line: `failed` failed tests; failed (the event) when there are any or `cut`.
-JsonLine suite_line(std::size_t failed, const RunTally& tally, Duration run_duration,
-                    bool cut = false) {
+// The suite's last line: `failed` failed tests, and the event `ok` only when `passed`.
+JsonLine suite_line(const RunTally& tally, std::size_t failed, bool passed,
+                    Duration run_duration) {
   JsonLine line;
   line.text("type", "suite")
-      .text("event", failed == 0 && !cut ? "ok" : "failed")
-      .raw("passed", number(tally.passed))
-      .raw("failed", number(failed))
+      .text("event", passed ? "ok" : "failed")
+      .raw("passed", number(tally.passed));
+  if (tally.flaky != 0) line.raw("flaky", number(tally.flaky));
+  line.raw("failed", number(failed))
       .raw("ignored", number(tally.ignored))
       .raw("measured", number(tally.measured))
       .raw("filtered_out", number(tally.filtered_out))
       .raw("exec_time", seconds_shortest(run_duration));
   return line;
+}
+
+// The member that says more about an outcome: the runner's message, the ignore message, or the
+// reason of a time-limit failure.
+void add_outcome_member(JsonLine& line, const TestEntry& entry, const TestOutcome& outcome) {
+  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) {
+    line.text("message", outcome.message);
+  } else if (outcome.kind == TestOutcome::Kind::Ignored && entry.ignore_message) {
+    line.text("message", *entry.ignore_message);
+  } else if (outcome.kind == TestOutcome::Kind::TimeLimitExceeded) {
+    line.text("reason", "time limit exceeded");
+  }
 }
 
 }  // namespace
@@ -89,24 +102,57 @@ Written JsonReport::test_result(const TestEntry& entry, const TestOutcome& outco
   if (outcome.kind == TestOutcome::Kind::Benchmarked) {
     return write_line(bench_line(entry, outcome.bench));
   }
+  JsonLine line = result_members(entry, event_word(outcome.kind), outcome, duration, output);
+  add_outcome_member(line, entry, outcome);
+  return write_line(line.finish());
+}
+
+JsonLine JsonReport::result_members(const TestEntry& entry, std::string_view event,
+                                    const TestOutcome& outcome, std::optional<Duration> duration,
+                                    std::string_view output) const {
   JsonLine line;
-  line.text("type", "test").text("name", entry.name).text("event", event_word(outcome.kind));
+  line.text("type", "test").text("name", entry.name).text("event", event);
   if (duration) line.raw("exec_time", seconds_shortest(*duration));
   if (!output.empty() && (outcome.kind != TestOutcome::Kind::Passed || show_output_)) {
     line.text("stdout", output);
   }
-  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) {
-    line.text("message", outcome.message);
-  } else if (outcome.kind == TestOutcome::Kind::Ignored && entry.ignore_message) {
-    line.text("message", *entry.ignore_message);
-  } else if (outcome.kind == TestOutcome::Kind::TimeLimitExceeded) {
-    line.text("reason", "time limit exceeded");
-  }
+  return line;
+}
+
+Written JsonReport::test_retry(const TestEntry& entry, const TestTry& failed_try) {
+  JsonLine line =
+      result_members(entry, "retry", failed_try.outcome, failed_try.duration, failed_try.output);
+  line.raw("try", number(failed_try.number)).raw("tries", number(failed_try.of));
+  add_outcome_member(line, entry, failed_try.outcome);
   return write_line(line.finish());
 }
 
+Written JsonReport::test_flaky(const TestEntry& entry, const FlakyResult& result,
+                               const RunTally& /*tally*/) {
+  JsonLine line =
+      result_members(entry, "ok", TestOutcome::passed(), result.duration, result.output);
+  line.raw("flaky", "true").raw("try", number(result.passed_on)).raw("tries", number(result.of));
+  return write_line(line.finish());
+}
+
+Written JsonReport::slowest_tests(const std::vector<SlowTest>& slowest) {
+  std::string tests = "[";
+  for (const SlowTest& test : slowest) {
+    if (tests.size() > 1) tests += ", ";
+    std::string member = JsonLine()
+                             .text("name", test.entry.name)
+                             .raw("exec_time", seconds_shortest(test.duration))
+                             .finish();
+    member.pop_back();  // the line feed that ends a line
+    tests += member;
+  }
+  tests += "]";
+  return write_line(
+      JsonLine().text("type", "suite").text("event", "slowest").raw("tests", tests).finish());
+}
+
 Written JsonReport::run_finish(const RunTally& tally, Duration run_duration) {
-  return write_line(suite_line(tally.failed, tally, run_duration).finish());
+  return write_line(suite_line(tally, tally.failed, tally.run_passed(), run_duration).finish());
 }
 
 Written JsonReport::run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
@@ -122,7 +168,7 @@ Written JsonReport::run_cut_short(const RunTally& tally, const std::vector<CutOf
   // A run cut short has failed, whether or not a test was under way.
   const auto run_duration =
       std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - started_);
-  JsonLine line = suite_line(tally.failed + cut_off.size(), tally, run_duration, true);
+  JsonLine line = suite_line(tally, tally.failed + cut_off.size(), false, run_duration);
   line.text("reason", message);
   return write_line(line.finish());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runner/console/console_sink.hpp"
+#include "runner/report/json_text.hpp"
 #include "runner/vocabulary/run_events.hpp"
 
 namespace gz {
@@ -26,6 +27,14 @@ class JsonReport final : public RunReport, public TestListing {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
+  /// A result line with the event "retry" and the try's number ("try") and the most tries
+  /// ("tries").
+  Written test_retry(const TestEntry& entry, const TestTry& failed_try) override;
+  /// A result line with the event "ok", then "flaky": true and the passing try's number.
+  Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                     const RunTally& tally) override;
+  /// A suite line with the event "slowest" and the tests, each with its name and time.
+  Written slowest_tests(const std::vector<SlowTest>& slowest) override;
   Written run_finish(const RunTally& tally, Duration run_duration) override;
   /// A failed result line for each test cut off, whose reason is `message`, then the suite's
   /// failed line counting them, with the same reason.
@@ -38,6 +47,10 @@ class JsonReport final : public RunReport, public TestListing {
 
  private:
   Written write_line(std::string_view line);
+  /// The members of a result line up to its outcome's own: type, name, event, exec_time, stdout.
+  JsonLine result_members(const TestEntry& entry, std::string_view event,
+                          const TestOutcome& outcome, std::optional<Duration> duration,
+                          std::string_view output) const;
 
   ConsoleSink& sink_;
   bool show_output_;

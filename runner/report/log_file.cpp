@@ -16,14 +16,25 @@ Result<Unit, Error> LogFile::write(std::string_view bytes) {
   return file_.write_all(bytes);
 }
 
-Result<Unit, Error> LogFile::log_result(const TestEntry& entry, const TestOutcome& outcome,
-                                        std::optional<Duration> duration) {
-  std::string line = log_word(entry, outcome);
+namespace {
+
+std::string log_line(std::string line, const TestEntry& entry, std::optional<Duration> duration) {
   line += ' ';
   line += entry.name;
   if (duration) line += " <" + seconds_fixed(*duration, 3) + "s>";
   line += '\n';
-  return write(line);
+  return line;
+}
+
+}  // namespace
+
+Result<Unit, Error> LogFile::log_result(const TestEntry& entry, const TestOutcome& outcome,
+                                        std::optional<Duration> duration) {
+  return write(log_line(log_word(entry, outcome), entry, duration));
+}
+
+Result<Unit, Error> LogFile::log_flaky(const TestEntry& entry, std::optional<Duration> duration) {
+  return write(log_line("flaky", entry, duration));
 }
 
 std::string log_word(const TestEntry& entry, const TestOutcome& outcome) {

@@ -25,6 +25,9 @@ class LogFile {
   Result<Unit, Error> log_result(const TestEntry& entry, const TestOutcome& outcome,
                                  std::optional<Duration> duration);
 
+  /// The same line for a test that passed on a later try, with the word "flaky".
+  Result<Unit, Error> log_flaky(const TestEntry& entry, std::optional<Duration> duration);
+
   /// Writes `bytes` as they are, at once, with one write (a listing's "test {name}\n" lines).
   Result<Unit, Error> write(std::string_view bytes);
 

@@ -12,24 +12,19 @@
 
 namespace gz {
 
-/// Writes each result to the file (LogFile::log_result) and nothing else.
-class LogFileReport final : public RunReport {
+/// Writes each result to the file (LogFile::log_result, LogFile::log_flaky) and nothing else.
+class LogFileReport final : public QuietRunReport {
  public:
   explicit LogFileReport(LogFile file) : file_(std::move(file)) {}
 
-  Written run_start(std::size_t /*test_count*/,
-                    std::optional<std::uint64_t> /*shuffle_seed*/) override {
-    return Unit{};
-  }
-  Written test_start(const TestEntry& /*entry*/) override { return Unit{}; }
-  Written test_timeout(const TestEntry& /*entry*/) override { return Unit{}; }
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view /*output*/,
                       const RunTally& /*tally*/) override {
     return file_.log_result(entry, outcome, duration);
   }
-  Written run_finish(const RunTally& /*tally*/, Duration /*run_duration*/) override {
-    return Unit{};
+  Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                     const RunTally& /*tally*/) override {
+    return file_.log_flaky(entry, result.duration);
   }
 
  private:

@@ -34,7 +34,8 @@ Written PrettyReport::test_result(const TestEntry& entry, const TestOutcome& out
       break;
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage:
-      out_.colored("FAILED", kRed);
+    case TestOutcome::Kind::TimeLimitExceeded:
+      write_failed_word(outcome);
       break;
     case TestOutcome::Kind::Ignored:
       if (entry.ignore_message) {
@@ -46,12 +47,40 @@ Written PrettyReport::test_result(const TestEntry& entry, const TestOutcome& out
     case TestOutcome::Kind::Benchmarked:
       out_.text("bench: " + outcome.message);
       break;
-    case TestOutcome::Kind::TimeLimitExceeded:
-      out_.colored("FAILED (time limit exceeded)", kRed);
-      break;
   }
   if (settings_.time_options && duration) write_time(entry, *duration);
   return out_.text("\n");
+}
+
+void PrettyReport::write_failed_word(const TestOutcome& outcome) {
+  out_.colored(outcome.kind == TestOutcome::Kind::TimeLimitExceeded ? "FAILED (time limit exceeded)"
+                                                                    : "FAILED",
+               kRed);
+}
+
+Written PrettyReport::test_retry(const TestEntry& entry, const TestTry& failed_try) {
+  if (settings_.multithreaded) out_.text(test_label(entry, settings_.bench_name_width));
+  write_failed_word(failed_try.outcome);
+  out_.text(retry_note(failed_try));
+  if (settings_.time_options && failed_try.duration) write_time(entry, *failed_try.duration);
+  out_.text("\n");
+  // The next try starts at once; as at the first, its label shows while it runs.
+  if (!settings_.multithreaded) out_.text(test_label(entry, settings_.bench_name_width));
+  return out_.status();
+}
+
+Written PrettyReport::test_flaky(const TestEntry& entry, const FlakyResult& result,
+                                 const RunTally& /*tally*/) {
+  if (settings_.multithreaded) out_.text(test_label(entry, settings_.bench_name_width));
+  out_.colored("ok", kGreen);
+  out_.colored(flaky_note(result), kYellow);
+  if (settings_.time_options && result.duration) write_time(entry, *result.duration);
+  return out_.text("\n");
+}
+
+Written PrettyReport::slowest_tests(const std::vector<SlowTest>& slowest) {
+  slowest_ = slowest;
+  return Unit{};
 }
 
 void PrettyReport::write_time(const TestEntry& entry, Duration duration) {
@@ -68,6 +97,8 @@ void PrettyReport::write_time(const TestEntry& entry, Duration duration) {
 
 Written PrettyReport::run_finish(const RunTally& tally, Duration run_duration) {
   if (settings_.show_output) write_results_section(out_, "successes", tally.successes);
+  // The failed tries of the tests that passed on a later one: what the hunt for flakiness needs.
+  if (!tally.flaky_entries.empty()) write_results_section(out_, "flaky", tally.flaky_entries);
   if (tally.failed != 0) {
     if (!tally.failures.empty()) write_results_section(out_, "failures", tally.failures);
     if (!tally.time_failures.empty()) {
@@ -75,6 +106,7 @@ Written PrettyReport::run_finish(const RunTally& tally, Duration run_duration) {
     }
   }
   write_summary(out_, tally, run_duration);
+  out_.text(slowest_text(slowest_));
   return out_.status();
 }
 

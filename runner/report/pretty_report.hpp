@@ -19,6 +19,14 @@ class PrettyReport final : public RunReport, public TestListing {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
+  /// "FAILED (try N of M, retrying)" ends the test's line; a single-threaded run then writes the
+  /// label of the next try at once.
+  Written test_retry(const TestEntry& entry, const TestTry& failed_try) override;
+  /// "ok (flaky: passed on try N of M)".
+  Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                     const RunTally& tally) override;
+  /// Kept for the end of run_finish, after the summary.
+  Written slowest_tests(const std::vector<SlowTest>& slowest) override;
   Written run_finish(const RunTally& tally, Duration run_duration) override;
 
   /// The listing: "{name}: {kind}" lines, then an empty line (when anything was listed) and the
@@ -29,9 +37,11 @@ class PrettyReport final : public RunReport, public TestListing {
 
  private:
   void write_time(const TestEntry& entry, Duration duration);
+  void write_failed_word(const TestOutcome& outcome);
 
   ConsoleWriter out_;
   ConsoleReportSettings settings_;
+  std::vector<SlowTest> slowest_;
 };
 
 }  // namespace gz

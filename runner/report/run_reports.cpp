@@ -32,11 +32,38 @@ Written RunReports::test_timeout(const TestEntry& entry) {
 Written RunReports::test_result(const TestEntry& entry, const TestOutcome& outcome,
                                 std::optional<Duration> duration, std::string_view output,
                                 const RunTally& tally) {
-  const std::optional<Duration> shown = report_time_ ? duration : std::nullopt;
   return each([&](Member& member) {
-    return member.report->test_result(
-        entry, outcome, member.durations == Durations::Measured ? duration : shown, output, tally);
+    return member.report->test_result(entry, outcome, duration_for(member, duration), output,
+                                      tally);
   });
+}
+
+Written RunReports::test_retry(const TestEntry& entry, const TestTry& failed_try) {
+  return each([&](Member& member) {
+    if (member.durations == Durations::Measured || report_time_) {
+      return member.report->test_retry(entry, failed_try);
+    }
+    TestTry shown = failed_try;
+    shown.duration.reset();
+    return member.report->test_retry(entry, shown);
+  });
+}
+
+Written RunReports::test_flaky(const TestEntry& entry, const FlakyResult& result,
+                               const RunTally& tally) {
+  return each([&](Member& member) {
+    if (member.durations == Durations::Measured || report_time_) {
+      return member.report->test_flaky(entry, result, tally);
+    }
+    FlakyResult shown = result;
+    shown.duration.reset();
+    for (TestTry& failed : shown.failed_tries) failed.duration.reset();
+    return member.report->test_flaky(entry, shown, tally);
+  });
+}
+
+Written RunReports::slowest_tests(const std::vector<SlowTest>& slowest) {
+  return each([&](Member& member) { return member.report->slowest_tests(slowest); });
 }
 
 Written RunReports::run_finish(const RunTally& tally, Duration run_duration) {

@@ -35,6 +35,11 @@ class RunReports final : public RunReport {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
+  Written test_retry(const TestEntry& entry, const TestTry& failed_try) override;
+  Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                     const RunTally& tally) override;
+  /// Goes to every member with the times measured: the list was asked for by its own setting.
+  Written slowest_tests(const std::vector<SlowTest>& slowest) override;
   Written run_finish(const RunTally& tally, Duration run_duration) override;
   Written run_cut_short(const RunTally& tally, const std::vector<CutOffTest>& cut_off,
                         std::string_view message) override;
@@ -47,6 +52,11 @@ class RunReports final : public RunReport {
 
   template <class Call>
   Written each(const Call& call);
+  std::optional<Duration> duration_for(const Member& member,
+                                       std::optional<Duration> measured) const {
+    if (member.durations == Durations::Measured || report_time_) return measured;
+    return std::nullopt;
+  }
 
   std::vector<Member> members_;
   bool report_time_;

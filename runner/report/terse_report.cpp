@@ -47,6 +47,20 @@ Written TerseReport::test_result(const TestEntry& entry, const TestOutcome& outc
   return out_.text("\n");
 }
 
+Written TerseReport::test_retry(const TestEntry& /*entry*/, const TestTry& /*failed_try*/) {
+  return Unit{};
+}
+
+Written TerseReport::test_flaky(const TestEntry& /*entry*/, const FlakyResult& /*result*/,
+                                const RunTally& /*tally*/) {
+  return write_mark("f", kYellow);
+}
+
+Written TerseReport::slowest_tests(const std::vector<SlowTest>& slowest) {
+  slowest_ = slowest;
+  return Unit{};
+}
+
 Written TerseReport::write_mark(std::string_view mark, std::uint32_t color) {
   out_.colored(mark, color);
   ++results_written_;
@@ -68,6 +82,7 @@ void TerseReport::write_progress() {
 
 Written TerseReport::run_finish(const RunTally& tally, Duration run_duration) {
   if (settings_.show_output) write_results_section(out_, "successes", tally.successes);
+  if (!tally.flaky_entries.empty()) write_results_section(out_, "flaky", tally.flaky_entries);
   // Time-limit failures count in the summary but have no list of their own here.
   if (tally.failed != 0) write_results_section(out_, "failures", tally.failures);
   write_summary(out_, tally, run_duration);
@@ -78,6 +93,7 @@ Written TerseReport::run_finish(const RunTally& tally, Duration run_duration) {
                              ", ignore_message: " + std::string(*entry.ignore_message) + "\n\n";
     out_.text(line);
   }
+  out_.text(slowest_text(slowest_));
   return out_.status();
 }
 

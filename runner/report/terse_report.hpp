@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "runner/report/console_writer.hpp"
 #include "runner/vocabulary/run_events.hpp"
@@ -23,6 +24,13 @@ class TerseReport final : public RunReport, public TestListing {
   Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                       std::optional<Duration> duration, std::string_view output,
                       const RunTally& tally) override;
+  /// Nothing: the test's mark comes with its last try.
+  Written test_retry(const TestEntry& entry, const TestTry& failed_try) override;
+  /// "f" in yellow, counted as a mark.
+  Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                     const RunTally& tally) override;
+  /// Kept for the end of run_finish, after the summary.
+  Written slowest_tests(const std::vector<SlowTest>& slowest) override;
   Written run_finish(const RunTally& tally, Duration run_duration) override;
 
   /// The listing: "{name}: {kind}" lines and nothing else.
@@ -41,6 +49,7 @@ class TerseReport final : public RunReport, public TestListing {
   std::uint64_t results_written_ = 0;
   std::uint64_t column_ = 0;
   std::uint64_t total_ = 0;
+  std::vector<SlowTest> slowest_;
 };
 
 }  // namespace gz

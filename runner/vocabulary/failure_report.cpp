@@ -110,6 +110,26 @@ std::string failure_report_text(std::string_view thread, std::uint64_t id, std::
   return text;
 }
 
+std::optional<std::string_view> failure_message_line(std::string_view output) {
+  constexpr std::string_view kStart = "\nthread '";
+  // The first report is the test's own: a message after it may quote a tool's output, which can
+  // hold anything, a forged report included. A transcript before it shows each line of a tool's
+  // output behind "| ", so that no forged report starts a line there.
+  for (std::size_t at = output.find(kStart); at != std::string_view::npos;
+       at = output.find(kStart, at + 1)) {
+    const std::size_t header_end = output.find('\n', at + 1);
+    if (header_end == std::string_view::npos) return std::nullopt;
+    const std::string_view header = output.substr(at + 1, header_end - at - 1);
+    if (header.find("' (") == std::string_view::npos ||
+        header.find(") panicked at ") == std::string_view::npos || !header.ends_with(':')) {
+      continue;
+    }
+    const std::string_view rest = output.substr(header_end + 1);
+    return rest.substr(0, rest.find('\n'));
+  }
+  return std::nullopt;
+}
+
 void write_failure_report(std::string_view message, const std::source_location& where) {
   write_failure_report(message, SourcePosition{where.file_name(), where.line(), where.column()});
 }

@@ -42,6 +42,10 @@ std::string failure_report_text(std::string_view thread, std::uint64_t id, std::
                                 std::uint32_t line, std::uint32_t column, std::string_view message,
                                 bool with_note);
 
+/// The first line of the message of the first failure report in `output` (a test's captured
+/// output); none when `output` holds no report.
+std::optional<std::string_view> failure_message_line(std::string_view output);
+
 /// A position in the suite's sources, as a failure report names it.
 struct SourcePosition {
   std::string_view file;
@@ -80,6 +84,5 @@ FailureReportPreface* set_failure_report_preface(FailureReportPreface* preface);
 
 /// Whether the backtrace variable asks for call stacks in failure reports (set, and not "0").
 bool backtraces_on();
-
 
 }  // namespace gz

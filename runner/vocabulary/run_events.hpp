@@ -79,6 +79,41 @@ struct TestRecord {
   std::string output;
 };
 
+/// One failed try of a test that the run tries again (GOLDEN_TEST_RETRIES).
+struct TestTry {
+  /// 1 for the test's first run.
+  std::size_t number = 1;
+  /// The most tries the test may take: the retries and the first run.
+  std::size_t of = 1;
+  TestOutcome outcome;
+  std::optional<Duration> duration;
+  /// Captured bytes, not necessarily valid UTF-8.
+  std::string output;
+};
+
+/// A test that failed and then passed on a later try.
+struct FlakyResult {
+  /// The try that passed (2 or more) and the most tries the test could take.
+  std::size_t passed_on = 2;
+  std::size_t of = 2;
+  /// The passing try's duration and captured output.
+  std::optional<Duration> duration;
+  std::string output;
+  /// Every try before the passing one, in order.
+  std::vector<TestTry> failed_tries;
+};
+
+/// A test of the slowest list (GOLDEN_TEST_SLOWEST) with the time its tries took together.
+struct SlowTest {
+  TestEntry entry;
+  Duration duration{};
+};
+
+/// The captured outputs of `tries`, each after a line "---- try N of M ----", then `last` after
+/// the line of try `last_number`: every try's report of a test that was tried more than once.
+std::string outputs_of_tries(const std::vector<TestTry>& tries, std::size_t last_number,
+                             std::string_view last);
+
 /// The running count of a run, owned by the runner thread.
 struct RunTally {
   std::size_t total = 0;
@@ -87,16 +122,26 @@ struct RunTally {
   std::size_t failed = 0;
   std::size_t ignored = 0;
   std::size_t measured = 0;
+  /// Tests that passed only on a later try; counted apart from passed.
+  std::size_t flaky = 0;
+  /// A flaky test fails the run (GOLDEN_TEST_FLAKY=fail).
+  bool flaky_fails_run = false;
   std::vector<TestRecord> successes;
   std::vector<TestRecord> failures;
   std::vector<TestRecord> time_failures;
   std::vector<TestRecord> ignored_entries;
+  /// Each flaky test with the outputs of its failed tries (outputs_of_tries), in result order.
+  std::vector<TestRecord> flaky_entries;
 
-  std::size_t results_received() const { return passed + failed + ignored + measured; }
-  /// The run's verdict: it passed exactly when nothing failed.
-  bool run_passed() const { return failed == 0; }
+  std::size_t results_received() const { return passed + failed + ignored + measured + flaky; }
+  /// The run's verdict: it passed exactly when nothing failed (nor, when flaky tests fail the
+  /// run, was flaky).
+  bool run_passed() const { return failed == 0 && !(flaky_fails_run && flaky != 0); }
   /// Takes in one result, after the formatter has seen it.
   void record(const TestEntry& entry, const TestOutcome& outcome, std::string output);
+  /// Takes in a flaky result, after the formatter has seen it: its failed tries in
+  /// flaky_entries, its passing try in successes.
+  void record_flaky(const TestEntry& entry, const FlakyResult& result);
 };
 
 /// A test that was under way when the run was interrupted.
@@ -118,9 +163,12 @@ struct DiscoveryTotals {
 using Written = Result<Unit, Error>;
 
 /// A report of a run. Calls come from the runner thread only, in the order: run_start, then per
-/// test test_start, at most one test_timeout and test_result, then run_finish, or run_cut_short
-/// when an ending signal ends the run. The verdict is the tally's (RunTally::run_passed), never a
-/// report's.
+/// test test_start, at most one test_timeout, a test_retry for each failed try that is tried
+/// again, and test_result (or test_flaky, for a test that passed on a later try); then
+/// slowest_tests when the run lists its slowest tests, and run_finish, or run_cut_short when an
+/// ending signal ends the run. The verdict is the tally's (RunTally::run_passed), never a
+/// report's. Every event is pure here, so that a set of reports or a report that wraps another
+/// cannot miss one; a report that shows few events derives from QuietRunReport.
 class RunReport {
  public:
   virtual ~RunReport() = default;
@@ -132,6 +180,14 @@ class RunReport {
   virtual Written test_result(const TestEntry& entry, const TestOutcome& outcome,
                               std::optional<Duration> duration, std::string_view output,
                               const RunTally& tally) = 0;
+  /// A try of `entry` failed and the test runs again, in a new home, at once.
+  virtual Written test_retry(const TestEntry& entry, const TestTry& failed_try) = 0;
+  /// In place of test_result for a test that passed on a later try. `tally` does not count it
+  /// yet.
+  virtual Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                             const RunTally& tally) = 0;
+  /// The slowest tests of the run, slowest first, right before run_finish (GOLDEN_TEST_SLOWEST).
+  virtual Written slowest_tests(const std::vector<SlowTest>& slowest) = 0;
   virtual Written run_finish(const RunTally& tally, Duration run_duration) = 0;
   /// In place of run_finish for a run that an ending signal cut short: `tally` holds the results
   /// reported so far, `cut_off` were under way, `message` names the signal ("interrupted by
@@ -141,6 +197,33 @@ class RunReport {
     (void)tally;
     (void)cut_off;
     (void)message;
+    return Unit{};
+  }
+};
+
+/// A report that shows only some events: every event does nothing until a report overrides it.
+class QuietRunReport : public RunReport {
+ public:
+  Written run_start(std::size_t /*test_count*/,
+                    std::optional<std::uint64_t> /*shuffle_seed*/) override {
+    return Unit{};
+  }
+  Written test_start(const TestEntry& /*entry*/) override { return Unit{}; }
+  Written test_timeout(const TestEntry& /*entry*/) override { return Unit{}; }
+  Written test_result(const TestEntry& /*entry*/, const TestOutcome& /*outcome*/,
+                      std::optional<Duration> /*duration*/, std::string_view /*output*/,
+                      const RunTally& /*tally*/) override {
+    return Unit{};
+  }
+  Written test_retry(const TestEntry& /*entry*/, const TestTry& /*failed_try*/) override {
+    return Unit{};
+  }
+  Written test_flaky(const TestEntry& /*entry*/, const FlakyResult& /*result*/,
+                     const RunTally& /*tally*/) override {
+    return Unit{};
+  }
+  Written slowest_tests(const std::vector<SlowTest>& /*slowest*/) override { return Unit{}; }
+  Written run_finish(const RunTally& /*tally*/, Duration /*run_duration*/) override {
     return Unit{};
   }
 };

@@ -101,10 +101,31 @@ check_read_back() {
 }
 check_read_back "$work/run.json" "$work/reports/junit.xml"
 
+# A CI server shows the failure's message first: in the JUnit file each failed test's failure
+# element carries one, a line of the whole report that is its text.
+check_messages() {
+  local json=$1 xml=$2 name
+  for name in $(jq -r 'select(.type == "test" and .event == "failed") | .name' "$json"); do
+    xmllint --xpath "string(//testcase[@name='$name']/failure/@message)" "$xml" |
+      perl -0777 -pe 's/\n\z//' >"$work/message.txt"
+    xmllint --xpath "string(//testcase[@name='$name']/failure)" "$xml" |
+      perl -0777 -pe 's/\n\z//' >"$work/failure.txt"
+    [ -s "$work/message.txt" ] || fail "$name: the JUnit file's failure has no message"
+    perl -0777 -e 'open my $m, "<", $ARGV[0]; open my $f, "<", $ARGV[1]; local $/;
+                   my ($message, $body) = (<$m>, <$f>);
+                   exit(index("\n$body\n", "\n$message\n") >= 0 ? 0 : 1)' \
+      "$work/message.txt" "$work/failure.txt" ||
+      fail "$name: the failure's message is no line of its report: $(cat "$work/message.txt")"
+  done
+}
+check_messages "$work/run.json" "$work/reports/junit.xml"
+
 # 2. The JUnit report on standard output: one line, well-formed, valid.
 "$golden" -Z unstable-options --format junit >"$work/run.xml" 2>/dev/null
 [ "$(wc -l <"$work/run.xml")" = 1 ] || fail "the JUnit document is not one line"
 check_xml "$work/run.xml" "the JUnit report"
+bare=$(xmllint --xpath 'count(//failure[@message])' "$work/run.xml")
+[ "$bare" = 0 ] || fail "the JUnit report on standard output has $bare failure messages"
 
 # 3. The JSON listing.
 "$golden" -Z unstable-options --list --format json >"$work/list.json" ||
@@ -134,6 +155,19 @@ jq -e -s '[.[] | select(.stdout != null) | .stdout
   fail "no failed test's stdout holds a transcript of the fake's standard error"
 check_xml "$work/reports/transcript.xml" "the JUnit file with transcripts"
 check_read_back "$work/transcript.json" "$work/reports/transcript.xml"
+
+# 6. With retries every failed test is tried twice: a retry line for its first try in the JSON
+# report, a rerunFailure in the JUnit file, both still readable.
+GOLDEN_TEST_RETRIES=1 GOLDEN_TEST_JUNIT_PATH="$work/reports/retries.xml" \
+  "$golden" -Z unstable-options --format json --test-threads 2 >"$work/retries.json" 2>/dev/null
+check_json_lines "$work/retries.json" "JSON report with retries" >/dev/null
+check_xml "$work/reports/retries.xml" "the JUnit file with retries"
+failed=$(jq -s '[.[] | select(.type == "test" and .event == "failed")] | length' "$work/retries.json")
+retried=$(jq -s '[.[] | select(.type == "test" and .event == "retry")] | length' "$work/retries.json")
+reruns=$(xmllint --xpath 'count(//testcase/rerunFailure[@message])' "$work/reports/retries.xml")
+[ "$failed" -gt 0 ] && [ "$retried" = "$failed" ] && [ "$reruns" = "$failed" ] ||
+  fail "with retries: $failed failed, $retried retry lines, $reruns rerunFailure elements"
+check_messages "$work/retries.json" "$work/reports/retries.xml"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

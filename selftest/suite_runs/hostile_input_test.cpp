@@ -112,6 +112,10 @@ TEST_F(HostileInputTest, RunnerSettingsWhoseLossCouldPassARunAreRefusedWhenNotTe
        "4\xff",
        {},
        "GOLDEN_TEST_SHUFFLE_SEED is `4\\xff`, should be a number."},
+      {"GOLDEN_TEST_FLAKY",
+       "fail\xff",
+       {},
+       "GOLDEN_TEST_FLAKY is `fail\\xff`, should be `fail` or `pass`."},
   };
   const fs::path log = scratch() / "calls.log";
   set("FAKE_ZIB_LOG", log.string());

@@ -41,6 +41,12 @@
 //                              (made if need be) and holds it, on Windows without leave to delete
 //                              it, until it ends
 //   FAKE_ZIB_SLEEP=<seconds>   sleep before ending (after the output); =forever: never end
+//   FAKE_ZIB_FIRST_RUN=<file>  the fake's memory of its first run: while the file does not exist,
+//                              the fake makes it and ends (after its log line, before its
+//                              output) with FAKE_ZIB_FIRST_EXIT
+//                              (default 1), writing "first run fails" to standard error; once
+//                              it exists, the fake does as its other settings say (a tool that
+//                              loses a race the first time)
 //   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
 //                              an access violation's code (0xC0000005) on Windows
 #include <algorithm>
@@ -367,6 +373,12 @@ int main(int argc, char** argv, char** envp) {
       }
     }
     file << '\n';
+  }
+  if (const auto memory = get("FIRST_RUN"); memory && !std::filesystem::exists(*memory)) {
+    std::ofstream(*memory) << "ran\n";
+    write_bytes(stderr, "first run fails\n");
+    const auto code = get("FIRST_EXIT");
+    return code ? std::stoi(*code) : 1;
   }
   if (get("ECHO_ENV") == "1") {
     std::string text;

@@ -13,14 +13,16 @@
 namespace gz::test_support {
 
 /// Records "run_start 3 seed=none", "test_start NAME", "test_timeout NAME", "test_result NAME
-/// ok|FAILED|FAILED: message|ignored|time limit exceeded" and "run_finish passed|failed" (the
-/// tally's verdict) and "run_cut_short COUNT MESSAGE". Hooks let a test act at a call (open a gate,
+/// ok|FAILED|FAILED: message|ignored|time limit exceeded", "test_retry NAME TRY/TRIES WORD",
+/// "test_flaky NAME TRY/TRIES", "slowest_tests NAME...", "run_finish passed|failed" (the tally's
+/// verdict) and "run_cut_short COUNT MESSAGE". Hooks let a test act at a call (open a gate,
 /// fail with an output error).
-class RecordingFormatter final : public RunReport {
+class RecordingFormatter final : public QuietRunReport {
  public:
   std::vector<std::string> events;
   /// The output of each result, by test name.
   std::map<std::string, std::string> outputs;
+  /// The duration of each result, by test name, and of each failed try, by "NAME try N".
   std::map<std::string, std::optional<Duration>> durations;
   /// The tally as run_finish saw it.
   RunTally final_tally;
@@ -45,6 +47,26 @@ class RecordingFormatter final : public RunReport {
     durations[name] = duration;
     results_before.push_back(tally.results_received());
     return record("test_result " + name + " " + outcome_word(outcome));
+  }
+  Written test_retry(const TestEntry& entry, const TestTry& failed_try) override {
+    durations[std::string(entry.name) + " try " + std::to_string(failed_try.number)] =
+        failed_try.duration;
+    return record("test_retry " + std::string(entry.name) + " " +
+                  std::to_string(failed_try.number) + "/" + std::to_string(failed_try.of) + " " +
+                  outcome_word(failed_try.outcome));
+  }
+  Written test_flaky(const TestEntry& entry, const FlakyResult& result,
+                     const RunTally& tally) override {
+    outputs[std::string(entry.name)] = result.output;
+    durations[std::string(entry.name)] = result.duration;
+    results_before.push_back(tally.results_received());
+    return record("test_flaky " + std::string(entry.name) + " " + std::to_string(result.passed_on) +
+                  "/" + std::to_string(result.of));
+  }
+  Written slowest_tests(const std::vector<SlowTest>& slowest) override {
+    std::string line = "slowest_tests";
+    for (const SlowTest& test : slowest) line += " " + std::string(test.entry.name);
+    return record(line);
   }
   Written run_finish(const RunTally& tally, Duration) override {
     final_tally = tally;
