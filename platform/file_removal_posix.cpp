@@ -4,7 +4,10 @@
 // up the parent's descriptor on the way down and reopens it as "..", checked to be the same
 // folder, on the way up. It asks for no memory of its own, so that it goes on when the program has
 // none left. A walk that finds the system short of descriptors (or memory) lets go of its own and
-// walks again once no other starved walk does, waiting a moment then for what it lacks.
+// walks again once no other starved walk does, waiting a moment then for what it lacks. The walk
+// stays on the file system of the tree's top: a folder on another device, or the root of a mount
+// (a bind mount from the same file system too), is left as it is and named, as what is mounted
+// there belongs to someone else.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +21,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/file_removal.hpp"
+#include "platform/mount_root.hpp"
 #include "platform/system_error.hpp"
 
 namespace gz::platform {
@@ -100,8 +105,16 @@ class Removal {
       if (!absent(errno)) note(errno);
       return;
     }
+    if (!device_) device_ = status.st_dev;  // the top's: the walk stays on its file system
     if (!S_ISDIR(status.st_mode)) {
-      if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) note(errno);
+      if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
+        // A file mounted over the entry stays where it is, as a folder does.
+        if (errno == EBUSY && is_mount_root(parent, name)) {
+          note_mount_point();
+        } else {
+          note(errno);
+        }
+      }
       return;
     }
     for (int pass = 1;; ++pass) {
@@ -149,6 +162,21 @@ class Removal {
     }
   }
 
+  // A mount inside the tree is named before any other failure: it is what only its owner can
+  // undo (by unmounting it), and what it holds is not the tree's.
+  void note_mount_point() {
+    ++failures_;
+    if (first_is_mount_point_) return;
+    try {
+      Error error = system_error(EBUSY, std::string(path_, length_) + (path_cut_ ? "..." : ""));
+      error.description = "is a mount point: not removed";
+      first_ = std::move(error);
+      first_is_mount_point_ = true;
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;
+    }
+  }
+
   // The path of the entry at hand, for messages: kept in place, so that it needs no memory.
   std::size_t push(const char* name) {
     const std::size_t before = length_;
@@ -178,6 +206,13 @@ class Removal {
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !same_file(opened, self)) {
       ::close(fd);  // replaced meanwhile: not the folder that was found
+      return;
+    }
+    // Looked at once open, so that a mount made meanwhile is either seen here or not entered:
+    // the descriptor holds the folder that was found, not what was mounted over it later.
+    if (opened.st_dev != *device_ || is_mount_root(fd, "")) {
+      ::close(fd);
+      note_mount_point();
       return;
     }
     // The parent's descriptor is given up while the walk is below it (the top's AT_FDCWD is none).
@@ -294,6 +329,9 @@ class Removal {
   std::size_t length_ = 0;
   bool path_cut_ = false;
   std::optional<Error> first_;
+  bool first_is_mount_point_ = false;
+  // The device of the tree's top, once it has been looked at.
+  std::optional<dev_t> device_;
   bool out_of_memory_ = false;
   int failures_ = 0;
 };
