@@ -2,6 +2,7 @@
 // named with the system's reason.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <latch>
@@ -192,6 +193,60 @@ TEST_F(FileRemovalTest, SideBySideRemovalsShareTheLastDescriptors) {
       ASSERT_FALSE(fs::exists(folder_ / "a"));
       ASSERT_FALSE(fs::exists(folder_ / "b"));
     }
+#endif
+  }
+}
+
+// A shortage that lasts is waited out once for all removals: a removal after one that waited it
+// out gives up at once instead of waiting as long again. Once the system has what a removal
+// needs, a new shortage is waited for again.
+TEST_F(FileRemovalTest, AShortageThatLastsIsWaitedOutOnceForEveryRemoval) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a limit on descriptors is POSIX's";
+  } else {
+#ifndef _WIN32
+    using Clock = std::chrono::steady_clock;
+    for (const char* name : {"a", "b", "c"}) {
+      fs::create_directories(folder_ / name / "inner");
+      write_bytes(folder_ / name / "inner" / "file", "1");
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free_descriptor());
+    // Started before the limit: a thread that ends the next shortage while a removal waits.
+    std::latch shortage_made(1);
+    std::jthread ender([&] {
+      shortage_made.wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::setrlimit(RLIMIT_NOFILE, &saved);
+    });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const auto started = Clock::now();
+    const auto first = remove_tree(folder_ / "a");
+    const auto first_done = Clock::now();
+    const auto second = remove_tree(folder_ / "b");
+    const auto second_done = Clock::now();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_FALSE(first.has_value());
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(detailed(second.error()), "at path \"" + (folder_ / "b").string() +
+                                            "\": Too many open files (os error 24, kind other)");
+    EXPECT_GE(first_done - started, std::chrono::seconds(4)) << "the first removal did not wait";
+    EXPECT_LT(second_done - first_done, std::chrono::seconds(1))
+        << "the second removal waited for the shortage again";
+    // The system has descriptors again: this removal meets no shortage.
+    const auto again = remove_tree(folder_ / "a");
+    EXPECT_TRUE(again.has_value()) << detailed(again.error());
+    // A shortage that ends while the removal waits for it.
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    shortage_made.count_down();
+    const auto waited = remove_tree(folder_ / "c");
+    ender.join();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(waited.has_value())
+        << "a new shortage was not waited for: " << detailed(waited.error());
+    EXPECT_FALSE(fs::exists(folder_ / "c"));
 #endif
   }
 }
