@@ -8,6 +8,9 @@
 #include <latch>
 #include <string>
 #include <thread>
+#ifdef _WIN32
+#include "platform/windows.hpp"
+#endif
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -60,6 +63,48 @@ TEST_F(FileRemovalTest, ATreeGoesWholeWithReadOnlyFilesButNotWhatItsLinksLeadTo)
   ASSERT_TRUE(removed.has_value()) << detailed(removed.error());
   EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
   EXPECT_EQ(selftest::read_bytes(outside / "kept"), "4");
+}
+
+// A link to a folder goes as a link, whatever its own flags say: what it leads to keeps its
+// files and their flags. On Windows the link is a reparse point (a directory symbolic link here;
+// a junction is removed the same way), made only where the system lets this user make one.
+TEST_F(FileRemovalTest, AReadOnlyLinkGoesWithoutTouchingWhatItLeadsTo) {
+  const fs::path outside = folder_ / "outside";
+  fs::create_directories(outside);
+  write_bytes(outside / "kept", "1");
+  fs::permissions(outside / "kept", fs::perms::owner_read);
+  const fs::path tree = folder_ / "tree";
+  fs::create_directories(tree);
+#ifdef _WIN32
+  // The C++ library of the Windows build makes no links: the system's call, without a privilege
+  // where the system allows that.
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (::CreateSymbolicLinkW((tree / "link").wstring().c_str(), outside.wstring().c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged) == 0) {
+    GTEST_SKIP() << "no link can be made here: os error " << ::GetLastError();
+  }
+  // wine answers that it made one, and makes none.
+  const DWORD made = ::GetFileAttributesW((tree / "link").wstring().c_str());
+  if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "the system made no link";
+  }
+#else
+  std::error_code made;
+  fs::create_directory_symlink(outside, tree / "link", made);
+  if (made) GTEST_SKIP() << "no link can be made here: " << made.message();
+#endif
+#ifdef _WIN32
+  // The link's own read-only flag, which the removal clears on the link alone.
+  const std::wstring link = (tree / "link").wstring();
+  ::SetFileAttributesW(link.c_str(), ::GetFileAttributesW(link.c_str()) | FILE_ATTRIBUTE_READONLY);
+#endif
+  const auto removed = remove_tree(tree);
+  EXPECT_TRUE(removed.has_value()) << detailed(removed.error());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  EXPECT_EQ(selftest::read_bytes(outside / "kept"), "1");
+  EXPECT_EQ(fs::status(outside / "kept").permissions() & fs::perms::owner_write, fs::perms::none)
+      << "what the link leads to lost its read-only flag";
+  fs::permissions(outside / "kept", fs::perms::owner_all);
 }
 
 TEST_F(FileRemovalTest, WhatIsNotThereIsRemovedAlready) {
