@@ -36,6 +36,10 @@ void remember_group(std::intptr_t group);
 /// killed it (POSIX: the group is then known as killed; see is_killed_group).
 void forget_group(std::intptr_t group);
 
+/// Removes a group whose processes have all ended by themselves, before its number or handle can
+/// name another: nothing of it is left to stop, nor to be known as killed.
+void forget_ended_group(std::intptr_t group);
+
 /// Whether an ending signal has stopped the contained groups: from then on no contained child may
 /// start, as nothing it started before being stopped would be looked for. Ask while holding a
 /// GroupStart.

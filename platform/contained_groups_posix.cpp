@@ -1,9 +1,11 @@
 // The registry of live contained groups on POSIX: the process groups that the contained children
-// lead, each left unreaped until its ProcessGroup stops it, so that its number stays its own.
+// lead, each leader left unreaped until its ProcessGroup stops it or lets it go (once nothing of
+// its group runs any more), so that its number stays its own while it can be signalled.
 #include <signal.h>
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -48,9 +50,20 @@ void forget_group(std::intptr_t group) {
   const std::lock_guard lock(r.mutex);
   const auto found = std::find(r.groups.begin(), r.groups.end(), static_cast<pid_t>(group));
   if (found != r.groups.end()) r.groups.erase(found);
+  // A killed group of which no process is left has nothing dying any more, and its number may
+  // pass to another group: it is known as killed no longer, so that the list holds only groups
+  // that still have processes, however many a run kills.
+  std::erase_if(r.killed, [](pid_t killed) { return ::kill(-killed, 0) != 0 && errno == ESRCH; });
   if (std::find(r.killed.begin(), r.killed.end(), static_cast<pid_t>(group)) == r.killed.end()) {
     r.killed.push_back(static_cast<pid_t>(group));
   }
+}
+
+void forget_ended_group(std::intptr_t group) {
+  Registry& r = registry();
+  const std::lock_guard lock(r.mutex);
+  const auto found = std::find(r.groups.begin(), r.groups.end(), static_cast<pid_t>(group));
+  if (found != r.groups.end()) r.groups.erase(found);
 }
 
 bool contained_groups_stopped() {

@@ -46,6 +46,10 @@ void forget_group(std::intptr_t group) {
   if (found != r.jobs.end()) r.jobs.erase(found);
 }
 
+void forget_ended_group(std::intptr_t group) {
+  forget_group(group);
+}
+
 bool contained_groups_stopped() {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);

@@ -4,12 +4,17 @@
 // up the parent's descriptor on the way down and reopens it as "..", checked to be the same
 // folder, on the way up. It asks for no memory of its own, so that it goes on when the program has
 // none left. A walk that finds the system short of descriptors (or memory) lets go of its own and
-// walks again once no other starved walk does, waiting a moment then for what it lacks.
+// walks again once no other starved walk does, waiting a moment then for what it lacks; the wait
+// for a shortage that lasts is shared by every removal of the program, not made by each in turn.
+// The walk stays on the file system of the tree's top: a folder on another device, or the root of a
+// mount (a bind mount from the same file system too), is left as it is and named, as what is
+// mounted there belongs to someone else.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,8 +23,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/file_removal.hpp"
+#include "platform/mount_root.hpp"
 #include "platform/system_error.hpp"
 
 namespace gz::platform {
@@ -33,6 +40,8 @@ bool absent(int error) {
 // A folder that a process still fills while it dies is emptied again, this many times at most.
 constexpr int kFolderPasses = 3;
 
+using Clock = std::chrono::steady_clock;
+
 // How long an open waits for a descriptor (or a listing for memory) that the system has none of:
 // other threads give theirs back as their children end, which on a loaded machine takes a while.
 constexpr std::chrono::milliseconds kShortagePatience{5000};
@@ -42,18 +51,49 @@ bool is_shortage(int error) {
   return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
-// Waits a moment before `call` is tried again, while it fails for want of descriptors or memory.
-class Shortage {
+// The end of the program's wait for a shortage, shared by all its removals: a shortage that lasts
+// (an address-space limit that leaves no memory for a listing) is waited out once, not by each
+// removal after another. It begins with the first wait and ends once the shortage has passed
+// (a wait that got what it lacked, or a removal that met no shortage).
+class SharedPatience {
  public:
-  bool wait_more(int error) {
-    if (!is_shortage(error) || std::chrono::steady_clock::now() >= until_) return false;
-    std::this_thread::sleep_for(kShortagePause);
-    return true;
+  static Clock::time_point end() {
+    const std::lock_guard lock(mutex());
+    if (end_ == Clock::time_point{}) end_ = Clock::now() + kShortagePatience;
+    return end_;
+  }
+  static void shortage_passed() {
+    const std::lock_guard lock(mutex());
+    end_ = Clock::time_point{};
   }
 
  private:
-  std::chrono::steady_clock::time_point until_ =
-      std::chrono::steady_clock::now() + kShortagePatience;
+  static std::mutex& mutex() {
+    static std::mutex instance;
+    return instance;
+  }
+  static inline Clock::time_point end_{};
+};
+
+// Waits a moment before a call is tried again, while it fails for want of descriptors or memory:
+// for kShortagePatience at most, and no longer than the shared patience of every removal.
+class Shortage {
+ public:
+  bool wait_more(int error) {
+    if (!is_shortage(error)) return false;
+    if (Clock::now() >= std::min(until_, SharedPatience::end())) return false;
+    waited_ = true;
+    std::this_thread::sleep_for(kShortagePause);
+    return true;
+  }
+  /// The call succeeded: a shortage it waited for has passed.
+  void overcome() const {
+    if (waited_) SharedPatience::shortage_passed();
+  }
+
+ private:
+  Clock::time_point until_ = Clock::now() + kShortagePatience;
+  bool waited_ = false;
 };
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -100,8 +140,16 @@ class Removal {
       if (!absent(errno)) note(errno);
       return;
     }
+    if (!device_) device_ = status.st_dev;  // the top's: the walk stays on its file system
     if (!S_ISDIR(status.st_mode)) {
-      if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) note(errno);
+      if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) {
+        // A file mounted over the entry stays where it is, as a folder does.
+        if (errno == EBUSY && is_mount_root(parent, name)) {
+          note_mount_point();
+        } else {
+          note(errno);
+        }
+      }
       return;
     }
     for (int pass = 1;; ++pass) {
@@ -149,6 +197,21 @@ class Removal {
     }
   }
 
+  // A mount inside the tree is named before any other failure: it is what only its owner can
+  // undo (by unmounting it), and what it holds is not the tree's.
+  void note_mount_point() {
+    ++failures_;
+    if (first_is_mount_point_) return;
+    try {
+      Error error = system_error(EBUSY, std::string(path_, length_) + (path_cut_ ? "..." : ""));
+      error.description = "is a mount point: not removed";
+      first_ = std::move(error);
+      first_is_mount_point_ = true;
+    } catch (const std::bad_alloc&) {
+      out_of_memory_ = true;
+    }
+  }
+
   // The path of the entry at hand, for messages: kept in place, so that it needs no memory.
   std::size_t push(const char* name) {
     const std::size_t before = length_;
@@ -178,6 +241,13 @@ class Removal {
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !same_file(opened, self)) {
       ::close(fd);  // replaced meanwhile: not the folder that was found
+      return;
+    }
+    // Looked at once open, so that a mount made meanwhile is either seen here or not entered:
+    // the descriptor holds the folder that was found, not what was mounted over it later.
+    if (opened.st_dev != *device_ || is_mount_root(fd, "")) {
+      ::close(fd);
+      note_mount_point();
       return;
     }
     // The parent's descriptor is given up while the walk is below it (the top's AT_FDCWD is none).
@@ -263,7 +333,10 @@ class Removal {
     Shortage shortage;
     for (;;) {
       const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
-      if (fd >= 0) return fd;
+      if (fd >= 0) {
+        shortage.overcome();
+        return fd;
+      }
       const int error = errno;
       if (!may_wait_ && is_shortage(error)) starved_ = true;
       if (!may_wait_ || !shortage.wait_more(error)) {
@@ -278,7 +351,10 @@ class Removal {
   DIR* open_listing(int fd) {
     Shortage shortage;
     for (;;) {
-      if (DIR* listing = ::fdopendir(fd)) return listing;
+      if (DIR* listing = ::fdopendir(fd)) {
+        shortage.overcome();
+        return listing;
+      }
       const int error = errno;
       if (!may_wait_ && is_shortage(error)) starved_ = true;
       if (!may_wait_ || !shortage.wait_more(error)) {
@@ -294,6 +370,9 @@ class Removal {
   std::size_t length_ = 0;
   bool path_cut_ = false;
   std::optional<Error> first_;
+  bool first_is_mount_point_ = false;
+  // The device of the tree's top, once it has been looked at.
+  std::optional<dev_t> device_;
   bool out_of_memory_ = false;
   int failures_ = 0;
 };
@@ -305,7 +384,11 @@ Result<Unit, Error> remove_tree(const std::filesystem::path& path) {
     Removal removal(path.c_str(), false);
     int top = AT_FDCWD;
     removal.remove_entry(top, path.c_str());
-    if (!removal.starved()) return removal.result(path);
+    if (!removal.starved()) {
+      // The system had what the walk needed: a shortage met later is waited for anew.
+      SharedPatience::shortage_passed();
+      return removal.result(path);
+    }
   }
   // The walk let go of its descriptors at a shortage. Walks that starved go again one at a time,
   // the one walking waiting for descriptors while the others wait here holding none, so that the

@@ -2,6 +2,8 @@
 // process lets go of it, and a deleted file that is still open stays in its folder (its deletion
 // pending) until the last handle closes: both pass when a stopped process has fully gone, so such
 // failures are tried again for a short while, as careful Windows tools do.
+// Reparse points (junctions, mounted folders, symbolic links and the like) are removed as the
+// entries they are, never followed: what they lead to stays as it was.
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -69,11 +71,29 @@ class Removal {
   }
 
  private:
-  // A read-only file cannot be deleted; the program removes what it made whatever its flags.
+  // A read-only file cannot be deleted; the program removes what it made whatever its flags. A
+  // link (any reparse point) is changed itself, through a handle that does not follow it: what it
+  // leads to keeps its flags.
   static void make_writable(const std::filesystem::path& path, DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return;
-    const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    ::SetFileAttributesW(path.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+      ::SetFileAttributesW(path.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
+      return;
+    }
+    const HANDLE link = ::CreateFileW(
+        path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (link == INVALID_HANDLE_VALUE) return;
+    // Only the flags that may be set; zero times leave the times as they are.
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes =
+        (attributes & kSettable) != 0 ? attributes & kSettable : FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(link, FileBasicInfo, &basic, sizeof basic);
+    ::CloseHandle(link);
   }
 
   void note(DWORD error, const std::filesystem::path& path) {

@@ -143,6 +143,10 @@ std::vector<pid_t> ProcReader::scan_parents(pid_t top) const {
   }
 }
 
+std::vector<pid_t> ProcReader::processes() const {
+  return numbered_entries(root_);
+}
+
 std::vector<pid_t> ProcReader::descendants(pid_t top) const {
   return lists_children(top) ? walk_children(top) : scan_parents(top);
 }

@@ -34,6 +34,8 @@ class ProcReader {
   std::vector<pid_t> descendants(pid_t top) const;
   /// Whether the threads of `top` list their children (Linux built with CONFIG_PROC_CHILDREN).
   bool lists_children(pid_t top) const;
+  /// Every process of the system, by number.
+  std::vector<pid_t> processes() const;
   /// The two ways of descendants(), apart.
   std::vector<pid_t> walk_children(pid_t top) const;
   std::vector<pid_t> scan_parents(pid_t top) const;

@@ -34,7 +34,8 @@ struct ChildSpec {
 
 /// What is left of a contained child's group after its run: the processes it started and left
 /// running. They are all stopped, at once and with a signal they cannot ignore (Windows: by
-/// closing the job), when the group is stopped or goes. Empty for a child that was not contained.
+/// closing the job), when the group is stopped or goes. Empty for a child that was not contained,
+/// and for one that left nothing running (its group was let go as it ended).
 class ProcessGroup {
  public:
   ProcessGroup() = default;
@@ -60,6 +61,18 @@ class ProcessGroup {
   void stop() noexcept;
   bool empty() const { return id_ == kNone; }
 
+  /// Lets the group go when its leader has ended and no process of it is left running (POSIX:
+  /// the leader, and what of the group ended as this program's child, are reaped, and the group
+  /// is forgotten at once, so that its number is free again and nothing signals it any more;
+  /// Windows: the job without an active process is closed). The group becomes empty. A group
+  /// with a process still running, or whose processes cannot be told, stays as it is: its leader
+  /// is kept unreaped while anything can still signal its number. Never throws.
+  void release_if_ended() noexcept;
+
+  /// As release_if_ended for each of `groups`, which keeps only those that stay, in order. Reads
+  /// the system's processes once for all of them.
+  static void release_ended(std::vector<ProcessGroup>& groups) noexcept;
+
  private:
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t id_ = kNone;
@@ -74,7 +87,7 @@ struct FinishedChild {
   int signal = 0;
   std::string out;
   std::string err;
-  /// The processes that the child left running in its group.
+  /// The processes that the child left running in its group; empty when it left none.
   ProcessGroup group;
 };
 

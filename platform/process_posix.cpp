@@ -22,6 +22,7 @@
 #include "platform/contained_groups.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/handle.hpp"
+#include "platform/living_groups.hpp"
 #include "platform/process.hpp"
 #include "platform/standard_stream.hpp"
 #include "platform/system_error.hpp"
@@ -431,6 +432,66 @@ void ProcessGroup::stop() noexcept {
   (void)reap(group);
 }
 
+namespace {
+
+// Whether the group of the ended leader `group` may go: its leader has ended (it may have moved
+// to another group, whose processes are not this one's) and no process of its group runs.
+bool releasable(pid_t group, const std::vector<pid_t>& living) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(group), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+      info.si_pid != group) {
+    return false;
+  }
+  return !std::binary_search(living.begin(), living.end(), group);
+}
+
+// Lets the group go: forgotten first, so that no stop reaches its number once it is free, then
+// its ended children reaped, the leader (by its id, in case it left the group) among them.
+void release(pid_t group) {
+  try {
+    forget_ended_group(group);
+  } catch (const std::bad_alloc&) {
+  }
+  while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+  }
+  (void)::waitpid(group, nullptr, WNOHANG);
+  // A process that entered the group after the processes were read (one that a dying member
+  // started just then) is stopped now, while the group still exists, so the number is its own;
+  // what of it is this program's child is reaped as it ends, for a bounded time.
+  if (::kill(-group, 0) != 0) return;
+  ::kill(-group, SIGKILL);
+  const auto until = Clock::now() + kStopPatience;
+  while (::waitpid(-group, nullptr, WNOHANG) >= 0 && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+void ProcessGroup::release_if_ended() noexcept {
+  if (empty()) return;
+  const auto living = living_groups();
+  if (!living || !releasable(static_cast<pid_t>(id_), *living)) return;
+  release(static_cast<pid_t>(std::exchange(id_, kNone)));
+}
+
+void ProcessGroup::release_ended(std::vector<ProcessGroup>& groups) noexcept {
+  if (groups.empty()) return;
+  const auto living = living_groups();
+  if (!living) return;
+  std::size_t kept = 0;
+  for (ProcessGroup& group : groups) {
+    if (group.empty()) continue;
+    if (releasable(static_cast<pid_t>(group.id_), *living)) {
+      release(static_cast<pid_t>(std::exchange(group.id_, kNone)));
+      continue;
+    }
+    if (&groups[kept] != &group) groups[kept] = std::move(group);
+    ++kept;
+  }
+  groups.resize(kept);
+}
+
 Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
                                             std::optional<Clock::time_point> deadline) {
   auto started = start(spec);
@@ -483,6 +544,9 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
                           error_of_kind(std::errc::timed_out, "ran out of time"),
                           pipes.take(kStdout), pipes.take(kStderr)}};
   }
+  // A group that nothing runs in any more is let go now: its leader is no zombie for longer than
+  // its run needs.
+  group.release_if_ended();
   FinishedChild finished{(*ending)->exit_code, (*ending)->signal, pipes.take(kStdout),
                          pipes.take(kStderr), std::move(group)};
   return finished;

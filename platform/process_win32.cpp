@@ -450,6 +450,37 @@ void ProcessGroup::stop() noexcept {
   ::CloseHandle(job);
 }
 
+namespace {
+
+// Whether no process of `job` is active (one that has not ended); false when the job cannot tell.
+bool job_ended(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  return ::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                     sizeof accounting, nullptr) != 0 &&
+         accounting.ActiveProcesses == 0;
+}
+
+}  // namespace
+
+// No process can enter a job that has none: only its members start processes in it.
+void ProcessGroup::release_if_ended() noexcept {
+  if (empty() || !job_ended(as_handle(id_))) return;
+  const HANDLE job = as_handle(std::exchange(id_, kNone));
+  forget_ended_group(as_value(job));
+  ::CloseHandle(job);
+}
+
+void ProcessGroup::release_ended(std::vector<ProcessGroup>& groups) noexcept {
+  std::size_t kept = 0;
+  for (ProcessGroup& group : groups) {
+    group.release_if_ended();
+    if (group.empty()) continue;
+    if (&groups[kept] != &group) groups[kept] = std::move(group);
+    ++kept;
+  }
+  groups.resize(kept);
+}
+
 bool started_any_child() {
   return any_child_started.load();
 }
@@ -545,6 +576,8 @@ Result<FinishedChild, ChildError> run_child(const ChildSpec& spec,
     const Error failure = last_error();
     return Err{ChildError{ChildFailure::NotWaited, failure, {}, {}}};
   }
+  // A job that nothing runs in any more is closed now, not kept until its home goes.
+  group.release_if_ended();
   // The full 32-bit code, read as signed: 0xC0000005 becomes -1073741819.
   FinishedChild finished{static_cast<std::int32_t>(code), 0, out.take(), err.take(),
                          std::move(group)};

@@ -2,11 +2,15 @@
 // named with the system's reason.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <latch>
 #include <string>
 #include <thread>
+#ifdef _WIN32
+#include "platform/windows.hpp"
+#endif
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -59,6 +63,48 @@ TEST_F(FileRemovalTest, ATreeGoesWholeWithReadOnlyFilesButNotWhatItsLinksLeadTo)
   ASSERT_TRUE(removed.has_value()) << detailed(removed.error());
   EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
   EXPECT_EQ(selftest::read_bytes(outside / "kept"), "4");
+}
+
+// A link to a folder goes as a link, whatever its own flags say: what it leads to keeps its
+// files and their flags. On Windows the link is a reparse point (a directory symbolic link here;
+// a junction is removed the same way), made only where the system lets this user make one.
+TEST_F(FileRemovalTest, AReadOnlyLinkGoesWithoutTouchingWhatItLeadsTo) {
+  const fs::path outside = folder_ / "outside";
+  fs::create_directories(outside);
+  write_bytes(outside / "kept", "1");
+  fs::permissions(outside / "kept", fs::perms::owner_read);
+  const fs::path tree = folder_ / "tree";
+  fs::create_directories(tree);
+#ifdef _WIN32
+  // The C++ library of the Windows build makes no links: the system's call, without a privilege
+  // where the system allows that.
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  if (::CreateSymbolicLinkW((tree / "link").wstring().c_str(), outside.wstring().c_str(),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged) == 0) {
+    GTEST_SKIP() << "no link can be made here: os error " << ::GetLastError();
+  }
+  // wine answers that it made one, and makes none.
+  const DWORD made = ::GetFileAttributesW((tree / "link").wstring().c_str());
+  if (made == INVALID_FILE_ATTRIBUTES || (made & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "the system made no link";
+  }
+#else
+  std::error_code made;
+  fs::create_directory_symlink(outside, tree / "link", made);
+  if (made) GTEST_SKIP() << "no link can be made here: " << made.message();
+#endif
+#ifdef _WIN32
+  // The link's own read-only flag, which the removal clears on the link alone.
+  const std::wstring link = (tree / "link").wstring();
+  ::SetFileAttributesW(link.c_str(), ::GetFileAttributesW(link.c_str()) | FILE_ATTRIBUTE_READONLY);
+#endif
+  const auto removed = remove_tree(tree);
+  EXPECT_TRUE(removed.has_value()) << detailed(removed.error());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+  EXPECT_EQ(selftest::read_bytes(outside / "kept"), "1");
+  EXPECT_EQ(fs::status(outside / "kept").permissions() & fs::perms::owner_write, fs::perms::none)
+      << "what the link leads to lost its read-only flag";
+  fs::permissions(outside / "kept", fs::perms::owner_all);
 }
 
 TEST_F(FileRemovalTest, WhatIsNotThereIsRemovedAlready) {
@@ -192,6 +238,60 @@ TEST_F(FileRemovalTest, SideBySideRemovalsShareTheLastDescriptors) {
       ASSERT_FALSE(fs::exists(folder_ / "a"));
       ASSERT_FALSE(fs::exists(folder_ / "b"));
     }
+#endif
+  }
+}
+
+// A shortage that lasts is waited out once for all removals: a removal after one that waited it
+// out gives up at once instead of waiting as long again. Once the system has what a removal
+// needs, a new shortage is waited for again.
+TEST_F(FileRemovalTest, AShortageThatLastsIsWaitedOutOnceForEveryRemoval) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a limit on descriptors is POSIX's";
+  } else {
+#ifndef _WIN32
+    using Clock = std::chrono::steady_clock;
+    for (const char* name : {"a", "b", "c"}) {
+      fs::create_directories(folder_ / name / "inner");
+      write_bytes(folder_ / name / "inner" / "file", "1");
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free_descriptor());
+    // Started before the limit: a thread that ends the next shortage while a removal waits.
+    std::latch shortage_made(1);
+    std::jthread ender([&] {
+      shortage_made.wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::setrlimit(RLIMIT_NOFILE, &saved);
+    });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const auto started = Clock::now();
+    const auto first = remove_tree(folder_ / "a");
+    const auto first_done = Clock::now();
+    const auto second = remove_tree(folder_ / "b");
+    const auto second_done = Clock::now();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_FALSE(first.has_value());
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(detailed(second.error()), "at path \"" + (folder_ / "b").string() +
+                                            "\": Too many open files (os error 24, kind other)");
+    EXPECT_GE(first_done - started, std::chrono::seconds(4)) << "the first removal did not wait";
+    EXPECT_LT(second_done - first_done, std::chrono::seconds(1))
+        << "the second removal waited for the shortage again";
+    // The system has descriptors again: this removal meets no shortage.
+    const auto again = remove_tree(folder_ / "a");
+    EXPECT_TRUE(again.has_value()) << detailed(again.error());
+    // A shortage that ends while the removal waits for it.
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    shortage_made.count_down();
+    const auto waited = remove_tree(folder_ / "c");
+    ender.join();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(waited.has_value())
+        << "a new shortage was not waited for: " << detailed(waited.error());
+    EXPECT_FALSE(fs::exists(folder_ / "c"));
 #endif
   }
 }

@@ -98,6 +98,9 @@ void IsolatedHome::remove_without_memory() noexcept {
 }
 
 void IsolatedHome::keep(platform::ProcessGroup group) const {
+  // What earlier commands left running and has ended since goes first: a long case keeps only
+  // the groups in which something still runs.
+  platform::ProcessGroup::release_ended(left_running_);
   if (!group.empty()) left_running_.push_back(std::move(group));
 }
 

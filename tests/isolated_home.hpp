@@ -40,7 +40,8 @@ class IsolatedHome {
   const std::filesystem::path& path() const { return path_; }
 
   /// Keeps what a command made for this home left running (a receiver that a later command of
-  /// the same test talks to) until the home goes. Const: what runs in a home is not its value.
+  /// the same test talks to) until the home goes, or until nothing of it runs any more, which
+  /// each later call looks at first. Const: what runs in a home is not its value.
   void keep(platform::ProcessGroup group) const;
 
  private:

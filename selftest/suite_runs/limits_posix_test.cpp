@@ -339,6 +339,70 @@ TEST_F(LimitsTest, AnInterruptUnderAProcessLimitEndsTheRunAsAnyOther) {
   EXPECT_EQ(homes, 0);
 }
 
+// A long case under a limit on processes: each step's tool, once it has ended and left nothing
+// running, is reaped at once, so that the steps' zombies do not add up to the limit. The run is a
+// user's without privileges, as the limit binds no other.
+TEST_F(LimitsTest, ALongCaseRunsUnderAProcessLimit) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs threads of its own";
+  if (::geteuid() != 0) GTEST_SKIP() << "a limit on processes binds only a user of its own here";
+  constexpr int kSteps = 300;
+  const fs::path open_folder = scratch() / "open";
+  fs::create_directories(open_folder / "cases");
+  fs::create_directories(open_folder / "tmp");
+  if (!reachable_by_others(open_folder)) GTEST_SKIP() << open_folder << " is closed to others";
+  const fs::path program = open_folder / "golden_zib";
+  fs::copy_file(GOLDEN_ZIB_SCRATCH, program);
+  const fs::path tool = open_folder / "zib";
+  selftest::write_bytes(tool, "#!/bin/sh\nexit 0\n");
+  std::string steps = "Many steps.\n";
+  for (int step = 0; step < kSteps; ++step) steps += "\n  $ zib list\n  exit 0\n";
+  selftest::write_bytes(open_folder / "cases" / "many.case", steps);
+  for (const auto& entry : fs::recursive_directory_iterator(open_folder)) {
+    fs::permissions(entry.path(), fs::perms::all);
+  }
+  fs::permissions(open_folder, fs::perms::all);
+  const fs::path out = open_folder / "out";
+  const fs::path err = open_folder / "err";
+  const std::string environment[] = {
+      "PATH=/usr/bin:/bin", "TMPDIR=" + (open_folder / "tmp").string(),
+      "GOLDEN_CASES=" + (open_folder / "cases").string(), "GOLDEN_ZIB=" + tool.string()};
+  const char* const env[] = {environment[0].c_str(), environment[1].c_str(), environment[2].c_str(),
+                             environment[3].c_str(), nullptr};
+  constexpr uid_t kNobody = 65534;
+  constexpr rlim_t kProcesses = 200;
+  const pid_t suite = ::fork();
+  ASSERT_GE(suite, 0);
+  if (suite == 0) {
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    const rlimit limit{kProcesses, kProcesses};
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+        ::setrlimit(RLIMIT_NPROC, &limit) != 0) {
+      ::_exit(125);
+    }
+    ::execle(program.c_str(), program.c_str(), "--exact", "golden_many", nullptr, env);
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(suite, &status, 0), suite);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 125) {
+    GTEST_SKIP() << "this system does not let a process become the user without privileges";
+  }
+  const std::string report = selftest::read_bytes(out);
+  const std::string errors = selftest::read_bytes(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                             << report.substr(0, 4000) << errors;
+  EXPECT_NE(report.find("test golden_many ... ok\n"), std::string::npos) << report.substr(0, 4000);
+  EXPECT_EQ(errors, "");
+  int homes = 0;
+  for (const auto& entry : fs::directory_iterator(open_folder / "tmp")) {
+    if (entry.path().filename().string().starts_with(".tmp")) ++homes;
+  }
+  EXPECT_EQ(homes, 0);
+}
+
 // A temporary folder whose name is not text: the home and the variables that name it to the tool
 // keep its bytes, so that the tool works in the home itself.
 TEST_F(LimitsTest, AHomeInAFolderNamedByBytesThatAreNotText) {
