@@ -15,12 +15,28 @@
 #include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
+namespace {
+
+// The variables of the split run and of an outside runner's protocol change what runs or where
+// its files go: one that holds no valid text stops the program, never counts as unset.
+void refuse_protocol_values_not_text() {
+  for (const char* variable :
+       {kPartitionVariable, kTotalShardsVariable, kShardIndexVariable, kTestOnlyVariable,
+        kShardStatusFileVariable, kPrematureExitFileVariable}) {
+    if (const auto shown = platform::env_not_text(variable)) {
+      fatal(std::string(variable) + " is not valid text (`" + *shown + "`).");
+    }
+  }
+}
+
+}  // namespace
 
 int run_entry(std::span<const std::string> arguments, std::span<const TestEntry> table) {
   set_current_thread_label("main");
   platform::ignore_broken_pipe_signal();
   // From here on the standard streams write unbuffered, in order with the reports.
   install_capture_streams();
+  refuse_protocol_values_not_text();
   CommandLineResult parsed;
   try {
     parsed = parse_command_line(arguments,

@@ -53,6 +53,21 @@ class JunitFileReport final : public RunReport {
   RunInterruption& interruption_;
 };
 
+// The JUnit file's path: the JUnit variable's, else the XML file of an outside runner's protocol;
+// none when neither is set to more than the empty text. A path that is not valid text is
+// refused, never taken for an unset variable: a CI job that asked for the file would otherwise
+// go on without it.
+std::optional<std::string> junit_file_path() {
+  for (const char* variable : {kJunitPathVariable, kXmlOutputFileVariable}) {
+    if (const auto shown = platform::env_not_text(variable)) {
+      fatal(std::string(variable) + " is not valid text (`" + *shown +
+            "`), should be the path of the JUnit file to write.");
+    }
+    if (auto path = platform::env_text(variable); path && !path->empty()) return path;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& options,
@@ -60,12 +75,7 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
                                                         RunInterruption& interruption) {
   auto reports = std::make_unique<RunReports>(options.time_options.has_value());
   std::unique_ptr<RunReport> format_report = make_report(options, thread_count, sink);
-  // A JUnit path that is not valid text is refused, never taken for an unset variable: a CI job
-  // that asked for the file would otherwise go on without it.
-  if (const auto shown = platform::env_not_text(kJunitPathVariable)) {
-    fatal(std::string(kJunitPathVariable) + " is not valid text (`" + *shown +
-          "`), should be the path of the JUnit file to write.");
-  }
+  const std::optional<std::string> junit_path = junit_file_path();
   if (options.logfile) {
     auto created = LogFile::create(platform::path_from_text(*options.logfile));
     if (!created) return Err{created.error()};
@@ -75,8 +85,7 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
   reports->add(std::move(format_report), RunReports::Durations::Shown);
 
   // The JUnit file beside the report: its folder must take the file before any test starts.
-  if (const auto junit_path = platform::env_text(kJunitPathVariable);
-      junit_path && !junit_path->empty()) {
+  if (junit_path) {
     // Made only where a signal can no longer leave it behind: one that comes before finds no
     // file, one that comes later removes it at the program's end (the temporary is kept for an
     // abrupt end from before it exists), unless the run writes it.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/options/partition.hpp"
 #include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
@@ -68,6 +69,9 @@ struct RunOptions {
   std::optional<TimeOptions> time_options;
   bool show_output = false;
   bool fail_fast = false;
+  /// Applied after the filters, in this order: each keeps its part of what the one before kept
+  /// (the partition variable's, then an outside runner's shard).
+  std::vector<Partition> partitions;
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
@@ -83,5 +87,16 @@ inline constexpr const char* kTimeDocExampleVariable = "GOLDEN_TEST_TIME_DOCEXAM
 inline constexpr const char* kUnstableVariable = "GOLDEN_TEST_UNSTABLE";
 /// A file that also gets the run's JUnit document, whatever the format.
 inline constexpr const char* kJunitPathVariable = "GOLDEN_TEST_JUNIT_PATH";
+/// The part of the selected tests that this run keeps: `slice:K/N` or `hash:K/N`.
+inline constexpr const char* kPartitionVariable = "GOLDEN_TEST_PARTITION";
+
+/// The variables of an outside runner's test protocol (sharding, the XML file, a filter, the
+/// marker of an early end), which only such a runner sets.
+inline constexpr const char* kTotalShardsVariable = "TEST_TOTAL_SHARDS";
+inline constexpr const char* kShardIndexVariable = "TEST_SHARD_INDEX";
+inline constexpr const char* kShardStatusFileVariable = "TEST_SHARD_STATUS_FILE";
+inline constexpr const char* kXmlOutputFileVariable = "XML_OUTPUT_FILE";
+inline constexpr const char* kTestOnlyVariable = "TESTBRIDGE_TEST_ONLY";
+inline constexpr const char* kPrematureExitFileVariable = "TEST_PREMATURE_EXIT_FILE";
 
 }  // namespace gz
