@@ -17,7 +17,8 @@ Result<Unit, Error> touch_shard_status_file();
 
 /// The file that TEST_PREMATURE_EXIT_FILE names, when it is set and not empty: made when the run
 /// begins, removed when the marker goes at the run's ordinary end (passed or failed), so that it
-/// stays behind only when the program ended before (a kill, a signal, a fatal end, a crash).
+/// stays behind only when the program ended before (a kill, a signal, a fatal end of the runner
+/// thread, a crash).
 class PrematureExitMarker {
  public:
   /// Makes the file as touch_shard_status_file does; nothing when the variable is unset or empty.
