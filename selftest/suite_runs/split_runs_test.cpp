@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,9 +164,11 @@ TEST_F(SplitRunsTest, AnEmptyPartIsNoEmptySelectionUnlessEveryPartIsEmpty) {
   const SuiteRun one_test = run_scratch_suite({"--exact", "golden_setup"}, empty_part);
   EXPECT_EQ(one_test.status, 0);
   EXPECT_EQ(one_test.err, "");
-  EXPECT_EQ(one_test.out,
+  // The time of an empty run, which a busy machine may stretch, is the only text left open.
+  EXPECT_EQ(std::regex_replace(one_test.out, std::regex("finished in [0-9]+\\.[0-9]{2}s"),
+                               "finished in T"),
             "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 9 "
-            "filtered out; finished in 0.00s\n\n");
+            "filtered out; finished in T\n\n");
   const SuiteRun no_test = run_scratch_suite({"--exact", "golden_nothing"}, empty_part);
   EXPECT_EQ(no_test.status, 101);
   EXPECT_EQ(no_test.err,
