@@ -20,11 +20,21 @@ namespace {
 // The variables of the split run and of an outside runner's protocol change what runs or where
 // its files go: one that holds no valid text stops the program, never counts as unset.
 void refuse_protocol_values_not_text() {
-  for (const char* variable :
-       {kPartitionVariable, kTotalShardsVariable, kShardIndexVariable, kTestOnlyVariable,
-        kShardStatusFileVariable, kPrematureExitFileVariable}) {
-    if (const auto shown = platform::env_not_text(variable)) {
-      fatal(std::string(variable) + " is not valid text (`" + *shown + "`).");
+  struct Wanted {
+    const char* variable;
+    const char* should_be;
+  };
+  for (const Wanted& wanted : {
+           Wanted{kPartitionVariable, "`slice:K/N` or `hash:K/N`"},
+           Wanted{kTotalShardsVariable, "a positive integer"},
+           Wanted{kShardIndexVariable, "a number below TEST_TOTAL_SHARDS"},
+           Wanted{kTestOnlyVariable, "a filter of test names"},
+           Wanted{kShardStatusFileVariable, "the path of the file to make"},
+           Wanted{kPrematureExitFileVariable, "the path of the file to make"},
+       }) {
+    if (const auto shown = platform::env_not_text(wanted.variable)) {
+      fatal(std::string(wanted.variable) + " is not valid text (`" + *shown + "`), should be " +
+            wanted.should_be + ".");
     }
   }
 }

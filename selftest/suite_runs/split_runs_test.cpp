@@ -179,9 +179,10 @@ TEST_F(SplitRunsTest, AnEmptyPartIsNoEmptySelectionUnlessEveryPartIsEmpty) {
 TEST_F(SplitRunsTest, AMalformedPartitionStopsTheRunAndTheListingBeforeAnyTest) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
-    for (const Environment& variables : {Environment{{"GOLDEN_TEST_PARTITION", "slice:4/3"}},
-                                         Environment{{"GOLDEN_TEST_PARTITION", "hash:1/3\xff"}},
-                                         Environment{{"TEST_TOTAL_SHARDS", "3"}}}) {
+    for (const Environment& variables :
+         {Environment{{"GOLDEN_TEST_PARTITION", "slice:4/3"}},
+          Environment{{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}},
+          Environment{{"TEST_TOTAL_SHARDS", "3"}}}) {
       SCOPED_TRACE(variables.front().first + "=" + variables.front().second);
       const SuiteRun run = run_scratch_suite(arguments, variables);
       EXPECT_EQ(run.status, 101);
@@ -189,6 +190,63 @@ TEST_F(SplitRunsTest, AMalformedPartitionStopsTheRunAndTheListingBeforeAnyTest) 
       EXPECT_TRUE(run.err.starts_with("\nthread 'main' (")) << run.err;
       EXPECT_NE(run.err.find(variables.front().first + " is "), std::string::npos) << run.err;
     }
+  }
+}
+
+// A value that is not text never counts as unset: a shard would run the whole suite, a filter
+// would be lost, a file would not be made.
+TEST_F(SplitRunsTest, SplitRunValuesThatAreNotTextStopTheRunAndTheListingBeforeAnyTest) {
+  if constexpr (selftest::kWindows) {
+    GTEST_SKIP() << "a Windows environment holds UTF-16, which a test cannot fill with bad bytes";
+  }
+  const fs::path log = scratch() / "calls.log";
+  set("FAKE_ZIB_LOG", log.string());
+  const std::string file = (scratch() / "f").string();
+  struct Case {
+    const char* variable;
+    std::string value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"GOLDEN_TEST_PARTITION", "hash:1/3\xff",
+       "GOLDEN_TEST_PARTITION is not valid text (`hash:1/3\\xff`), should be `slice:K/N` or "
+       "`hash:K/N`."},
+      {"TEST_TOTAL_SHARDS", "3\xc3",
+       "TEST_TOTAL_SHARDS is not valid text (`3\\xc3`), should be a positive integer."},
+      {"TEST_SHARD_INDEX", "\x80",
+       "TEST_SHARD_INDEX is not valid text (`\\x80`), should be a number below "
+       "TEST_TOTAL_SHARDS."},
+      {"TESTBRIDGE_TEST_ONLY", "setup\xff",
+       "TESTBRIDGE_TEST_ONLY is not valid text (`setup\\xff`), should be a filter of test names."},
+      {"TEST_SHARD_STATUS_FILE", file + "\xfe",
+       "TEST_SHARD_STATUS_FILE is not valid text (`" + file +
+           "\\xfe`), should be the path of the file to make."},
+      {"TEST_PREMATURE_EXIT_FILE", file + "\xfe",
+       "TEST_PREMATURE_EXIT_FILE is not valid text (`" + file +
+           "\\xfe`), should be the path of the file to make."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"--list"}}) {
+      const SuiteRun run = run_scratch_suite(arguments, {{c.variable, c.value}});
+      EXPECT_EQ(run.status, 101);
+      EXPECT_EQ(run.out, "");
+      EXPECT_NE(run.err.find("thread 'main'"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("\n" + c.message + "\n"), std::string::npos) << run.err;
+    }
+  }
+  // The protocol's XML file, like the JUnit variable, when it is the JUnit file's path.
+  const SuiteRun xml = run_scratch_suite({}, {{"XML_OUTPUT_FILE", file + "\xfe"}});
+  EXPECT_EQ(xml.status, 101);
+  EXPECT_NE(xml.err.find("\nXML_OUTPUT_FILE is not valid text (`" + file +
+                         "\\xfe`), should be the path of the JUnit file to write.\n"),
+            std::string::npos)
+      << xml.err;
+  EXPECT_FALSE(fs::exists(log));  // no tool ran
+  EXPECT_EQ(homes_left(), 0);
+  for (const auto& entry : fs::directory_iterator(scratch())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("f")) << entry.path();
   }
 }
 
