@@ -56,16 +56,18 @@ endif()
 # The names other than GOLDEN_* that the report checks clear (their GOLDEN_* go by the prefix):
 # the alternatives of the case pattern that starts with GOLDEN_*.
 set(cleared "")
-file(STRINGS "${ROOT}/selftest/consumers/check_reports.sh" check_lines REGEX "^ *GOLDEN_\\* \\|")
-if(check_lines STREQUAL "")
+file(READ "${ROOT}/selftest/consumers/check_reports.sh" check_text)
+string(FIND "${check_text}" "GOLDEN_* |" pattern_at)
+if(pattern_at EQUAL -1)
   finding("selftest/consumers/check_reports.sh: no case pattern that starts with GOLDEN_*")
+else()
+  # The pattern runs to its closing parenthesis, over continued lines too.
+  string(SUBSTRING "${check_text}" ${pattern_at} -1 pattern)
+  string(FIND "${pattern}" ")" pattern_end)
+  string(SUBSTRING "${pattern}" 0 ${pattern_end} pattern)
+  string(REGEX MATCHALL "[A-Z][A-Z0-9_]*" cleared "${pattern}")
+  list(REMOVE_ITEM cleared GOLDEN_)
 endif()
-foreach(line IN LISTS check_lines)
-  string(REGEX REPLACE "\\).*" "" line "${line}")
-  string(REGEX MATCHALL "[A-Z][A-Z0-9_]*" names "${line}")
-  list(REMOVE_ITEM names GOLDEN_)
-  list(APPEND cleared ${names})
-endforeach()
 
 # The names that the product's sources hold as string literals.
 file(GLOB_RECURSE sources "${ROOT}/runner/*.?pp" "${ROOT}/tests/*.?pp" "${ROOT}/platform/*.?pp"

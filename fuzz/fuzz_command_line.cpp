@@ -120,6 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gz::selftest::ScopedEnv retries(gz::kRetriesVariable, std::nullopt);
   const gz::selftest::ScopedEnv flaky(gz::kFlakyVariable, std::nullopt);
   const gz::selftest::ScopedEnv slowest(gz::kSlowestVariable, std::nullopt);
+  // A split run's variables stay unset: an outside runner's filter is no argument.
+  const gz::selftest::ScopedEnv partition(gz::kPartitionVariable, std::nullopt);
+  const gz::selftest::ScopedEnv total_shards(gz::kTotalShardsVariable, std::nullopt);
+  const gz::selftest::ScopedEnv shard_index(gz::kShardIndexVariable, std::nullopt);
+  const gz::selftest::ScopedEnv test_only(gz::kTestOnlyVariable, std::nullopt);
 
   std::vector<std::string> arguments{std::string(kProgram)};
   for (auto& argument : gz::fuzz::split_arguments(gz::fuzz::input_text(data + 1, size - 1))) {

@@ -38,7 +38,10 @@ void PrintTo(const RunOptions& options, std::ostream* out) {
        << " skip=[";
   for (const auto& skip : options.skip) *out << "'" << skip << "' ";
   *out << "] time_options=" << options.time_options.has_value()
-       << " show_output=" << options.show_output << " fail_fast=" << options.fail_fast << "}";
+       << " show_output=" << options.show_output << " fail_fast=" << options.fail_fast
+       << " partitions=[";
+  for (const auto& partition : options.partitions) *out << partition_text(partition) << " ";
+  *out << "]}";
 }
 
 namespace {
@@ -53,7 +56,8 @@ class CommandLineTest : public ::testing::Test {
     for (const char* name :
          {kCaptureVariable, kThreadsVariable, kShuffleVariable, kShuffleSeedVariable,
           kTimeUnitVariable, kTimeIntegrationVariable, kTimeDocExampleVariable, kUnstableVariable,
-          "GOLDEN_TEST_BACKTRACE", kRetriesVariable, kFlakyVariable, kSlowestVariable}) {
+          "GOLDEN_TEST_BACKTRACE", kRetriesVariable, kFlakyVariable, kSlowestVariable,
+          kPartitionVariable, kTotalShardsVariable, kShardIndexVariable, kTestOnlyVariable}) {
       cleared_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
   }
@@ -560,6 +564,95 @@ TEST_F(CommandLineDeathTest, BadThreadCountVariableEndsTheProgram) {
     // The run ends the program with it when it asks for its thread count.
     EXPECT_EXIT((void)run_thread_count(RunOptions{}), ::testing::ExitedWithCode(101),
                 runner_failure("thread_count\\.cpp", message));
+  }
+}
+
+// The split run's variables: a partition of the suite's own, an outside runner's shard (its index
+// from 0) after it, and an outside runner's filter after the command line's.
+TEST_F(CommandLineTest, PartitionShardAndOutsideFilterVariablesJoinTheOptions) {
+  using Variables = std::vector<std::pair<const char*, std::string>>;
+  struct VariablesCase {
+    Variables variables;
+    std::vector<std::string> arguments;
+    std::vector<Partition> partitions;
+    std::vector<std::string> filters;
+  };
+  const VariablesCase cases[] = {
+      {{{kPartitionVariable, "slice:1/3"}}, {}, {{PartitionKind::Slice, 0, 3}}, {}},
+      {{{kPartitionVariable, "hash:3/3"}}, {}, {{PartitionKind::Hash, 2, 3}}, {}},
+      {{{kPartitionVariable, "slice:1/1"}}, {}, {{PartitionKind::Slice, 0, 1}}, {}},
+      {{{kPartitionVariable, "hash:007/12"}}, {}, {{PartitionKind::Hash, 6, 12}}, {}},
+      {{{kTotalShardsVariable, "3"}, {kShardIndexVariable, "0"}},
+       {},
+       {{PartitionKind::Slice, 0, 3}},
+       {}},
+      {{{kTotalShardsVariable, "3"}, {kShardIndexVariable, "2"}},
+       {},
+       {{PartitionKind::Slice, 2, 3}},
+       {}},
+      {{{kPartitionVariable, "hash:2/4"}, {kTotalShardsVariable, "2"}, {kShardIndexVariable, "1"}},
+       {},
+       {{PartitionKind::Hash, 1, 4}, {PartitionKind::Slice, 1, 2}},
+       {}},
+      {{{kTestOnlyVariable, "deliver"}}, {"setup", "stop"}, {}, {"setup", "stop", "deliver"}},
+      {{{kTestOnlyVariable, ""}}, {"setup"}, {}, {"setup"}},
+  };
+  for (const VariablesCase& c : cases) {
+    SCOPED_TRACE(c.variables.front().first + std::string("=") + c.variables.front().second);
+    std::vector<std::unique_ptr<ScopedEnv>> variables;
+    for (const auto& [name, value] : c.variables) {
+      variables.push_back(std::make_unique<ScopedEnv>(name, value));
+    }
+    EXPECT_EQ(parse(c.arguments), CommandLineResult(options([&](RunOptions& o) {
+                o.partitions = c.partitions;
+                o.filters = c.filters;
+              })));
+  }
+}
+
+TEST_F(CommandLineDeathTest, MalformedPartitionAndShardVariablesEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string partition_form = "`, should be `slice:K/N` or `hash:K/N` with K from 1 to N.";
+  std::vector<FatalCase> cases;
+  for (const std::string value :
+       {"slice:0/3", "slice:4/3", "slice:1/0", "hash:1", "part:1/3", "Slice:1/3", "slice:1/3 ",
+        "slice:+1/3", "hash:1/+3", "slice:/3", "hash:1/18446744073709551616", ""}) {
+    cases.push_back(
+        {{{kPartitionVariable, value}}, {}, "GOLDEN_TEST_PARTITION is `" + value + partition_form});
+  }
+  cases.push_back(
+      {{{kTotalShardsVariable, "3"}},
+       {},
+       "TEST_TOTAL_SHARDS is `3` but TEST_SHARD_INDEX is not set; a shard needs both."});
+  cases.push_back(
+      {{{kShardIndexVariable, "1"}},
+       {},
+       "TEST_SHARD_INDEX is `1` but TEST_TOTAL_SHARDS is not set; a shard needs both."});
+  for (const std::string total : {"0", "x", "", "-2"}) {
+    cases.push_back({{{kTotalShardsVariable, total}, {kShardIndexVariable, "0"}},
+                     {},
+                     "TEST_TOTAL_SHARDS is `" + total + "`, should be a positive integer."});
+  }
+  for (const std::string index : {"3", "-1", "+1", "", "one"}) {
+    cases.push_back({{{kTotalShardsVariable, "3"}, {kShardIndexVariable, index}},
+                     {},
+                     "TEST_SHARD_INDEX is `" + index +
+                         "`, should be a number from 0 to 2 (TEST_TOTAL_SHARDS is `3`)."});
+  }
+  // Also for a listing, which must agree with the run.
+  cases.push_back({{{kPartitionVariable, "hash:2/1"}},
+                   {"--list"},
+                   "GOLDEN_TEST_PARTITION is `hash:2/1" + partition_form});
+  for (const FatalCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::unique_ptr<ScopedEnv>> variables;
+    for (const auto& [name, value] : c.variables) {
+      variables.push_back(std::make_unique<ScopedEnv>(name, value));
+    }
+    const CommandLineResult parsed = parse(c.arguments);
+    EXPECT_EQ(parsed, CommandLineResult(ConfigurationError{c.message}));
+    EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
+                runner_failure("command_line_end\\.cpp", c.message));
   }
 }
 

@@ -85,6 +85,10 @@ class RunEntryTest : public ::testing::Test {
   fs::path folder_;
   ScopedEnv no_junit_file_{"GOLDEN_TEST_JUNIT_PATH", std::nullopt};
   ScopedEnv no_tests_pass_{"GOLDEN_TEST_NO_TESTS", std::nullopt};
+  // An outside runner's files: none of them is made by these runs.
+  ScopedEnv no_xml_file_{"XML_OUTPUT_FILE", std::nullopt};
+  ScopedEnv no_status_file_{"TEST_SHARD_STATUS_FILE", std::nullopt};
+  ScopedEnv no_exit_marker_{"TEST_PREMATURE_EXIT_FILE", std::nullopt};
 };
 
 TEST_F(RunEntryTest, JsonFormatWritesTheEventStream) {

@@ -47,7 +47,7 @@ Written list_tests(const RunOptions& options, std::span<const TestEntry> table, 
     log.emplace(std::move(*created));
   }
   if (auto written = form->discovery_start(); !written) return written;
-  for (const TestEntry& entry : filter_tests(options, table)) {
+  for (const TestEntry& entry : select_tests(options, table).tests) {
     const std::string_view kind = kind_word(entry);
     ++(entry.kind == TestKind::Benchmark ? totals.benchmarks : totals.tests);
     if (entry.ignored) ++totals.ignored;

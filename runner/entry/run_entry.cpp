@@ -19,6 +19,28 @@
 namespace gz {
 namespace {
 
+// The variables of the split run and of an outside runner's protocol change what runs or where
+// its files go: one that holds no valid text stops the program, never counts as unset.
+void refuse_protocol_values_not_text() {
+  struct Wanted {
+    const char* variable;
+    const char* should_be;
+  };
+  for (const Wanted& wanted : {
+           Wanted{kPartitionVariable, "`slice:K/N` or `hash:K/N`"},
+           Wanted{kTotalShardsVariable, "a positive integer"},
+           Wanted{kShardIndexVariable, "a number below TEST_TOTAL_SHARDS"},
+           Wanted{kTestOnlyVariable, "a filter of test names"},
+           Wanted{kShardStatusFileVariable, "the path of the file to make"},
+           Wanted{kPrematureExitFileVariable, "the path of the file to make"},
+       }) {
+    if (const auto shown = platform::env_not_text(wanted.variable)) {
+      fatal(std::string(wanted.variable) + " is not valid text (`" + *shown + "`), should be " +
+            wanted.should_be + ".");
+    }
+  }
+}
+
 // The runner's variables as the command line reads them. Most count a value that is not valid
 // text as unset, which at worst changes how a run looks or runs, never its verdict. A time
 // threshold (which --ensure-time enforces), a shuffle seed (which reproduces an order that
@@ -42,6 +64,7 @@ int run_entry(std::span<const std::string> arguments, std::span<const TestEntry>
   platform::ignore_broken_pipe_signal();
   // From here on the standard streams write unbuffered, in order with the reports.
   install_capture_streams();
+  refuse_protocol_values_not_text();
   CommandLineResult parsed;
   try {
     parsed = parse_command_line(arguments, runner_variable);

@@ -11,6 +11,7 @@
 #include "runner/console/open_console_sink.hpp"
 #include "runner/entry/exit_status.hpp"
 #include "runner/entry/listing.hpp"
+#include "runner/entry/protocol_files.hpp"
 #include "runner/entry/wire_reports.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/empty_selection.hpp"
@@ -42,6 +43,11 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   }
   // Asked before anything is written, so that a bad value stops the run before it begins.
   const NoTestsAction no_tests = no_tests_action();
+  // An outside runner's protocol: the marker stays if the program ends before this function
+  // returns, and the status file says that the suite ran only its shard.
+  auto premature_exit = PrematureExitMarker::make();
+  if (!premature_exit) return io_error(premature_exit.error());
+  if (auto touched = touch_shard_status_file(); !touched) return io_error(touched.error());
   if (!options.no_capture) install_capture_guard();
 
   const std::size_t thread_count = run_thread_count(options);

@@ -1,6 +1,7 @@
 // The run's reports put together: the log file, the run's format and the JUnit file in one set.
 #include "runner/entry/wire_reports.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,6 +68,22 @@ class JunitFileReport final : public RunReport {
   RunInterruption& interruption_;
 };
 
+// The JUnit file's path: the JUnit variable's, else the XML file of an outside runner's protocol;
+// none when neither is set to more than the empty text. Each is taken as the system holds it (on
+// POSIX its bytes, whatever they are); one that names no path is refused, never taken for an
+// unset variable: a CI job that asked for the file would otherwise go on without it.
+std::optional<std::filesystem::path> junit_file_path() {
+  for (const char* variable : {kJunitPathVariable, kXmlOutputFileVariable}) {
+    const auto path = platform::env_path(variable);
+    if (!path) {
+      fatal(std::string(variable) + " is `" + path.error() +
+            "`, which names no file; it should be the path of the JUnit file to write.");
+    }
+    if (*path && !(*path)->empty()) return **path;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& options,
@@ -74,14 +91,7 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
                                                         RunInterruption& interruption) {
   auto reports = std::make_unique<RunReports>(options.time_options.has_value());
   std::unique_ptr<RunReport> format_report = make_report(options, thread_count, sink);
-  // The JUnit path as the system holds it (on POSIX its bytes, whatever they are). One that names
-  // no path is refused, never taken for an unset variable: a CI job that asked for the file would
-  // otherwise go on without it.
-  const auto junit_path = platform::env_path(kJunitPathVariable);
-  if (!junit_path) {
-    fatal(std::string(kJunitPathVariable) + " is `" + junit_path.error() +
-          "`, which names no file; it should be the path of the JUnit file to write.");
-  }
+  const std::optional<std::filesystem::path> junit_path = junit_file_path();
   if (options.logfile) {
     auto created = LogFile::create(platform::path_from_text(*options.logfile));
     if (!created) return Err{created.error()};
@@ -91,12 +101,12 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
   reports->add(std::move(format_report), RunReports::Durations::Shown);
 
   // The JUnit file beside the report: its folder must take the file before any test starts.
-  if (*junit_path && !(*junit_path)->empty()) {
+  if (junit_path) {
     // Made only where a signal can no longer leave it behind: one that comes before finds no
     // file, one that comes later removes it at the program's end (the temporary is kept for an
     // abrupt end from before it exists), unless the run writes it.
     std::optional<Result<std::unique_ptr<JunitFile>, Error>> created;
-    interruption.unless_interrupted([&] { created.emplace(JunitFile::create(**junit_path)); });
+    interruption.unless_interrupted([&] { created.emplace(JunitFile::create(*junit_path)); });
     if (created) {
       if (!*created) return Err{created->error()};
       reports->add(std::make_unique<JunitFileReport>(std::move(created->value()),

@@ -1,7 +1,11 @@
-// Filters, skips, expected-failure exclusion and the ignored mode, in that order.
+// Filters, skips, expected-failure exclusion and the ignored mode, in that order; then the
+// partitions.
 #include "runner/execution/filter.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#include "runner/execution/partition.hpp"
 
 namespace gz {
 namespace {
@@ -34,6 +38,16 @@ std::vector<TestEntry> filter_tests(const RunOptions& options, std::span<const T
     kept.push_back(kept_entry);
   }
   return kept;
+}
+
+Selection select_tests(const RunOptions& options, std::span<const TestEntry> table) {
+  Selection selection;
+  selection.tests = filter_tests(options, table);
+  selection.selected = selection.tests.size();
+  for (const Partition& partition : options.partitions) {
+    selection.tests = partition_tests(std::move(selection.tests), partition);
+  }
+  return selection;
 }
 
 }  // namespace gz

@@ -30,7 +30,8 @@ std::vector<SlowTest> slowest_tests(std::vector<SlowTest> times, std::size_t cou
 Result<RunVerdict, Error> run_tests(const RunOptions& options, std::span<const TestEntry> table,
                                     RunReport& reports, const RunSettings& settings) {
   const auto started = std::chrono::steady_clock::now();
-  std::vector<TestEntry> kept = filter_tests(options, table);
+  Selection selection = select_tests(options, table);
+  std::vector<TestEntry>& kept = selection.tests;
 
   std::vector<KeptTest> tests;
   std::vector<KeptTest> benchmarks;
@@ -81,7 +82,7 @@ Result<RunVerdict, Error> run_tests(const RunOptions& options, std::span<const T
       !finished) {
     return Err{finished.error()};
   }
-  return RunVerdict{tally.run_passed(), kept.size()};
+  return RunVerdict{tally.run_passed(), selection.selected};
 }
 
 }  // namespace gz

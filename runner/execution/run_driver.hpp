@@ -29,7 +29,7 @@ struct RunSettings {
 struct RunVerdict {
   /// RunTally::run_passed.
   bool passed = false;
-  /// How many tests the filters kept, whether they ran or not.
+  /// How many tests the filters kept, whether they ran or not, in every partition together.
   std::size_t selected = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "common/decimal_number.hpp"
 #include "common/utf8.hpp"
@@ -128,6 +129,43 @@ std::optional<ConfigurationError> read_ci_settings(const EnvironmentLookup& envi
   return std::nullopt;
 }
 
+// The parts of a split run: the partition variable's, then the shard of an outside runner's
+// protocol (its index from 0), taken as a slice of what the first leaves.
+Result<std::vector<Partition>, ConfigurationError> partitions_from_environment(
+    const EnvironmentLookup& environment) {
+  std::vector<Partition> partitions;
+  if (const auto value = environment(kPartitionVariable)) {
+    const auto partition = parse_partition(*value);
+    if (!partition) {
+      return Err{ConfigurationError{std::string(kPartitionVariable) + " is `" + *value +
+                                    "`, should be `slice:K/N` or `hash:K/N` with K from 1 to N."}};
+    }
+    partitions.push_back(*partition);
+  }
+  const auto total = environment(kTotalShardsVariable);
+  const auto index = environment(kShardIndexVariable);
+  if (!total && !index) return partitions;
+  if (!total || !index) {
+    const char* set = total ? kTotalShardsVariable : kShardIndexVariable;
+    const char* unset = total ? kShardIndexVariable : kTotalShardsVariable;
+    return Err{ConfigurationError{std::string(set) + " is `" + (total ? *total : *index) +
+                                  "` but " + unset + " is not set; a shard needs both."}};
+  }
+  const auto count = thread_count_number(*total);
+  if (!count) {
+    return Err{ConfigurationError{std::string(kTotalShardsVariable) + " is `" + *total +
+                                  "`, should be a positive integer."}};
+  }
+  const auto shard = parse_decimal(*index, std::numeric_limits<std::size_t>::max());
+  if (!shard || index->starts_with('+') || *shard >= *count) {
+    return Err{ConfigurationError{std::string(kShardIndexVariable) + " is `" + *index +
+                                  "`, should be a number from 0 to " + std::to_string(*count - 1) +
+                                  " (" + kTotalShardsVariable + " is `" + *total + "`)."}};
+  }
+  partitions.push_back(Partition{PartitionKind::Slice, static_cast<std::size_t>(*shard), *count});
+  return partitions;
+}
+
 OptionSet command_line_options() {
   OptionSet set = runner_option_table();
   // The older spelling of --no-capture: accepted, counted on its own, never shown in the help.
@@ -248,6 +286,13 @@ CommandLineResult check_options(const OptionMatches& matches,
   options.no_capture = matches.present("no-capture") || matches.present("nocapture") ||
                        variable_switches_on(environment, kCaptureVariable);
   if (auto error = read_ci_settings(environment, options)) return std::move(*error);
+  // An outside runner's filter is one more filter string, after those of the command line.
+  if (const auto test_only = environment(kTestOnlyVariable); test_only && !test_only->empty()) {
+    options.filters.push_back(*test_only);
+  }
+  auto partitions = partitions_from_environment(environment);
+  if (!partitions) return partitions.error();
+  options.partitions = std::move(*partitions);
   return options;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/options/partition.hpp"
 #include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
@@ -74,6 +75,9 @@ struct RunOptions {
   bool flaky_fails = false;
   /// How many of the slowest tests the run lists after its summary (GOLDEN_TEST_SLOWEST).
   std::size_t slowest = 0;
+  /// Applied after the filters, in this order: each keeps its part of what the one before kept
+  /// (the partition variable's, then an outside runner's shard).
+  std::vector<Partition> partitions;
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
@@ -92,5 +96,16 @@ inline constexpr const char* kJunitPathVariable = "GOLDEN_TEST_JUNIT_PATH";
 inline constexpr const char* kRetriesVariable = "GOLDEN_TEST_RETRIES";
 inline constexpr const char* kFlakyVariable = "GOLDEN_TEST_FLAKY";
 inline constexpr const char* kSlowestVariable = "GOLDEN_TEST_SLOWEST";
+/// The part of the selected tests that this run keeps: `slice:K/N` or `hash:K/N`.
+inline constexpr const char* kPartitionVariable = "GOLDEN_TEST_PARTITION";
+
+/// The variables of an outside runner's test protocol (sharding, the XML file, a filter, the
+/// marker of an early end), which only such a runner sets.
+inline constexpr const char* kTotalShardsVariable = "TEST_TOTAL_SHARDS";
+inline constexpr const char* kShardIndexVariable = "TEST_SHARD_INDEX";
+inline constexpr const char* kShardStatusFileVariable = "TEST_SHARD_STATUS_FILE";
+inline constexpr const char* kXmlOutputFileVariable = "XML_OUTPUT_FILE";
+inline constexpr const char* kTestOnlyVariable = "TESTBRIDGE_TEST_ONLY";
+inline constexpr const char* kPrematureExitFileVariable = "TEST_PREMATURE_EXIT_FILE";
 
 }  // namespace gz

@@ -31,7 +31,9 @@ for byte in $(seq 1 31); do every_c0+=$(printf '\\x%02x' "$byte"); done
 # The suite's own variables come from this script alone, whatever the caller's shell exports.
 for name in $(compgen -e); do
   case $name in
-  GOLDEN_* | NO_COLOR | ZIB_BINARY | TERM | TERMINFO | TERMINFO_DIRS | MSYSCON) unset "$name" ;;
+  GOLDEN_* | NO_COLOR | ZIB_BINARY | TERM | TERMINFO | TERMINFO_DIRS | MSYSCON | TEST_TOTAL_SHARDS | \
+    TEST_SHARD_INDEX | TEST_SHARD_STATUS_FILE | XML_OUTPUT_FILE | TESTBRIDGE_TEST_ONLY | \
+    TEST_PREMATURE_EXIT_FILE) unset "$name" ;;
   esac
 done
 export GOLDEN_TEST_UNSTABLE=1

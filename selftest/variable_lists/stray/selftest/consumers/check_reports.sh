@@ -1,3 +1,4 @@
 case "$name" in
-  GOLDEN_* | TERM) unset "$name" ;;
+  GOLDEN_* | \
+    TERM) unset "$name" ;;
 esac
