@@ -277,7 +277,11 @@ TEST_F(LimitsTest, AnInterruptUnderAProcessLimitEndsTheRunAsAnyOther) {
   const fs::path tool = open_folder / "zib";
   selftest::write_bytes(tool, "#!/bin/sh\nexit 0\n");
   for (int i = 0; i < 2000; ++i) {
-    selftest::write_bytes(open_folder / "cases" / ("c" + std::to_string(i) + ".case"),
+    // Named piece by piece: GCC 12's optimised build takes `"c" + number` for an overlapping copy.
+    std::string name = std::to_string(i);
+    name.insert(0, 1, 'c');
+    name += ".case";
+    selftest::write_bytes(open_folder / "cases" / name,
                           "A case.\n\n  $ zib stop --all\n  exit 17\n");
   }
   for (const auto& entry : fs::recursive_directory_iterator(open_folder)) {

@@ -65,7 +65,12 @@ class RecordingFormatter final : public QuietRunReport {
   }
   Written slowest_tests(const std::vector<SlowTest>& slowest) override {
     std::string line = "slowest_tests";
-    for (const SlowTest& test : slowest) line += " " + std::string(test.entry.name);
+    for (const SlowTest& test : slowest) {
+      // Appended piece by piece: GCC 12's optimised build takes `" " + name` for an overlapping
+      // copy.
+      line += ' ';
+      line += test.entry.name;
+    }
     return record(line);
   }
   Written run_finish(const RunTally& tally, Duration) override {
