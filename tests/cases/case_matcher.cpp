@@ -110,7 +110,10 @@ PreparedLine prepare_line(const ExpectedLine& expected, const Redactions& redact
     if (piece.kind == PieceKind::Text) {
       prepared.texts.back() += piece.text;
     } else if (piece.kind == PieceKind::AnyText) {
-      prepared.texts.emplace_back();
+      // [..][..] takes what [..] takes: the texts between them are not empty.
+      if (prepared.texts.size() == 1 || !prepared.texts.back().empty()) {
+        prepared.texts.emplace_back();
+      }
     } else if (const auto& forms = alternatives(piece.kind, redact); forms.size() == 1) {
       prepared.texts.back() += forms.front();
     } else {
@@ -248,6 +251,8 @@ BlockMatch match_block(const std::vector<ExpectedLine>& expected,
       masks[classes.of_line[original[p]] * words + p / kWordBits] |= Word{1} << (p % kWordBits);
     }
   }
+  std::vector<std::uint32_t> place_class(places, 0);
+  for (std::size_t p = 0; p + 1 < places; ++p) place_class[p] = classes.of_line[original[p]];
   std::vector<std::uint32_t> seen(class_count, 0);  // the output line (from 1) a verdict is of
   std::vector<char> verdicts(class_count, 0);
   PieceScratch scratch;
@@ -284,7 +289,7 @@ BlockMatch match_block(const std::vector<ExpectedLine>& expected,
         for (Word bits = reached[w] & ~any[w]; bits != 0; bits &= bits - 1) {
           const std::size_t p = w * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
           if (p + 1 >= places) break;  // the whole block matched: nothing moves on from there
-          const std::uint32_t c = classes.of_line[original[p]];
+          const std::uint32_t c = place_class[p];
           if (seen[c] != stamp) {
             const Verdict v =
                 prepared_matches(classes.prepared[c], lines[j], redact, scratch, budget);

@@ -125,10 +125,12 @@ std::string first_mismatch_diff(const WholeOutput& block, const std::vector<Outp
     actual += shown_in_report(shown_line(lines[j], redact));
     if (!lines[j].no_eol) actual += '\n';
   }
-  std::string text = "(" + std::to_string(block.lines.size()) + " expected lines against " +
-                     std::to_string(lines.size()) +
-                     " output lines are too many to align: the first mismatch, with the lines "
-                     "around it)\n";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string text = "(";
+  text += std::to_string(block.lines.size());
+  text += " expected lines against ";
+  text += std::to_string(lines.size());
+  text += " output lines are too many to align: the first mismatch, with the lines around it)\n";
   text += unified_diff(expected, actual, "expected", "actual", kMismatchContext, e_begin + 1,
                        o_begin + 1);
   return text;
