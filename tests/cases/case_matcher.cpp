@@ -122,8 +122,9 @@ PreparedLine prepare_line(const ExpectedLine& expected, const Redactions& redact
       return prepared;
     }
   }
-  if (prepared.texts.size() == 1)
+  if (prepared.texts.size() == 1) {
     prepared.text_hash = std::hash<std::string_view>{}(prepared.texts[0]);
+  }
   return prepared;
 }
 
