@@ -254,15 +254,19 @@ TEST_F(CaseFileRunTest, ABlockTooLargeToAlignShowsItsFirstMismatchWithTheLinesAr
 }
 
 TEST_F(CaseFileRunTest, AComparisonThatRunsPastTheTimeLimitFailsTheStep) {
-  // Every output line matches every expected line, and the expected lines are 60 classes of
-  // their own: a comparison far longer than the limit, had it no deadline.
+  // Every output line matches every expected line, and the expected lines are 1,500 classes of
+  // their own: billions of comparisons, seconds in any build, had the comparison no deadline; the
+  // tool itself ends in milliseconds.
   set("FAKE_ZIB_STDOUT_LIST", R"(0 1 2 3 4 5 6 7 8 9\n)");
-  set("FAKE_ZIB_REPEAT_LIST", "1000000");
-  std::string text = "  %timeout 0.5\n  $ zib list\n  stdout:\n    ...\n";
+  set("FAKE_ZIB_REPEAT_LIST", "200000");
+  const auto patterns = [](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += "[..]";
+    return text;
+  };
+  std::string text = "  %timeout 1\n  $ zib list\n  stdout:\n    ...\n";
   for (int i = 0; i < 3000; ++i) {
-    text += "    ";
-    for (int k = 0; k <= i % 6; ++k) text += "[..]";
-    text += std::to_string(i % 10) + "[..]\n";
+    text += "    " + patterns(1 + i % 6) + std::to_string(i % 10) + patterns(1 + i / 60) + "\n";
   }
   text += "    no such line\n  exit 0\n";
   const WrittenCase written = write_case("slow_match", text);
@@ -272,7 +276,7 @@ TEST_F(CaseFileRunTest, AComparisonThatRunsPastTheTimeLimitFailsTheStep) {
   EXPECT_EQ(result.message, "case " + loaded.source_file +
                                 ": step 1 of 1 failed\n"
                                 "step 1 (line 2): $ zib list\n"
-                                "the step ran out of time after 0.5 s (%timeout) while its output "
+                                "the step ran out of time after 1 s (%timeout) while its output "
                                 "was compared with the case");
   EXPECT_EQ(homes_left(), 0);
 }

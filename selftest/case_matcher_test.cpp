@@ -289,7 +289,11 @@ TEST(CaseMatcher, LongBlocksOfManyKindsOfLinesMatchAsAGlobWould) {
     const std::size_t count = size - 10 + random() % 30;
     for (std::size_t j = 0; j < count; ++j) {
       output += "q";
-      for (int k = 0; k < 20; ++k) output += " " + std::to_string(random() % 10);
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+      for (int k = 0; k < 20; ++k) {
+        output += ' ';
+        output += std::to_string(random() % 10);
+      }
       output += " \n";
     }
     const WholeOutput parsed = block(expected);
