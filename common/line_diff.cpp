@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/visible_text.hpp"
@@ -33,6 +34,15 @@ struct Edit {
   std::size_t actual_line;
 };
 
+std::vector<std::size_t> hashes_of(const std::vector<std::string_view>& lines, std::size_t begin,
+                                   std::size_t end) {
+  std::vector<std::size_t> hashes;
+  hashes.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i)
+    hashes.push_back(std::hash<std::string_view>{}(lines[i]));
+  return hashes;
+}
+
 // The edits that turn a[a_begin, a_end) into b[b_begin, b_end).
 void middle_edits(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                   std::size_t a_begin, std::size_t a_end, std::size_t b_begin, std::size_t b_end,
@@ -50,17 +60,23 @@ void middle_edits(const std::vector<std::string_view>& a, const std::vector<std:
   const auto cell = [&](std::size_t i, std::size_t j) -> std::uint16_t& {
     return length[i * (m + 1) + j];
   };
+  // Each pair of lines is compared by its hashes first, so that long lines cost their length
+  // once, not once for each line they are compared with.
+  const std::vector<std::size_t> a_hashes = hashes_of(a, a_begin, a_end);
+  const std::vector<std::size_t> b_hashes = hashes_of(b, b_begin, b_end);
+  const auto same = [&](std::size_t i, std::size_t j) {
+    return a_hashes[i] == b_hashes[j] && a[a_begin + i] == b[b_begin + j];
+  };
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
-      cell(i, j) = a[a_begin + i] == b[b_begin + j]
-                       ? static_cast<std::uint16_t>(cell(i + 1, j + 1) + 1)
-                       : std::max(cell(i + 1, j), cell(i, j + 1));
+      cell(i, j) = same(i, j) ? static_cast<std::uint16_t>(cell(i + 1, j + 1) + 1)
+                              : std::max(cell(i + 1, j), cell(i, j + 1));
     }
   }
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < n || j < m) {
-    if (i < n && j < m && a[a_begin + i] == b[b_begin + j]) {
+    if (i < n && j < m && same(i, j)) {
       edits.push_back({' ', a_begin + i, b_begin + j});
       ++i;
       ++j;
@@ -74,9 +90,10 @@ void middle_edits(const std::vector<std::string_view>& a, const std::vector<std:
   }
 }
 
-std::string range_text(std::size_t first, std::size_t count) {
+// `first` counts from 0 within the text, `base` is the number of the text's first line.
+std::string range_text(std::size_t first, std::size_t count, std::size_t base) {
   // An empty range names the line before it.
-  std::string text = std::to_string(count == 0 ? first : first + 1);
+  std::string text = std::to_string(count == 0 ? first + base - 1 : first + base);
   if (count != 1) {
     // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
     text += ',';
@@ -97,7 +114,8 @@ void append_line(std::string& out, char mark, std::string_view line) {
 
 std::string unified_diff(std::string_view expected, std::string_view actual,
                          std::string_view expected_name, std::string_view actual_name,
-                         std::size_t context) {
+                         std::size_t context, std::size_t expected_first,
+                         std::size_t actual_first) {
   if (expected == actual) return {};
   const std::vector<std::string_view> a = lines_of(expected);
   const std::vector<std::string_view> b = lines_of(actual);
@@ -143,8 +161,8 @@ std::string unified_diff(std::string_view expected, std::string_view actual,
       if (edits[k].mark != '+') ++expected_count;
       if (edits[k].mark != '-') ++actual_count;
     }
-    out += "@@ -" + range_text(edits[begin].expected_line, expected_count) + " +" +
-           range_text(edits[begin].actual_line, actual_count) + " @@\n";
+    out += "@@ -" + range_text(edits[begin].expected_line, expected_count, expected_first) + " +" +
+           range_text(edits[begin].actual_line, actual_count, actual_first) + " @@\n";
     for (std::size_t k = begin; k < end; ++k) {
       const Edit& edit = edits[k];
       append_line(out, edit.mark, edit.mark == '+' ? b[edit.actual_line] : a[edit.expected_line]);

@@ -12,10 +12,12 @@ namespace gz {
 /// lines that are the same (` `), only expected (`-`) or only actual (`+`), with `context` same
 /// lines around each change. A line ends after its line feed; a last line without one is followed
 /// by `\ No newline at end of file`. Every line is shown through visible_text. Empty when the texts
-/// are equal. Lines that differ in a stretch too long to compare pairwise show as all removed,
-/// then all added.
+/// are equal. Lines are compared by their hashes first. Lines that differ in a stretch too long to
+/// compare pairwise show as all removed, then all added. The hunks number the lines from
+/// `expected_first` and `actual_first`, for texts that are a part of a longer one.
 std::string unified_diff(std::string_view expected, std::string_view actual,
                          std::string_view expected_name, std::string_view actual_name,
-                         std::size_t context = 3);
+                         std::size_t context = 3, std::size_t expected_first = 1,
+                         std::size_t actual_first = 1);
 
 }  // namespace gz

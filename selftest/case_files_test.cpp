@@ -220,6 +220,79 @@ TEST_F(CaseFileRunTest, ATimeoutOfTheCaseStopsAStepThatRunsLonger) {
   EXPECT_EQ(homes_left(), 0);
 }
 
+TEST_F(CaseFileRunTest, ABlockTooLargeToAlignShowsItsFirstMismatchWithTheLinesAroundIt) {
+  set("FAKE_ZIB_STDOUT_LIST", R"(line\n)");
+  set("FAKE_ZIB_REPEAT_LIST", "5000");
+  std::string text = "  $ zib list\n  stdout:\n";
+  for (int i = 0; i < 1000; ++i) text += "    line\n";
+  text += "    other\n    line\n  exit 0\n";  // "other" is line 1003
+  const WrittenCase written = write_case("long", text);
+  const LoadedCase& loaded = case_in(written.folder, "long");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message, "case " + loaded.source_file +
+                                ": step 1 of 1 failed\n"
+                                "step 1 (line 1): $ zib list\n"
+                                "stdout differs (line 2), expected lines against the output, "
+                                "redacted:\n"
+                                "(1002 expected lines against 5000 output lines are too many to "
+                                "align: the first mismatch, with the lines around it)\n"
+                                "--- expected\n"
+                                "+++ actual\n"
+                                "@@ -998,5 +998,7 @@\n"
+                                " line\n"
+                                " line\n"
+                                " line\n"
+                                "-other\n"
+                                "+line\n"
+                                "+line\n"
+                                "+line\n"
+                                " line");
+  EXPECT_NE(result.report.find(display_source_file(loaded.source_file) + ":1003:5:"),
+            std::string::npos)
+      << result.report;
+}
+
+TEST_F(CaseFileRunTest, AComparisonThatRunsPastTheTimeLimitFailsTheStep) {
+  // Every output line matches every expected line, and the expected lines are 1,500 classes of
+  // their own: billions of comparisons, seconds in any build, had the comparison no deadline; the
+  // tool itself ends in milliseconds.
+  set("FAKE_ZIB_STDOUT_LIST", R"(0 1 2 3 4 5 6 7 8 9\n)");
+  set("FAKE_ZIB_REPEAT_LIST", "200000");
+  const auto patterns = [](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += "[..]";
+    return text;
+  };
+  std::string text = "  %timeout 1\n  $ zib list\n  stdout:\n    ...\n";
+  for (int i = 0; i < 3000; ++i) {
+    text += "    " + patterns(1 + i % 6) + std::to_string(i % 10) + patterns(1 + i / 60) + "\n";
+  }
+  text += "    no such line\n  exit 0\n";
+  const WrittenCase written = write_case("slow_match", text);
+  const LoadedCase& loaded = case_in(written.folder, "slow_match");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message, "case " + loaded.source_file +
+                                ": step 1 of 1 failed\n"
+                                "step 1 (line 2): $ zib list\n"
+                                "the step ran out of time after 1 s (%timeout) while its output "
+                                "was compared with the case");
+  EXPECT_EQ(homes_left(), 0);
+}
+
+TEST_F(CaseFileRunTest, AReportQuotesAtMost64KiBOfALineOfTheCase) {
+  const std::string long_text(100000, 'x');
+  const WrittenCase written =
+      write_case("long_line", "  $ zib list\n  stdout has:\n    " + long_text + "\n  exit 0\n");
+  const CaseResult result = run_file(case_in(written.folder, "long_line"));
+  ASSERT_FALSE(result.passed);
+  EXPECT_NE(result.message.find("stdout has no \"" + std::string(65536, 'x') +
+                                " (cut after 65536 of 100000 bytes)\" (line 3)"),
+            std::string::npos);
+  EXPECT_LT(result.message.size(), 70000U);
+}
+
 TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
   set("FAKE_ZIB_MAKE_READY_SETUP", "file");
   set("FAKE_ZIB_READ_STDIN_DELIVER", "1");

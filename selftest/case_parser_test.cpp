@@ -10,6 +10,8 @@
 namespace gz::golden::cases {
 namespace {
 
+using namespace std::string_view_literals;
+
 CaseFile parsed(std::string_view text) {
   auto file = parse_case_file(text);
   EXPECT_TRUE(file.has_value()) << (file ? "" : file.error().message);
@@ -186,7 +188,58 @@ const ErrorCase kErrors[] = {
     {"  %ignore\n", 1, "%ignore takes a reason"},
     {"  %binary yes\n", 1, "%binary takes nothing"},
     {"  %bin\n", 1, "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+    // A control byte is refused wherever it would run or be compared unseen.
+    {"  $ zib setup ok\0!!\n  exit 0\n"sv, 1,
+     "a control byte (\\x00) in the line: a step's words cannot hold one"},
+    {"  $ zib list\r  exit 0\r", 1,
+     "a control byte (\\r) in the line: a step's words cannot hold one"},
+    {"  $ zib list\r\n  exit 0\r\r\n", 2, "a control byte (\\r) in the line"},
+    {"  %env A=x\x1by\n  $ zib list\n", 1,
+     "a control byte (\\x1b) in the line: a variable's value cannot hold one"},
+    {"  %ignore later\x7f\n  $ zib list\n", 1, "a control byte (\\x7f) in the line"},
+    {"  $ zib list\n  home has:\n    a\rb\n  exit 0\n", 3,
+     "a control byte (\\r) in the line: a home path cannot hold one"},
+    {"  $ zib list\n  stdout:\n    a\x07\n  exit 0\n", 3,
+     "a control byte (\\x07) in the line: write it as an escape, in a line that ends with \" "
+     "(esc)\""},
+    {"  $ zib list\n  stderr lacks:\n    \x1b[0m\n  exit 0\n", 3,
+     "a control byte (\\x1b) in the line: write it as an escape, in a line that ends with \" "
+     "(esc)\""},
+    {"  $ zib list\n  < a\x01\n", 2,
+     "a control byte (\\x01) in the line: write it as an escape, in a line that ends with \" "
+     "(esc)\""},
+    // What an error quotes shows every byte, and at most 64 KiB of a line.
+    {"  $ zib list\n  exit \xff\n", 2,
+     "exit takes a signed decimal number or \"any\", not '\\xff'"},
+    {"  %bin\xc2\x85\n", 1,
+     "unknown setting %bin\\xc2\\x85 (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+    {"  $ zib list\n  stdout:\n    a\\\xff (esc)\n  exit 0\n", 3,
+     "unknown escape \\\\xff (known: \\\\ \\t \\r \\xHH \\[)"},
 };
+
+TEST(CaseParser, AnErrorQuotesAtMost64KiBOfALine) {
+  const std::string text = "  $ zib list\n  " + std::string(100000, 'x') + "\n";
+  const auto file = parse_case_file(text);
+  ASSERT_FALSE(file.has_value());
+  EXPECT_EQ(file.error().line, 2U);
+  EXPECT_EQ(file.error().message,
+            "unknown line \"" + std::string(65536, 'x') + " (cut after 65536 of 100000 bytes)\"");
+}
+
+TEST(CaseParser, ControlBytesReachAStepOnlyThroughEscapes) {
+  const CaseFile file = parsed(
+      "  %env TABBED=a\tb\n"
+      "  $ zib deliver\tone\n"
+      "  < a\\x00b\\r (esc)\n"
+      "  < plain \\x00\n"
+      "  stdout has:\n"
+      "    \\x00 (esc)\n"
+      "  exit 0\n");
+  EXPECT_EQ(file.env[0].second, "a\tb");
+  EXPECT_EQ(file.steps[0].args, (std::vector<std::string>{"deliver", "one"}));
+  EXPECT_EQ(file.steps[0].input, "a\0b\r\nplain \\x00\n"sv);
+  EXPECT_EQ(file.steps[0].stdout_has[0].text, std::string(1, '\0'));
+}
 
 TEST(CaseParser, EachErrorNamesItsLine) {
   for (const ErrorCase& c : kErrors) {

@@ -88,6 +88,12 @@ TEST(UnifiedDiff, LinesAreShownVisibly) {
             "--- e\n+++ a\n@@ -1,2 +1,2 @@\n-zib-a\\r\n-zib-b\n+zib-a\n+zib-\\x1b[1mb\\xff\n");
 }
 
+TEST(UnifiedDiff, PartsOfLongerTextsAreNumberedFromTheirFirstLines) {
+  EXPECT_EQ(unified_diff("a\nb\nc\n", "a\nB\nc\n", "e", "a", 1, 998, 40),
+            "--- e\n+++ a\n@@ -998,3 +40,3 @@\n a\n-b\n+B\n c\n");
+  EXPECT_EQ(unified_diff("", "x\n", "e", "a", 3, 10, 20), "--- e\n+++ a\n@@ -9,0 +20 @@\n+x\n");
+}
+
 TEST(UnifiedDiff, AStretchTooLongToCompareShowsAsRemovedThenAdded) {
   std::string expected;
   std::string actual;

@@ -2,10 +2,14 @@
 #include "tests/cases/case_matcher.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
+#include "common/output_cut.hpp"
 #include "common/utf8.hpp"
 #include "common/visible_text.hpp"
 #include "platform/system.hpp"
@@ -35,19 +39,33 @@ const std::vector<std::string>& alternatives(PieceKind kind, const Redactions& r
   }
 }
 
+// Work is looked at against the clock after this many units (about a few tens of microseconds).
+constexpr std::size_t kUnitsBetweenLooks = std::size_t{1} << 16U;
+
+enum class Verdict : std::uint8_t { No, Yes, Stopped };
+
+// Reused buffers of the matching of pieces, so that a line compared many times allocates once.
+struct PieceScratch {
+  std::vector<char> after;
+  std::vector<char> here;
+};
+
 // Whether the pieces match the whole text: for each piece from the last, the positions from which
 // the rest of the line matches, so that a line costs at most its pieces times its length.
-bool pieces_match(const std::vector<Piece>& pieces, std::string_view text,
-                  const Redactions& redact) {
-  if (pieces.empty()) return text.empty();
+Verdict pieces_match(const std::vector<Piece>& pieces, std::string_view text,
+                     const Redactions& redact, PieceScratch& scratch, MatchBudget& budget) {
+  if (pieces.empty()) return text.empty() ? Verdict::Yes : Verdict::No;
   if (pieces.size() == 1 && pieces.front().kind == PieceKind::Text) {
-    return text == pieces.front().text;
+    return text == pieces.front().text ? Verdict::Yes : Verdict::No;
   }
   const std::size_t size = text.size();
-  std::vector<char> after(size + 1, 0);  // the rest matches from here, for the pieces after
+  std::vector<char>& after = scratch.after;  // the rest matches from here, for the pieces after
+  std::vector<char>& here = scratch.here;
+  after.assign(size + 1, 0);
   after[size] = 1;
-  std::vector<char> here(size + 1, 0);
+  here.assign(size + 1, 0);
   for (std::size_t piece = pieces.size(); piece-- > 0;) {
+    if (!budget.spend(size + 1)) return Verdict::Stopped;
     const Piece& p = pieces[piece];
     for (std::size_t at = size + 1; at-- > 0;) {
       const std::string_view rest = text.substr(at);
@@ -69,7 +87,238 @@ bool pieces_match(const std::vector<Piece>& pieces, std::string_view text,
     }
     std::swap(after, here);
   }
-  return after[0] != 0;
+  return after[0] != 0 ? Verdict::Yes : Verdict::No;
+}
+
+// An expected line made ready to be compared with many output lines. When each redaction in it
+// has one form (every system's [EXE], and [HOME], [ROOT], [ZIB] where a path has one form), it is
+// the texts between its [..]s, matched by finding each text at its first place after the one
+// before: for patterns of text and [..] alone the first place is as good as any later one.
+struct PreparedLine {
+  const ExpectedLine* line = nullptr;
+  bool by_texts = false;
+  std::vector<std::string> texts;  // by_texts: the text before the first [..], between, after
+  std::size_t text_hash = 0;       // by_texts without [..]: the hash of its one text
+};
+
+PreparedLine prepare_line(const ExpectedLine& expected, const Redactions& redact) {
+  PreparedLine prepared;
+  prepared.line = &expected;
+  prepared.by_texts = true;
+  prepared.texts.emplace_back();
+  for (const Piece& piece : expected.pieces) {
+    if (piece.kind == PieceKind::Text) {
+      prepared.texts.back() += piece.text;
+    } else if (piece.kind == PieceKind::AnyText) {
+      // [..][..] takes what [..] takes: the texts between them are not empty.
+      if (prepared.texts.size() == 1 || !prepared.texts.back().empty()) {
+        prepared.texts.emplace_back();
+      }
+    } else if (const auto& forms = alternatives(piece.kind, redact); forms.size() == 1) {
+      prepared.texts.back() += forms.front();
+    } else {
+      prepared.by_texts = false;
+      prepared.texts.clear();
+      return prepared;
+    }
+  }
+  if (prepared.texts.size() == 1) {
+    prepared.text_hash = std::hash<std::string_view>{}(prepared.texts[0]);
+  }
+  return prepared;
+}
+
+Verdict texts_match(const std::vector<std::string>& texts, std::string_view text,
+                    MatchBudget& budget) {
+  if (texts.size() == 1) return text == texts.front() ? Verdict::Yes : Verdict::No;
+  if (!budget.spend(text.size() + 1)) return Verdict::Stopped;
+  const std::string& first = texts.front();
+  const std::string& last = texts.back();
+  if (text.size() < first.size() + last.size() || !text.starts_with(first) ||
+      !text.ends_with(last)) {
+    return Verdict::No;
+  }
+  const std::string_view middle =
+      text.substr(first.size(), text.size() - first.size() - last.size());
+  std::size_t at = 0;
+  for (std::size_t k = 1; k + 1 < texts.size(); ++k) {
+    if (texts[k].empty()) continue;
+    const std::size_t found = middle.find(texts[k], at);
+    if (found == std::string_view::npos) return Verdict::No;
+    at = found + texts[k].size();
+  }
+  return Verdict::Yes;
+}
+
+Verdict prepared_matches(const PreparedLine& prepared, const OutputLine& line,
+                         const Redactions& redact, PieceScratch& scratch, MatchBudget& budget) {
+  if (prepared.line->any_lines) return Verdict::Yes;
+  if (prepared.line->no_eol != line.no_eol) return Verdict::No;
+  if (prepared.by_texts) return texts_match(prepared.texts, line.text, budget);
+  return pieces_match(prepared.line->pieces, line.text, redact, scratch, budget);
+}
+
+// What a line is compared as: equal keys, equal verdicts against every output line.
+std::string line_key(const ExpectedLine& line) {
+  std::string key(1, line.no_eol ? '1' : '0');
+  for (const Piece& piece : line.pieces) {
+    key += static_cast<char>('a' + static_cast<int>(piece.kind));
+    key += std::to_string(piece.text.size());
+    key += ':';
+    key += piece.text;
+  }
+  return key;
+}
+
+// The lines of a block in classes of lines that compare alike, each class prepared once.
+struct LineClasses {
+  std::vector<PreparedLine> prepared;
+  std::vector<std::uint32_t> of_line;  // the class of each expected line ("..." lines: none used)
+};
+
+LineClasses line_classes(const std::vector<ExpectedLine>& expected, const Redactions& redact) {
+  LineClasses classes;
+  std::unordered_map<std::string, std::uint32_t> by_key;
+  classes.of_line.resize(expected.size(), 0);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i].any_lines) continue;
+    const auto [found, added] =
+        by_key.try_emplace(line_key(expected[i]), static_cast<std::uint32_t>(by_key.size()));
+    if (added) classes.prepared.push_back(prepare_line(expected[i], redact));
+    classes.of_line[i] = found->second;
+  }
+  return classes;
+}
+
+using Word = std::uint64_t;
+constexpr std::size_t kWordBits = 64;
+
+void shift_left_by_one(const std::vector<Word>& from, std::vector<Word>& to) {
+  Word carry = 0;
+  for (std::size_t w = 0; w < from.size(); ++w) {
+    to[w] = (from[w] << 1U) | carry;
+    carry = from[w] >> (kWordBits - 1);
+  }
+}
+
+std::size_t highest_bit(const std::vector<Word>& bits) {
+  for (std::size_t w = bits.size(); w-- > 0;) {
+    if (bits[w] != 0) {
+      return w * kWordBits + (kWordBits - 1 - static_cast<std::size_t>(std::countl_zero(bits[w])));
+    }
+  }
+  return 0;
+}
+
+// How a block's match went: the verdict, and where it failed.
+struct BlockMatch {
+  Verdict verdict = Verdict::Yes;
+  std::size_t first_expected = 0;  // the furthest expected line reached, or the block's size
+  std::size_t first_output = 0;    // the output line no state of the match survived, or the count
+};
+
+// The block against the lines, as a set of the places in the block that the lines so far can
+// reach (place p: the block's first p lines are matched), one output line at a time: a place
+// before an expected line moves on when the line matches it, a place before "..." stays, and a
+// place before "..." also reaches the place after it. So the block costs at most its lines times
+// the output's in line comparisons, each line compared with each class of equal expected lines
+// once at most, whatever the "..."s; "..."s in a row are one.
+BlockMatch match_block(const std::vector<ExpectedLine>& expected,
+                       const std::vector<OutputLine>& lines, const Redactions& redact,
+                       MatchBudget& budget) {
+  std::vector<std::size_t> original;  // each place's expected line
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i].any_lines && !original.empty() && expected[original.back()].any_lines) {
+      continue;
+    }
+    original.push_back(i);
+  }
+  const std::size_t places = original.size() + 1;  // the last: the whole block matched
+  const std::size_t words = (places + kWordBits - 1) / kWordBits;
+  const LineClasses classes = line_classes(expected, redact);
+  std::vector<Word> any(words, 0);
+  for (std::size_t p = 0; p + 1 < places; ++p) {
+    if (expected[original[p]].any_lines) any[p / kWordBits] |= Word{1} << (p % kWordBits);
+  }
+  // With few classes, each output line is compared with each class whose places are reached,
+  // through a mask of its places; with many, each reached place is looked at.
+  const std::size_t class_count = classes.prepared.size();
+  const bool by_masks = class_count * words <= places;
+  std::vector<Word> masks;
+  if (by_masks) {
+    masks.assign(class_count * words, 0);
+    for (std::size_t p = 0; p + 1 < places; ++p) {
+      if (expected[original[p]].any_lines) continue;
+      masks[classes.of_line[original[p]] * words + p / kWordBits] |= Word{1} << (p % kWordBits);
+    }
+  }
+  std::vector<std::uint32_t> place_class(places, 0);
+  for (std::size_t p = 0; p + 1 < places; ++p) place_class[p] = classes.of_line[original[p]];
+  std::vector<std::uint32_t> seen(class_count, 0);  // the output line (from 1) a verdict is of
+  std::vector<char> verdicts(class_count, 0);
+  PieceScratch scratch;
+
+  std::vector<Word> reached(words, 0);
+  std::vector<Word> moved(words, 0);
+  std::vector<Word> shifted(words, 0);
+  const auto close = [&](std::vector<Word>& bits) {
+    // A place before "..." reaches the place after it ("..."s in a row are one).
+    for (std::size_t w = 0; w < words; ++w) moved[w] = bits[w] & any[w];
+    shift_left_by_one(moved, shifted);
+    for (std::size_t w = 0; w < words; ++w) bits[w] |= shifted[w];
+  };
+  reached[0] = 1;
+  close(reached);
+  BlockMatch result;
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    if (!budget.spend(words + 1)) return BlockMatch{Verdict::Stopped, 0, 0};
+    std::fill(moved.begin(), moved.end(), 0);
+    if (by_masks) {
+      for (std::size_t c = 0; c < class_count; ++c) {
+        const Word* mask = &masks[c * words];
+        bool touched = false;
+        for (std::size_t w = 0; w < words && !touched; ++w) touched = (reached[w] & mask[w]) != 0;
+        if (!touched) continue;
+        const Verdict v = prepared_matches(classes.prepared[c], lines[j], redact, scratch, budget);
+        if (v == Verdict::Stopped) return BlockMatch{Verdict::Stopped, 0, 0};
+        if (v == Verdict::No) continue;
+        for (std::size_t w = 0; w < words; ++w) moved[w] |= reached[w] & mask[w];
+      }
+    } else {
+      const auto stamp = static_cast<std::uint32_t>(j + 1);
+      for (std::size_t w = 0; w < words; ++w) {
+        for (Word bits = reached[w] & ~any[w]; bits != 0; bits &= bits - 1) {
+          const std::size_t p = w * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
+          if (p + 1 >= places) break;  // the whole block matched: nothing moves on from there
+          const std::uint32_t c = place_class[p];
+          if (seen[c] != stamp) {
+            const Verdict v =
+                prepared_matches(classes.prepared[c], lines[j], redact, scratch, budget);
+            if (v == Verdict::Stopped) return BlockMatch{Verdict::Stopped, 0, 0};
+            seen[c] = stamp;
+            verdicts[c] = v == Verdict::Yes ? 1 : 0;
+          }
+          if (verdicts[c] != 0) moved[w] |= Word{1} << (p % kWordBits);
+        }
+      }
+    }
+    shift_left_by_one(moved, shifted);
+    bool alive = false;
+    for (std::size_t w = 0; w < words; ++w) {
+      shifted[w] |= reached[w] & any[w];  // a "..." takes the line
+      alive = alive || shifted[w] != 0;
+    }
+    if (!alive) {
+      const std::size_t furthest = highest_bit(reached);
+      return BlockMatch{Verdict::No, furthest + 1 >= places ? expected.size() : original[furthest],
+                        j};
+    }
+    std::swap(reached, shifted);
+    close(reached);
+  }
+  const std::size_t last = places - 1;
+  if ((reached[last / kWordBits] >> (last % kWordBits) & 1U) != 0) return result;
+  return BlockMatch{Verdict::No, original[highest_bit(reached)], lines.size()};
 }
 
 // The line cut into literal text and the redactions found in it, longest value first.
@@ -185,35 +434,45 @@ std::vector<OutputLine> output_lines(std::string_view text) {
   return lines;
 }
 
+bool MatchBudget::spend(std::size_t units) {
+  if (stopped_) return false;
+  if (units > left_) {
+    stopped_ = true;
+    return false;
+  }
+  left_ -= units;
+  since_look_ += units;
+  if (deadline_ && since_look_ >= kUnitsBetweenLooks) {
+    since_look_ = 0;
+    if (Clock::now() >= *deadline_) {
+      out_of_time_ = true;
+      stopped_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool line_matches(const ExpectedLine& expected, const OutputLine& line, const Redactions& redact) {
-  if (expected.any_lines) return true;
-  if (expected.no_eol != line.no_eol) return false;
-  return pieces_match(expected.pieces, line.text, redact);
+  PieceScratch scratch;
+  MatchBudget budget;
+  return prepared_matches(prepare_line(expected, redact), line, redact, scratch, budget) ==
+         Verdict::Yes;
 }
 
 bool lines_match(const std::vector<ExpectedLine>& expected, const std::vector<OutputLine>& lines,
                  const Redactions& redact) {
-  // Glob matching with "..." as the star: on a mismatch, the last "..." takes one line more.
-  std::size_t e = 0;
-  std::size_t l = 0;
-  std::optional<std::size_t> star;
-  std::size_t star_lines = 0;
-  while (l < lines.size()) {
-    if (e < expected.size() && expected[e].any_lines) {
-      star = e++;
-      star_lines = l;
-    } else if (e < expected.size() && line_matches(expected[e], lines[l], redact)) {
-      ++e;
-      ++l;
-    } else if (star) {
-      e = *star + 1;
-      l = ++star_lines;
-    } else {
-      return false;
-    }
-  }
-  while (e < expected.size() && expected[e].any_lines) ++e;
-  return e == expected.size();
+  MatchBudget budget;
+  return match_block(expected, lines, redact, budget).verdict == Verdict::Yes;
+}
+
+std::string shown_in_report(std::string_view shown) {
+  const std::string_view head = output_head(shown);
+  if (head.size() == shown.size()) return std::string(shown);
+  std::string cut(head);
+  cut += ' ';
+  cut += cut_note(head.size(), shown.size());
+  return cut;
 }
 
 std::string shown_line(const OutputLine& line, const Redactions& redact) {
@@ -270,29 +529,71 @@ std::string blessed_line(const OutputLine& line, const Redactions& redact) {
 }
 
 BlockComparison compare_block(const WholeOutput& block, const std::vector<OutputLine>& lines,
-                              const Redactions& redact) {
+                              const Redactions& redact,
+                              std::optional<MatchBudget::Clock::time_point> deadline) {
   BlockComparison result;
   const std::vector<ExpectedLine>& expected = block.lines;
-  result.matches = lines_match(expected, lines, redact);
+  MatchBudget match_budget(deadline);
+  const BlockMatch match = match_block(expected, lines, redact, match_budget);
+  if (match.verdict == Verdict::Stopped) {
+    result.matches = false;
+    result.out_of_time = true;
+    return result;
+  }
+  result.matches = match.verdict == Verdict::Yes;
   const std::size_t n = expected.size();
   const std::size_t m = lines.size();
   for (const ExpectedLine& line : expected) {
-    result.expected_shown += line.shown;
+    result.expected_shown += shown_in_report(line.shown);
     if (!line.no_eol) result.expected_shown += '\n';
   }
 
   // The alignment that keeps the most of what is written: best[i][j] scores expected[i..] against
   // lines[j..]; a matched line counts 3, an expected line that an output line replaces 2, a line
   // that a "..." takes 1, a dropped or new line 0. So a changed line is rewritten in its place
-  // rather than left to a "..." nearby.
+  // rather than left to a "..." nearby. Each class of equal expected lines is compared with each
+  // output line once at most, a line without [..] by its hash first; past the bound of its work
+  // the block is not aligned.
   enum class Move : std::uint8_t { Match, Replace, TakeByAny, LeaveAny, Drop, New };
   constexpr std::size_t kMostCells = std::size_t{1} << 22;
+  constexpr std::size_t kMostAlignmentWork = std::size_t{1} << 27;
   std::vector<Move> moves;
+  bool aligned = false;
   if (!result.matches && (n + 1) * (m + 1) <= kMostCells) {
+    MatchBudget budget(deadline, kMostAlignmentWork);
+    const LineClasses classes = line_classes(expected, redact);
+    const std::size_t class_count = classes.prepared.size();
+    std::vector<std::int8_t> known(class_count * m, -1);
+    std::vector<std::size_t> hashes;
+    if (std::any_of(classes.prepared.begin(), classes.prepared.end(),
+                    [](const PreparedLine& p) { return p.by_texts && p.texts.size() == 1; })) {
+      hashes.reserve(m);
+      for (const OutputLine& line : lines) {
+        hashes.push_back(std::hash<std::string_view>{}(line.text));
+      }
+    }
+    PieceScratch scratch;
+    const auto matches_at = [&](std::size_t i, std::size_t j) {
+      const std::uint32_t c = classes.of_line[i];
+      std::int8_t& verdict = known[c * m + j];
+      if (verdict < 0) {
+        const PreparedLine& prepared = classes.prepared[c];
+        if (prepared.by_texts && prepared.texts.size() == 1 && !budget.stopped()) {
+          verdict = budget.spend(1) && prepared.line->no_eol == lines[j].no_eol &&
+                            prepared.text_hash == hashes[j] && prepared.texts[0] == lines[j].text
+                        ? 1
+                        : 0;
+        } else {
+          verdict =
+              prepared_matches(prepared, lines[j], redact, scratch, budget) == Verdict::Yes ? 1 : 0;
+        }
+      }
+      return verdict == 1;
+    };
     std::vector<std::uint32_t> best((n + 1) * (m + 1), 0);
     moves.assign((n + 1) * (m + 1), Move::New);
     const auto at = [m](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
-    for (std::size_t i = n + 1; i-- > 0;) {
+    for (std::size_t i = n + 1; i-- > 0 && !budget.stopped();) {
       for (std::size_t j = m + 1; j-- > 0;) {
         if (i == n && j == m) continue;
         std::uint32_t score = 0;
@@ -311,7 +612,7 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
           } else {
             consider(best[at(i + 1, j)], Move::Drop);
             if (j < m) {
-              if (line_matches(expected[i], lines[j], redact)) {
+              if (matches_at(i, j)) {
                 consider(best[at(i + 1, j + 1)] + 3, Move::Match);
               } else {
                 consider(best[at(i + 1, j + 1)] + 2, Move::Replace);
@@ -323,10 +624,15 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
         moves[at(i, j)] = move;
       }
     }
+    if (budget.out_of_time()) {
+      result.out_of_time = true;
+      return result;
+    }
+    aligned = !budget.stopped();
     std::size_t i = 0;
     std::size_t j = 0;
     bool any_taken = false;
-    while (i < n || j < m) {
+    while (aligned && (i < n || j < m)) {
       const Move move = moves[at(i, j)];
       switch (move) {
         case Move::Match:
@@ -361,18 +667,22 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
       }
       if (move != Move::TakeByAny && move != Move::LeaveAny) any_taken = false;
     }
-  } else if (!result.matches) {
-    for (const OutputLine& line : lines) result.blessed.push_back(blessed_line(line, redact));
-    if (n > 0) result.mismatch_line = expected.front().line;
-  } else {
+  }
+  if (result.matches) {
     for (const ExpectedLine& line : expected) result.blessed.push_back(line.written);
+  } else if (!aligned) {
+    result.aligned = false;
+    result.first_expected = match.first_expected;
+    result.first_output = match.first_output;
+    for (const OutputLine& line : lines) result.blessed.push_back(blessed_line(line, redact));
+    if (match.first_expected < n) result.mismatch_line = expected[match.first_expected].line;
   }
   if (!result.matches && result.mismatch_line == 0) result.mismatch_line = block.line;
 
   for (const std::string& written : result.blessed) {
     auto read = read_expected_line(written);
     if (!read) continue;  // blessing writes only lines it can read back
-    result.blessed_shown += read->shown;
+    result.blessed_shown += shown_in_report(read->shown);
     if (!read->no_eol) result.blessed_shown += '\n';
   }
   return result;

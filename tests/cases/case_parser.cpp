@@ -1,9 +1,13 @@
 // Reading a case file: its lines, its settings, its steps and what each step must give.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
+#include "common/output_cut.hpp"
+#include "common/visible_text.hpp"
 #include "tests/cases/case_file.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/suite_settings.hpp"
@@ -31,6 +35,26 @@ int hex_digit(char c) {
   return -1;
 }
 
+// Text of the file as a message quotes it: each control byte and each byte outside valid UTF-8 as
+// visible_text shows it (`\x00`, `\r`), a backslash as itself, so that the text reads as written;
+// past its first 64 KiB cut, with a note of its size.
+std::string shown(std::string_view text) {
+  const std::string_view head = output_head(text);
+  std::string quoted;
+  for (std::size_t at = 0; at <= head.size();) {
+    // A backslash is ASCII: cutting at one never splits a character.
+    const std::size_t slash = std::min(head.find('\\', at), head.size());
+    quoted += visible_text(head.substr(at, slash - at));
+    if (slash < head.size()) quoted += '\\';
+    at = slash + 1;
+  }
+  if (head.size() != text.size()) {
+    quoted += ' ';
+    quoted += cut_note(head.size(), text.size());
+  }
+  return quoted;
+}
+
 // The escape at the start of `text` (which begins with a backslash): the byte it stands for and
 // its length, or an error.
 Result<std::pair<char, std::size_t>, std::string> read_escape(std::string_view text) {
@@ -51,7 +75,7 @@ Result<std::pair<char, std::size_t>, std::string> read_escape(std::string_view t
       return std::pair{static_cast<char>(high * 16 + low), std::size_t{4}};
     }
     default:
-      return Err{"unknown escape \\" + std::string(1, text[1]) +
+      return Err{"unknown escape \\" + shown(text.substr(1, 1)) +
                  " (known: \\\\ \\t \\r \\xHH \\[)"};
   }
 }
@@ -71,6 +95,16 @@ Result<std::string, std::string> unescape(std::string_view text, bool escaped) {
     at += escape->second;
   }
   return bytes;
+}
+
+// The first byte of `line` that a case file may hold only as an escape: a control byte (below
+// 0x20, or 0x7F) other than tab.
+std::optional<char> control_byte(std::string_view line) {
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) return c;
+  }
+  return std::nullopt;
 }
 
 // The text in double quotes, built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about
@@ -110,7 +144,7 @@ bool suite_sets(std::string_view name) {
 Result<Unit, std::string> check_variable_name(std::string_view name) {
   if (name.empty()) return Err{std::string("a variable needs a name")};
   for (const char c : name) {
-    if (!is_name_char(c)) return Err{"bad variable name '" + std::string(name) + "'"};
+    if (!is_name_char(c)) return Err{"bad variable name '" + shown(name) + "'"};
   }
   if (suite_sets(name)) {
     return Err{std::string(name) + " is one of the five variables the suite always sets"};
@@ -123,7 +157,7 @@ Result<Unit, std::string> check_home_path(std::string_view path) {
   if (path.empty()) return Err{std::string("a home path is empty")};
   if (path.front() == '/' || path.find('\\') != std::string_view::npos ||
       path.find(':') != std::string_view::npos) {
-    return Err{"home path '" + std::string(path) +
+    return Err{"home path '" + shown(path) +
                "' must be relative to the home, with forward slashes"};
   }
   std::size_t at = 0;
@@ -131,7 +165,7 @@ Result<Unit, std::string> check_home_path(std::string_view path) {
     const std::size_t end = std::min(path.find('/', at), path.size());
     const std::string_view piece = path.substr(at, end - at);
     if (piece.empty() || piece == "." || piece == "..") {
-      return Err{"home path '" + std::string(path) + "' has an empty, . or .. piece"};
+      return Err{"home path '" + shown(path) + "' has an empty, . or .. piece"};
     }
     at = end + 1;
   }
@@ -185,6 +219,11 @@ class Parser {
   }
 
   Result<Unit, std::string> read_line(std::string_view line) {
+    // What runs and what is compared is what the file shows: a control byte in it is refused,
+    // never passed on (a NUL would cut a word short, a lone CR hide what precedes it).
+    if (line.starts_with("  ")) {
+      if (const auto control = control_byte(line)) return control_error(line, *control);
+    }
     const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
     if (line.starts_with("    ")) {
       if (open_ == Open::None) {
@@ -200,17 +239,38 @@ class Parser {
     if (rest.starts_with("%")) return setting(rest);
     if (rest == "$" || rest.starts_with("$ ")) return step(rest.substr(1));
     if (file_.steps.empty()) {
-      return Err{in_quotes(rest) + " before the first step (\"  $ zib ARGS\")"};
+      return Err{in_quotes(shown(rest)) + " before the first step (\"  $ zib ARGS\")"};
     }
     Step& current = file_.steps.back();
     current.last_line = line_number_;
     if (rest == "<" || rest.starts_with("< ")) {
-      current.input += rest.size() > 2 ? rest.substr(2) : std::string_view();
+      std::string_view text = rest.size() > 2 ? rest.substr(2) : std::string_view();
+      const bool escaped = strip_suffix(text, kEscSuffix);
+      auto bytes = unescape(text, escaped);
+      if (!bytes) return Err{std::move(bytes.error())};
+      current.input += *bytes;
       current.input += '\n';
       return Unit{};
     }
     if (rest.starts_with("exit")) return exit_line(current, rest);
     return header(current, rest);
+  }
+
+  Result<Unit, std::string> control_error(std::string_view line, char control) const {
+    std::string message =
+        "a control byte (" + visible_text(std::string_view(&control, 1)) + ") in the line";
+    const std::string_view rest = line.substr(2);
+    const bool in_block = line.starts_with("    ") && open_ != Open::None;
+    if (in_block && (open_ == Open::HomeHas || open_ == Open::HomeLacks)) {
+      message += ": a home path cannot hold one";
+    } else if (in_block || rest.starts_with("<")) {
+      message += ": write it as an escape, in a line that ends with \" (esc)\"";
+    } else if (rest.starts_with("$")) {
+      message += ": a step's words cannot hold one";
+    } else if (rest.starts_with("%env ")) {
+      message += ": a variable's value cannot hold one";
+    }
+    return Err{std::move(message)};
   }
 
   Result<Unit, std::string> prose() {
@@ -220,7 +280,7 @@ class Parser {
 
   Result<Unit, std::string> setting(std::string_view rest) {
     if (!file_.steps.empty()) {
-      return Err{in_quotes(rest) + " after a step: settings go before the first one"};
+      return Err{in_quotes(shown(rest)) + " after a step: settings go before the first one"};
     }
     const std::size_t space = rest.find(' ');
     const std::string_view name = rest.substr(0, space);
@@ -231,8 +291,8 @@ class Parser {
       if (equals == std::string_view::npos) return Err{std::string("%env takes NAME=VALUE")};
       const std::string_view variable = value.substr(0, equals);
       if (auto good = check_variable_name(variable); !good) return Err{std::move(good.error())};
-      for (const auto& [set, _] : file_.env) {
-        if (set == variable) return Err{"%env " + std::string(variable) + " set twice"};
+      if (!env_names_.emplace(variable).second) {
+        return Err{"%env " + std::string(variable) + " set twice"};
       }
       file_.env.emplace_back(variable, value.substr(equals + 1));
       return Unit{};
@@ -246,7 +306,7 @@ class Parser {
       if (file_.timeout) return Err{std::string("a second %timeout")};
       const auto seconds = parse_timeout(value);
       if (!seconds) {
-        return Err{"%timeout takes a positive number of seconds, not '" + std::string(value) + "'"};
+        return Err{"%timeout takes a positive number of seconds, not '" + shown(value) + "'"};
       }
       file_.timeout = *seconds;
       return Unit{};
@@ -263,7 +323,7 @@ class Parser {
       file_.binary = true;
       return Unit{};
     }
-    return Err{"unknown setting " + std::string(name) +
+    return Err{"unknown setting " + shown(name) +
                " (known: %env, %env-remove, %timeout, %ignore, %binary)"};
   }
 
@@ -302,7 +362,7 @@ class Parser {
 
   Result<Unit, std::string> exit_line(Step& current, std::string_view rest) {
     if (rest != "exit any" && !rest.starts_with("exit ")) {
-      return Err{"unknown line " + in_quotes(rest)};
+      return Err{"unknown line " + in_quotes(shown(rest))};
     }
     if (current.exit_line != 0) {
       return Err{"a second exit line in the step (the first is line " +
@@ -314,8 +374,7 @@ class Parser {
     const auto code = parse_exit_code(number);
     // No white space around the number: what is written is what blessing writes.
     if (!code || number != std::to_string(*code)) {
-      return Err{"exit takes a signed decimal number or \"any\", not '" + std::string(number) +
-                 "'"};
+      return Err{"exit takes a signed decimal number or \"any\", not '" + shown(number) + "'"};
     }
     current.exit_code = *code;
     return Unit{};
@@ -347,7 +406,7 @@ class Parser {
       open_ = h.open;
       return Unit{};
     }
-    return Err{"unknown line " + in_quotes(rest)};
+    return Err{"unknown line " + in_quotes(shown(rest))};
   }
 
   Result<Unit, std::string> block_line(std::string_view written) {
@@ -394,6 +453,8 @@ class Parser {
   // The line an error concerns when it is not the line being read (a step that ended).
   std::optional<std::size_t> error_line_;
   Open open_ = Open::None;
+  // The names of the %env lines so far, to find one set twice at once.
+  std::unordered_set<std::string_view> env_names_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tests/cases/case_run.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/seconds_text.hpp"
 #include "tests/cases/case_bless.hpp"
 #include "tests/cases/case_matcher.hpp"
 #include "tests/cases/case_table.hpp"
@@ -29,6 +31,29 @@ namespace {
 // Columns of a position: a step's own lines start after two spaces, a block's lines after four.
 constexpr std::uint32_t kStepColumn = 3;
 constexpr std::uint32_t kBlockColumn = 5;
+// The lines shown before and after the first mismatch of a block too large to align.
+constexpr std::size_t kMismatchContext = 3;
+
+using Clock = std::chrono::steady_clock;
+
+// A step's time limit, which its child, the comparison of its outputs and its report share: the
+// shorter of the case's %timeout and GOLDEN_ZIB_TIMEOUT, with the name of the one that applies.
+struct StepLimit {
+  std::optional<std::chrono::nanoseconds> limit;
+  std::string_view name;
+};
+
+StepLimit step_limit(const CaseFile& file) {
+  StepLimit chosen;
+  // A bad value of the variable fails the step's run, which reads it too.
+  if (const auto variable = zib_timeout(); variable && *variable) {
+    chosen = StepLimit{**variable, kTimeoutVariable};
+  }
+  if (file.timeout && (!chosen.limit || *file.timeout < *chosen.limit)) {
+    chosen = StepLimit{file.timeout, "%timeout"};
+  }
+  return chosen;
+}
 
 struct Mismatch {
   std::size_t line = 0;
@@ -77,11 +102,43 @@ ZibCommand step_command(const IsolatedHome& home, const CaseFile& file, const St
 struct StepJudgement {
   std::vector<Mismatch> mismatches;
   StepOutcome outcome;
+  // The comparison ran past the step's time limit: the rest does not hold.
+  bool out_of_time = false;
 };
+
+// The first mismatch of a block too large to align, with the lines around it on both sides.
+std::string first_mismatch_diff(const WholeOutput& block, const std::vector<OutputLine>& lines,
+                                const BlockComparison& comparison, const Redactions& redact) {
+  const auto window = [](std::size_t at, std::size_t size) {
+    const std::size_t begin = at > kMismatchContext ? at - kMismatchContext : 0;
+    return std::pair{begin, std::min(size, at + kMismatchContext + 1)};
+  };
+  const auto [e_begin, e_end] = window(comparison.first_expected, block.lines.size());
+  const auto [o_begin, o_end] = window(comparison.first_output, lines.size());
+  std::string expected;
+  for (std::size_t i = e_begin; i < e_end; ++i) {
+    expected += shown_in_report(block.lines[i].shown);
+    if (!block.lines[i].no_eol) expected += '\n';
+  }
+  std::string actual;
+  for (std::size_t j = o_begin; j < o_end; ++j) {
+    actual += shown_in_report(shown_line(lines[j], redact));
+    if (!lines[j].no_eol) actual += '\n';
+  }
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string text = "(";
+  text += std::to_string(block.lines.size());
+  text += " expected lines against ";
+  text += std::to_string(lines.size());
+  text += " output lines are too many to align: the first mismatch, with the lines around it)\n";
+  text += unified_diff(expected, actual, "expected", "actual", kMismatchContext, e_begin + 1,
+                       o_begin + 1);
+  return text;
+}
 
 void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::string_view output,
                  const CaseFile& file, const Redactions& redact, bool bare,
-                 StepJudgement& judgement) {
+                 std::optional<Clock::time_point> deadline, StepJudgement& judgement) {
   const std::string text = normalized_output(output, file.binary);
   const std::vector<OutputLine> lines = output_lines(text);
   auto& blessed =
@@ -93,7 +150,11 @@ void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::st
     }
     return;
   }
-  const BlockComparison comparison = compare_block(*block, lines, redact);
+  const BlockComparison comparison = compare_block(*block, lines, redact, deadline);
+  if (comparison.out_of_time) {
+    judgement.out_of_time = true;
+    return;
+  }
   blessed = comparison.blessed;
   if (comparison.matches) return;
   std::string text_of = stream_name(stream) + " differs (line " + std::to_string(block->line) +
@@ -108,8 +169,12 @@ void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::st
       if (!line.no_eol) shown_after += '\n';
     }
   }
-  text_of += unified_diff(comparison.expected_shown, shown_after, "expected", "actual");
-  text_of += cut_note(text);
+  if (comparison.aligned) {
+    text_of += unified_diff(comparison.expected_shown, shown_after, "expected", "actual");
+    text_of += cut_note(text);
+  } else {
+    text_of += first_mismatch_diff(*block, lines, comparison, redact);
+  }
   const bool on_header = comparison.mismatch_line == block->line;
   judgement.mismatches.push_back(
       Mismatch{comparison.mismatch_line, on_header ? kStepColumn : kBlockColumn, text_of, true});
@@ -123,8 +188,8 @@ void judge_listed(const std::vector<ListedText>& listed, bool present, std::stri
     if (found == present) continue;
     judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
                                             std::string(name) + (present ? " has no " : " has ") +
-                                                "\"" + visible_text(item.text) + "\" (line " +
-                                                std::to_string(item.line) + ")" +
+                                                "\"" + shown_in_report(visible_text(item.text)) +
+                                                "\" (line " + std::to_string(item.line) + ")" +
                                                 (present ? "" : ", which it should lack")});
   }
 }
@@ -137,13 +202,15 @@ void judge_home(const std::vector<ListedText>& paths, bool present, const Isolat
     if (exists == present) continue;
     judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
                                             std::string(present ? "home has no " : "home has ") +
-                                                item.text + " (line " + std::to_string(item.line) +
-                                                ")" + (present ? "" : ", which it should lack")});
+                                                shown_in_report(item.text) + " (line " +
+                                                std::to_string(item.line) + ")" +
+                                                (present ? "" : ", which it should lack")});
   }
 }
 
 StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedRun& run,
-                         const IsolatedHome& home, const Redactions& redact) {
+                         const IsolatedHome& home, const Redactions& redact,
+                         std::optional<Clock::time_point> deadline) {
   StepJudgement judgement;
   judgement.outcome.exit_code = run.exit_code;
   if (step.bare()) {
@@ -160,9 +227,11 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
         true});
   }
   judge_block(step.stdout_block, Stream::Stdout, run.stdout_bytes, file, redact, step.bare(),
-              judgement);
+              deadline, judgement);
+  if (judgement.out_of_time) return judgement;
   judge_block(step.stderr_block, Stream::Stderr, run.stderr_bytes, file, redact, step.bare(),
-              judgement);
+              deadline, judgement);
+  if (judgement.out_of_time) return judgement;
   judge_listed(step.stdout_has, true, "stdout", run.stdout_bytes, file, judgement);
   judge_listed(step.stdout_lacks, false, "stdout", run.stdout_bytes, file, judgement);
   judge_listed(step.stderr_has, true, "stderr", run.stderr_bytes, file, judgement);
@@ -209,7 +278,7 @@ void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes
 
 std::string step_heading(std::size_t number, const Step& step) {
   return "step " + std::to_string(number) + " (line " + std::to_string(step.line) + "): $ " +
-         step.command;
+         shown_in_report(step.command);
 }
 
 }  // namespace
@@ -224,6 +293,9 @@ void run_case(const LoadedCase& c) {
   std::string earlier;
   for (std::size_t index = 0; index < c.file.steps.size(); ++index) {
     const Step& step = c.file.steps[index];
+    const StepLimit limit = step_limit(c.file);
+    std::optional<Clock::time_point> deadline;
+    if (limit.limit) deadline = Clock::now() + *limit.limit;
     const auto run = step_command(home, c.file, step).run();
     if (!run) {
       // A step that did not run to its end (it could not start, ran out of time, or was stopped
@@ -233,7 +305,17 @@ void run_case(const LoadedCase& c) {
           c, step.line, kStepColumn,
           earlier + step_heading(index + 1, step) + "\ncould not run it: " + detailed(run.error()));
     }
-    StepJudgement judgement = judge_step(step, c.file, *run, home, redact);
+    StepJudgement judgement = judge_step(step, c.file, *run, home, redact, deadline);
+    // The comparison and the report count against the step's time limit: a step that ran past it
+    // fails, and blesses nothing.
+    if (judgement.out_of_time || (deadline && Clock::now() >= *deadline)) {
+      fail_at(c, step.line, kStepColumn,
+              "case " + c.source_file + ": step " + std::to_string(index + 1) + " of " +
+                  std::to_string(c.file.steps.size()) + " failed\n" + earlier +
+                  step_heading(index + 1, step) + "\nthe step ran out of time after " +
+                  seconds_exact(*limit.limit) + " s (" + std::string(limit.name) +
+                  ") while its output was compared with the case");
+    }
     outcomes.push_back(std::move(judgement.outcome));
     const bool blessed_away =
         bless && std::all_of(judgement.mismatches.begin(), judgement.mismatches.end(),
