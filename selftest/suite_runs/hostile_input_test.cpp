@@ -248,9 +248,7 @@ TEST_F(HostileInputTest, StartupErrorsShowTheControlBytesTheyQuote) {
   selftest::write_bytes(cases / "mine.case", "A case.\n\n  $ zib list\n  exit \x1b[2J\n");
   const SuiteRun line = run_scratch_suite({"--list"}, {{"GOLDEN_CASES", cases.string()}});
   EXPECT_EQ(line.status, 101);
-  EXPECT_NE(line.err.find(":4: exit takes a signed decimal number or \"any\", not '\\x1b[2J'\n"),
-            std::string::npos)
-      << line.err;
+  EXPECT_NE(line.err.find(":4: a control byte (\\x1b) in the line"), std::string::npos) << line.err;
   EXPECT_EQ(line.err.find('\x1b'), std::string::npos) << line.err;
   EXPECT_EQ(std::count(line.err.begin(), line.err.end(), '\n'), 1) << line.err;
 
