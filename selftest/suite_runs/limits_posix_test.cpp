@@ -261,6 +261,80 @@ bool reachable_by_others(const fs::path& path) {
   return true;
 }
 
+// A copy of the scratch suite in `folder`, which a user without privileges may reach, with the
+// case files that `cases` writes into its folder and a tool that exits with 0; the run starts it
+// as that user under a limit on processes.
+class OpenSuite {
+ public:
+  explicit OpenSuite(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_ / "cases");
+    fs::create_directories(folder_ / "tmp");
+  }
+
+  const fs::path& cases() const { return cases_; }
+  const fs::path& out() const { return out_; }
+  const fs::path& err() const { return err_; }
+
+  /// Copies the program and the tool and opens every file to others; the case files must be
+  /// written by now.
+  void complete() const {
+    fs::copy_file(GOLDEN_ZIB_SCRATCH, program_);
+    selftest::write_bytes(tool_, "#!/bin/sh\nexit 0\n");
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      fs::permissions(entry.path(), fs::perms::all);
+    }
+    fs::permissions(folder_, fs::perms::all);
+  }
+
+  /// Starts the suite with `arguments` as the user without privileges, under a limit of
+  /// `processes`, its outputs into out() and err(). The child ends with 125 where the system does
+  /// not let it become that user.
+  pid_t start(rlim_t processes, std::vector<std::string> arguments) const {
+    const std::string environment[] = {"PATH=/usr/bin:/bin", "TMPDIR=" + (folder_ / "tmp").string(),
+                                       "GOLDEN_CASES=" + cases_.string(),
+                                       "GOLDEN_ZIB=" + tool_.string()};
+    const char* const env[] = {environment[0].c_str(), environment[1].c_str(),
+                               environment[2].c_str(), environment[3].c_str(), nullptr};
+    arguments.insert(arguments.begin(), program_.string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    constexpr uid_t kNobody = 65534;
+    const pid_t suite = ::fork();
+    if (suite != 0) return suite;
+    const int out_fd = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err_fd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    // The limit comes after the change of user: one the user is over at that change would make
+    // the exec fail.
+    const rlimit limit{processes, processes};
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+        ::setrlimit(RLIMIT_NPROC, &limit) != 0) {
+      ::_exit(125);
+    }
+    ::execve(program_.c_str(), argv.data(), const_cast<char* const*>(env));
+    ::_exit(127);
+  }
+
+  /// How many home folders are left in the suite's temporary folder.
+  int homes_left() const {
+    int homes = 0;
+    for (const auto& entry : fs::directory_iterator(folder_ / "tmp")) {
+      if (entry.path().filename().string().starts_with(".tmp")) ++homes;
+    }
+    return homes;
+  }
+
+ private:
+  fs::path folder_;
+  fs::path cases_ = folder_ / "cases";
+  fs::path program_ = folder_ / "golden_zib";
+  fs::path tool_ = folder_ / "zib";
+  fs::path out_ = folder_ / "out";
+  fs::path err_ = folder_ / "err";
+};
+
 // Under a limit on processes that leaves no thread to take the ending signals in, an interrupt
 // still ends the run as it should: its line written, every home removed, the program ended by
 // the signal. The run is a user's without privileges, as the limit binds no other, with many
@@ -268,56 +342,26 @@ bool reachable_by_others(const fs::path& path) {
 TEST_F(LimitsTest, AnInterruptUnderAProcessLimitEndsTheRunAsAnyOther) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs threads of its own";
   if (::geteuid() != 0) GTEST_SKIP() << "a limit on processes binds only a user of its own here";
-  const fs::path open_folder = scratch() / "open";
-  fs::create_directories(open_folder / "cases");
-  fs::create_directories(open_folder / "tmp");
-  if (!reachable_by_others(open_folder)) GTEST_SKIP() << open_folder << " is closed to others";
-  const fs::path program = open_folder / "golden_zib";
-  fs::copy_file(GOLDEN_ZIB_SCRATCH, program);
-  const fs::path tool = open_folder / "zib";
-  selftest::write_bytes(tool, "#!/bin/sh\nexit 0\n");
+  const OpenSuite open(scratch() / "open");
+  if (!reachable_by_others(scratch() / "open")) {
+    GTEST_SKIP() << scratch() / "open"
+                 << " is closed to others";
+  }
   for (int i = 0; i < 2000; ++i) {
     // Named piece by piece: GCC 12's optimised build takes `"c" + number` for an overlapping copy.
     std::string name = std::to_string(i);
     name.insert(0, 1, 'c');
     name += ".case";
-    selftest::write_bytes(open_folder / "cases" / name,
-                          "A case.\n\n  $ zib stop --all\n  exit 17\n");
+    selftest::write_bytes(open.cases() / name, "A case.\n\n  $ zib stop --all\n  exit 17\n");
   }
-  for (const auto& entry : fs::recursive_directory_iterator(open_folder)) {
-    fs::permissions(entry.path(), fs::perms::all);
-  }
-  fs::permissions(open_folder, fs::perms::all);
-  const fs::path out = open_folder / "out";
-  const fs::path err = open_folder / "err";
-  const std::string environment[] = {
-      "PATH=/usr/bin:/bin", "TMPDIR=" + (open_folder / "tmp").string(),
-      "GOLDEN_CASES=" + (open_folder / "cases").string(), "GOLDEN_ZIB=" + tool.string()};
-  const char* const env[] = {environment[0].c_str(), environment[1].c_str(), environment[2].c_str(),
-                             environment[3].c_str(), nullptr};
-  constexpr uid_t kNobody = 65534;
-  const pid_t suite = ::fork();
+  open.complete();
+  const pid_t suite = open.start(1, {});
   ASSERT_GE(suite, 0);
-  if (suite == 0) {
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    // The limit comes after the change of user: one the user is over at that change would make
-    // the exec fail.
-    const rlimit one{1, 1};
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
-        ::setrlimit(RLIMIT_NPROC, &one) != 0) {
-      ::_exit(125);
-    }
-    ::execle(program.c_str(), program.c_str(), nullptr, env);
-    ::_exit(127);
-  }
   // The signal comes once tests are being reported, long before the last.
   const auto given_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;
   pid_t ended = 0;
-  while (selftest::read_bytes(out).find("test golden_c") == std::string::npos &&
+  while (selftest::read_bytes(open.out()).find("test golden_c") == std::string::npos &&
          std::chrono::steady_clock::now() < given_up &&
          (ended = ::waitpid(suite, &status, WNOHANG)) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -329,18 +373,14 @@ TEST_F(LimitsTest, AnInterruptUnderAProcessLimitEndsTheRunAsAnyOther) {
     ::kill(suite, SIGTERM);
     ASSERT_EQ(::waitpid(suite, &status, 0), suite);
   }
-  const std::string report = selftest::read_bytes(out);
-  const std::string errors = selftest::read_bytes(err);
+  const std::string report = selftest::read_bytes(open.out());
+  const std::string errors = selftest::read_bytes(open.err());
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << errors;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(report.find("test result:"), std::string::npos) << "the run ended before the signal";
   // Between tests, none is under way: every test that ran was reported.
   EXPECT_EQ(errors, "interrupted by SIGTERM\n");
-  int homes = 0;
-  for (const auto& entry : fs::directory_iterator(open_folder / "tmp")) {
-    if (entry.path().filename().string().starts_with(".tmp")) ++homes;
-  }
-  EXPECT_EQ(homes, 0);
+  EXPECT_EQ(open.homes_left(), 0);
 }
 
 // A long case under a limit on processes: each step's tool, once it has ended and left nothing
@@ -350,61 +390,29 @@ TEST_F(LimitsTest, ALongCaseRunsUnderAProcessLimit) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime needs threads of its own";
   if (::geteuid() != 0) GTEST_SKIP() << "a limit on processes binds only a user of its own here";
   constexpr int kSteps = 300;
-  const fs::path open_folder = scratch() / "open";
-  fs::create_directories(open_folder / "cases");
-  fs::create_directories(open_folder / "tmp");
-  if (!reachable_by_others(open_folder)) GTEST_SKIP() << open_folder << " is closed to others";
-  const fs::path program = open_folder / "golden_zib";
-  fs::copy_file(GOLDEN_ZIB_SCRATCH, program);
-  const fs::path tool = open_folder / "zib";
-  selftest::write_bytes(tool, "#!/bin/sh\nexit 0\n");
+  const OpenSuite open(scratch() / "open");
+  if (!reachable_by_others(scratch() / "open")) {
+    GTEST_SKIP() << scratch() / "open"
+                 << " is closed to others";
+  }
   std::string steps = "Many steps.\n";
   for (int step = 0; step < kSteps; ++step) steps += "\n  $ zib list\n  exit 0\n";
-  selftest::write_bytes(open_folder / "cases" / "many.case", steps);
-  for (const auto& entry : fs::recursive_directory_iterator(open_folder)) {
-    fs::permissions(entry.path(), fs::perms::all);
-  }
-  fs::permissions(open_folder, fs::perms::all);
-  const fs::path out = open_folder / "out";
-  const fs::path err = open_folder / "err";
-  const std::string environment[] = {
-      "PATH=/usr/bin:/bin", "TMPDIR=" + (open_folder / "tmp").string(),
-      "GOLDEN_CASES=" + (open_folder / "cases").string(), "GOLDEN_ZIB=" + tool.string()};
-  const char* const env[] = {environment[0].c_str(), environment[1].c_str(), environment[2].c_str(),
-                             environment[3].c_str(), nullptr};
-  constexpr uid_t kNobody = 65534;
-  constexpr rlim_t kProcesses = 200;
-  const pid_t suite = ::fork();
+  selftest::write_bytes(open.cases() / "many.case", steps);
+  open.complete();
+  const pid_t suite = open.start(200, {"--exact", "golden_many"});
   ASSERT_GE(suite, 0);
-  if (suite == 0) {
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    const rlimit limit{kProcesses, kProcesses};
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
-        ::setrlimit(RLIMIT_NPROC, &limit) != 0) {
-      ::_exit(125);
-    }
-    ::execle(program.c_str(), program.c_str(), "--exact", "golden_many", nullptr, env);
-    ::_exit(127);
-  }
   int status = 0;
   ASSERT_EQ(::waitpid(suite, &status, 0), suite);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 125) {
     GTEST_SKIP() << "this system does not let a process become the user without privileges";
   }
-  const std::string report = selftest::read_bytes(out);
-  const std::string errors = selftest::read_bytes(err);
+  const std::string report = selftest::read_bytes(open.out());
+  const std::string errors = selftest::read_bytes(open.err());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
                                                              << report.substr(0, 4000) << errors;
   EXPECT_NE(report.find("test golden_many ... ok\n"), std::string::npos) << report.substr(0, 4000);
   EXPECT_EQ(errors, "");
-  int homes = 0;
-  for (const auto& entry : fs::directory_iterator(open_folder / "tmp")) {
-    if (entry.path().filename().string().starts_with(".tmp")) ++homes;
-  }
-  EXPECT_EQ(homes, 0);
+  EXPECT_EQ(open.homes_left(), 0);
 }
 
 // A temporary folder whose name is not text: the home and the variables that name it to the tool
