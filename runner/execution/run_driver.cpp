@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,20 @@ namespace gz {
 namespace {
 
 // The `count` slowest of `times`, slowest first; of equal times the earlier result first.
-std::vector<SlowTest> slowest_tests(std::vector<SlowTest> times, std::size_t count) {
-  std::stable_sort(times.begin(), times.end(),
-                   [](const SlowTest& a, const SlowTest& b) { return a.duration > b.duration; });
-  if (times.size() > count)
-    times.erase(times.begin() + static_cast<std::ptrdiff_t>(count), times.end());
-  return times;
+std::vector<SlowTest> slowest_tests(const std::vector<SlowTest>& times, std::size_t count) {
+  // Positions sorted, not the tests stably: clang's view of the standard library's stable sort
+  // warns of a deprecated buffer.
+  std::vector<std::size_t> order(times.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (times[a].duration != times[b].duration) return times[a].duration > times[b].duration;
+    return a < b;
+  });
+  if (order.size() > count) order.resize(count);
+  std::vector<SlowTest> slowest;
+  slowest.reserve(order.size());
+  for (const std::size_t at : order) slowest.push_back(times[at]);
+  return slowest;
 }
 
 }  // namespace
