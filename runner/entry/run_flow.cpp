@@ -37,23 +37,23 @@ int io_error(const Error& error) {
 
 int run_with_options(const RunOptions& options, std::span<const TestEntry> table) {
   if (options.list) {
-    const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+    const std::unique_ptr<ConsoleSink> sink = open_console_sink(options.terminal);
     if (auto listed = list_tests(options, table, *sink); !listed) return io_error(listed.error());
     return kSuccessStatus;
   }
   // Asked before anything is written, so that a bad value stops the run before it begins.
-  const NoTestsAction no_tests = no_tests_action();
+  const NoTestsAction no_tests = no_tests_action(options);
   // An outside runner's protocol: the marker stays if the program ends before this function
   // returns, and the status file says that the suite ran only its shard.
-  auto premature_exit = PrematureExitMarker::make();
+  auto premature_exit = PrematureExitMarker::make(options);
   if (!premature_exit) return io_error(premature_exit.error());
-  if (auto touched = touch_shard_status_file(); !touched) return io_error(touched.error());
+  if (auto touched = touch_shard_status_file(options); !touched) return io_error(touched.error());
   if (!options.no_capture) install_capture_guard();
 
   const std::size_t thread_count = run_thread_count(options);
   // No message of another thread lands inside a report line.
   const platform::KeptLines kept_lines;
-  const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+  const std::unique_ptr<ConsoleSink> sink = open_console_sink(options.terminal);
   // An ending signal cuts the run short: the tests under way are named, every report hears of
   // it (the JUnit file is written with them as errors), and the program ends by the signal.
   RunInterruption interruption;
