@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/visible_text.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/standard_stream.hpp"
 #include "runner/console/open_console_sink.hpp"
@@ -18,18 +17,13 @@
 #include "runner/execution/run_driver.hpp"
 #include "runner/execution/run_interruption.hpp"
 #include "runner/execution/thread_count.hpp"
+#include "runner/execution/user_lines.hpp"
 
 namespace gz {
 namespace {
 
-void write_error_line(std::string_view message) {
-  // Nothing more can be done when standard error itself fails.
-  (void)platform::write_standard(platform::StandardStream::Error,
-                                 "error: " + message_line_shown(message) + "\n");
-}
-
 int io_error(const Error& error) {
-  write_error_line("io error when listing tests: " + detailed(error));
+  write_output_error(error);
   return kFailureStatus;
 }
 
@@ -69,9 +63,12 @@ int run_with_options(const RunOptions& options, std::span<const TestEntry> table
   const auto verdict = run_tests(options, table, **reports, settings);
   if (!verdict) return io_error(verdict.error());
   if (no_tests != NoTestsAction::Pass && verdict->selected == 0) {
-    const std::string line = empty_selection_line(options, no_tests);
-    (void)platform::write_standard(platform::StandardStream::Error, line);
-    if (no_tests == NoTestsAction::Fail) return kFailureStatus;
+    const std::string message = empty_selection_message(options, no_tests);
+    if (no_tests == NoTestsAction::Warn) write_warning_line(message);
+    if (no_tests == NoTestsAction::Fail) {
+      write_error_line(message);
+      return kFailureStatus;
+    }
   }
   return verdict->passed ? kSuccessStatus : kFailureStatus;
 }

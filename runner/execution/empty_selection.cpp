@@ -14,13 +14,11 @@ NoTestsAction no_tests_action(const RunOptions& options) {
   return *options.no_tests;
 }
 
-std::string empty_selection_line(const RunOptions& options, NoTestsAction action) {
-  std::string line = action == NoTestsAction::Fail ? "error: " : "warning: ";
-  line += "no test was selected (" + std::string(kNoTestsVariable) + "=";
+std::string empty_selection_message(const RunOptions& options, NoTestsAction action) {
+  std::string line = "no test was selected (" + std::string(kNoTestsVariable) + "=";
   line += action == NoTestsAction::Fail ? "fail" : "warn";
   line += "): filters " + quoted_list(options.filters) + "; skips " + quoted_list(options.skip);
   if (options.exact) line += "; exact names";
-  line += "\n";
   return line;
 }
 

@@ -13,8 +13,8 @@ namespace gz {
 /// variables do.
 NoTestsAction no_tests_action(const RunOptions& options);
 
-/// The line (ending with a line feed) that names the filters and skips of a run that selected no
-/// test, "error: " or "warning: " first as `action` says.
-std::string empty_selection_line(const RunOptions& options, NoTestsAction action);
+/// The message that names the filters and skips of a run that selected no test, for an error line
+/// (`Fail`) or a warning line (`Warn`).
+std::string empty_selection_message(const RunOptions& options, NoTestsAction action);
 
 }  // namespace gz
