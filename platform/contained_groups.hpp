@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ending_signals.hpp"
+#include "platform/ending_signal.hpp"
 
 namespace gz::platform {
 

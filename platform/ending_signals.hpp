@@ -7,12 +7,9 @@
 #include <functional>
 #include <string>
 
-namespace gz::platform {
+#include "platform/ending_signal.hpp"
 
-/// One ending signal: a POSIX signal number, or a Windows console control event.
-struct EndingSignal {
-  int number = 0;
-};
+namespace gz::platform {
 
 /// The signal's name as the program writes it: "SIGINT", "SIGQUIT", "SIGHUP", "SIGTERM";
 /// "Ctrl-C", "Ctrl-Break", "console close".

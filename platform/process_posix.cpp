@@ -25,6 +25,7 @@
 #include "platform/living_groups.hpp"
 #include "platform/process.hpp"
 #include "platform/standard_stream.hpp"
+#include "platform/string_pointers.hpp"
 #include "platform/system_error.hpp"
 
 extern char** environ;
@@ -73,13 +74,6 @@ std::vector<std::string> child_environment(const ChildSpec& spec) {
     overrides.erase(last);
   }
   return entries;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (auto& s : strings) result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
 }
 
 // The spawn's file actions and attributes; `error` is the system's code of the first call that
@@ -164,9 +158,9 @@ Result<Started, Error> start(const ChildSpec& spec) {
   std::vector<std::string> argv_strings;
   argv_strings.push_back(spec.program);
   argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
-  auto argv = pointers(argv_strings);
+  auto argv = string_pointers(argv_strings);
   auto env_strings = child_environment(spec);
-  auto envp = pointers(env_strings);
+  auto envp = string_pointers(env_strings);
 
   const bool bare_name = spec.program.find('/') == std::string::npos;
   // The stop of an ending signal finds the new group remembered, or waits for it to be.

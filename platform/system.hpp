@@ -45,9 +45,6 @@ unsigned logical_processor_count();
 /// The full path of the running executable; empty when the system does not tell.
 std::filesystem::path current_executable_path();
 
-/// Whether this Windows program runs under wine rather than on Windows (always false on POSIX).
-bool running_under_wine();
-
 /// A path as UTF-8 text; whatever is not valid text in it becomes U+FFFD. For showing a path.
 std::string path_text(const std::filesystem::path& path);
 

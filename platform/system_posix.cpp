@@ -48,10 +48,6 @@ unsigned logical_processor_count() {
   return n > 0 ? static_cast<unsigned>(n) : 0U;
 }
 
-bool running_under_wine() {
-  return false;
-}
-
 std::string path_text(const std::filesystem::path& path) {
   return decode_lossy(path.native());
 }

@@ -74,11 +74,6 @@ std::filesystem::path current_executable_path() {
   }
 }
 
-bool running_under_wine() {
-  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::string path_text(const std::filesystem::path& path) {
   return narrow_text_lossy(path.native());
 }

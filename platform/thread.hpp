@@ -51,7 +51,4 @@ Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size
 /// The operating system's number of the calling thread (gettid, GetCurrentThreadId).
 std::uint64_t current_thread_id();
 
-/// The operating system's name of the calling thread; none when the system does not tell.
-std::optional<std::string> current_thread_name();
-
 }  // namespace gz::platform

@@ -56,10 +56,4 @@ std::uint64_t current_thread_id() {
   return static_cast<std::uint64_t>(::syscall(SYS_gettid));
 }
 
-std::optional<std::string> current_thread_name() {
-  char name[64] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return std::nullopt;
-  return std::string(name);
-}
-
 }  // namespace gz::platform

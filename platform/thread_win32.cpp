@@ -17,7 +17,6 @@ namespace {
 // Windows 10 1607 and later; older systems and the mingw-w64 headers lack the declarations, so
 // the functions are looked up at run time.
 using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PWSTR*);
 
 template <class Function>
 Function kernel32_function(const char* name) {
@@ -73,17 +72,6 @@ Result<Thread, ThreadStartError> start_thread(const std::string& name, std::size
 
 std::uint64_t current_thread_id() {
   return ::GetCurrentThreadId();
-}
-
-std::optional<std::string> current_thread_name() {
-  static const auto get_description =
-      kernel32_function<GetThreadDescriptionFunction>("GetThreadDescription");
-  if (get_description == nullptr) return std::nullopt;
-  PWSTR description = nullptr;
-  if (!SUCCEEDED(get_description(::GetCurrentThread(), &description))) return std::nullopt;
-  std::string name = narrow_text_lossy(description);
-  ::LocalFree(description);
-  return name;
 }
 
 }  // namespace gz::platform

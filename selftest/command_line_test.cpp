@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "runner/execution/thread_count.hpp"
 #include "runner/options/option_table.hpp"
 #include "selftest/support/approved_text.hpp"
+#include "selftest/support/process_settings.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/stream_capture.hpp"
 
@@ -53,11 +56,29 @@ using test::StreamCapture;
 class CommandLineTest : public ::testing::Test {
  protected:
   CommandLineTest() {
-    for (const char* name :
-         {kCaptureVariable, kThreadsVariable, kShuffleVariable, kShuffleSeedVariable,
-          kTimeUnitVariable, kTimeIntegrationVariable, kTimeDocExampleVariable, kUnstableVariable,
-          "GOLDEN_TEST_BACKTRACE", kRetriesVariable, kFlakyVariable, kSlowestVariable,
-          kPartitionVariable, kTotalShardsVariable, kShardIndexVariable, kTestOnlyVariable}) {
+    for (const char* name : {kCaptureVariable,
+                             kThreadsVariable,
+                             kShuffleVariable,
+                             kShuffleSeedVariable,
+                             kTimeUnitVariable,
+                             kTimeIntegrationVariable,
+                             kTimeDocExampleVariable,
+                             kUnstableVariable,
+                             "GOLDEN_TEST_BACKTRACE",
+                             kRetriesVariable,
+                             kFlakyVariable,
+                             kSlowestVariable,
+                             kPartitionVariable,
+                             kTotalShardsVariable,
+                             kShardIndexVariable,
+                             kTestOnlyVariable,
+                             kNoTestsVariable,
+                             kJunitPathVariable,
+                             kXmlOutputFileVariable,
+                             kShardStatusFileVariable,
+                             kPrematureExitFileVariable,
+                             "NO_COLOR",
+                             "TERM"}) {
       cleared_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
   }
@@ -416,9 +437,13 @@ TEST_F(CommandLineTest, ThreadsFromEnvironment) {
   EXPECT_EQ(threads_from_environment(process_variable), Threads(4U));
   set_env(kThreadsVariable, "+1");
   EXPECT_EQ(threads_from_environment(process_variable), Threads(1U));
-  // The command line never reads it: that waits until a run needs a thread count.
+  // The command line does not fail on a bad value: it keeps the message, which ends the program
+  // only when a run needs a thread count (a listing never does).
   set_env(kThreadsVariable, "bad");
-  EXPECT_EQ(parse({}), CommandLineResult(RunOptions{}));
+  EXPECT_EQ(parse({}), CommandLineResult(options([](RunOptions& o) {
+              o.threads_variable =
+                  Err{std::string("GOLDEN_TEST_THREADS is `bad`, should be a positive integer.")};
+            })));
 }
 
 // A regular expression matching `text` literally, in the syntax that every GoogleTest build
@@ -562,8 +587,8 @@ TEST_F(CommandLineDeathTest, BadThreadCountVariableEndsTheProgram) {
         "GOLDEN_TEST_THREADS is `" + value + "`, should be a positive integer.";
     EXPECT_EQ(threads_from_environment(process_variable).error(), ConfigurationError{message});
     // The run ends the program with it when it asks for its thread count.
-    EXPECT_EXIT((void)run_thread_count(RunOptions{}), ::testing::ExitedWithCode(101),
-                runner_failure("thread_count\\.cpp", message));
+    EXPECT_EXIT((void)run_thread_count(selftest::with_process_settings(RunOptions{})),
+                ::testing::ExitedWithCode(101), runner_failure("thread_count\\.cpp", message));
   }
 }
 
@@ -654,6 +679,81 @@ TEST_F(CommandLineDeathTest, MalformedPartitionAndShardVariablesEndTheProgram) {
     EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
                 runner_failure("command_line_end\\.cpp", c.message));
   }
+}
+
+}  // namespace
+}  // namespace gz
+
+namespace gz {
+namespace {
+
+// The settings only a run uses are read with the command line, each bad value kept as the message
+// the run ends with, so that a listing or a bad option never meets it.
+TEST(RunSettings, AreReadWithTheCommandLineAndKeepTheirFaults) {
+  std::map<std::string, std::string> text = {
+      {"GOLDEN_TEST_THREADS", "0"},   {"GOLDEN_TEST_NO_TESTS", "warn"},
+      {"XML_OUTPUT_FILE", "out.xml"}, {"NO_COLOR", "1"},
+      {"TEST_SHARD_STATUS_FILE", ""}, {"TEST_PREMATURE_EXIT_FILE", "gone"},
+      {"GOLDEN_TEST_BACKTRACE", "0"}};
+  std::map<std::string, std::string> not_text;
+  const EnvironmentLookup environment(
+      [&](const std::string& name) -> std::optional<std::string> {
+        const auto found = text.find(name);
+        if (found == text.end()) return std::nullopt;
+        return found->second;
+      },
+      [&](const std::string& name) -> std::optional<std::string> {
+        const auto found = not_text.find(name);
+        if (found == not_text.end()) return std::nullopt;
+        return found->second;
+      },
+      [&](const std::string& name) -> Result<std::optional<std::filesystem::path>, std::string> {
+        if (not_text.contains(name)) return Err{not_text.at(name)};
+        if (!text.contains(name)) return std::optional<std::filesystem::path>();
+        return std::optional<std::filesystem::path>(text.at(name));
+      });
+  const std::vector<std::string> arguments = {"golden_zib", "--list"};
+  auto parsed = parse_command_line(arguments, environment);
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed));
+  const RunOptions& options = std::get<RunOptions>(parsed);
+  EXPECT_EQ(options.threads_variable.error(),
+            "GOLDEN_TEST_THREADS is `0`, should be a positive integer.");
+  EXPECT_EQ(options.no_tests, RunSetting<NoTestsAction>(NoTestsAction::Warn));
+  EXPECT_EQ(*options.junit_path, std::optional<std::filesystem::path>("out.xml"));
+  EXPECT_TRUE(options.no_color);
+  EXPECT_EQ(options.shard_status_file, std::nullopt);
+  EXPECT_EQ(options.premature_exit_file, std::optional<std::filesystem::path>("gone"));
+  EXPECT_FALSE(backtraces_requested(environment));
+  text["GOLDEN_TEST_BACKTRACE"] = "full";
+  EXPECT_TRUE(backtraces_requested(environment));
+
+  // The JUnit variable comes first; one that names no file is refused, not taken for unset.
+  text["GOLDEN_TEST_JUNIT_PATH"] = "first.xml";
+  parsed = parse_command_line(arguments, environment);
+  EXPECT_EQ(*std::get<RunOptions>(parsed).junit_path,
+            std::optional<std::filesystem::path>("first.xml"));
+  text.erase("GOLDEN_TEST_JUNIT_PATH");
+  not_text["GOLDEN_TEST_JUNIT_PATH"] = "\\xff";
+  parsed = parse_command_line(arguments, environment);
+  EXPECT_EQ(std::get<RunOptions>(parsed).junit_path.error(),
+            "GOLDEN_TEST_JUNIT_PATH is `\\xff`, which names no file; it should be the path of the "
+            "JUnit file to write.");
+  // A no-tests value that is not text, and NO_COLOR set to bytes that are not text.
+  not_text.clear();
+  text.erase("GOLDEN_TEST_NO_TESTS");
+  text.erase("NO_COLOR");
+  not_text["GOLDEN_TEST_NO_TESTS"] = "\\xff";
+  not_text["NO_COLOR"] = "\\xff";
+  parsed = parse_command_line(arguments, environment);
+  EXPECT_EQ(std::get<RunOptions>(parsed).no_tests.error(),
+            "GOLDEN_TEST_NO_TESTS is not valid text, should be `fail`, `warn` or `pass`.");
+  EXPECT_TRUE(std::get<RunOptions>(parsed).no_color);
+  // A protocol variable that is not text stops the program before anything else, help included.
+  not_text["TEST_SHARD_INDEX"] = "\\x80";
+  EXPECT_EQ(parse_command_line(std::vector<std::string>{"golden_zib", "--help"}, environment),
+            CommandLineResult(ConfigurationError{
+                "TEST_SHARD_INDEX is not valid text (`\\x80`), should be a number below "
+                "TEST_TOTAL_SHARDS."}));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class RecordingConsole final : public ByteOutput, public ConsoleAttributes {
 };
 
 TEST(OpenConsoleSink, TheRunsSinkWritesToStandardOutputAtOnce) {
-  const std::unique_ptr<ConsoleSink> sink = open_console_sink();
+  const std::unique_ptr<ConsoleSink> sink = open_console_sink(TermSearch{});
   ASSERT_NE(sink, nullptr);
   ::testing::internal::CaptureStdout();
   const bool written = sink->write_all("report text\n").has_value();
@@ -294,7 +294,7 @@ TEST_F(SinkChoiceTest, WithoutTermTheConsoleIsUsedEvenUnderMintty) {
   environment_["MSYSCON"] = "mintty.exe";
   EXPECT_EQ(chosen(), "console");
   RecordingConsole console(std::nullopt);
-  auto sink = open_console_sink(environment(), console, console);
+  auto sink = open_console_sink(term_search(environment()), console, console);
   EXPECT_NE(dynamic_cast<ConsoleAttributeSink*>(&sink->chosen()), nullptr);
   ConsoleWriter writer(*sink, true);
   ASSERT_TRUE(writer.colored("ok", kGreen));
@@ -311,7 +311,7 @@ TEST_F(SinkChoiceTest, MinttyGetsTheBuiltInDescription) {
   environment_["MSYSCON"] = "mintty.exe";
   EXPECT_EQ(chosen(), "cygwin");
   RecordingConsole console(std::nullopt);
-  auto sink = open_console_sink(environment(), console, console);
+  auto sink = open_console_sink(term_search(environment()), console, console);
   ASSERT_NE(dynamic_cast<TerminfoSink*>(&sink->chosen()), nullptr);
   ConsoleWriter writer(*sink, true);
   ASSERT_TRUE(writer.colored("ok", kGreen));
@@ -335,7 +335,7 @@ TEST_F(SinkChoiceTest, FindsTheDescriptionByLetterAndByHexadecimalCode) {
   put("db/t/test-term", description_named("by-letter"));
   EXPECT_EQ(chosen(), "by-letter");
   RecordingConsole console(std::nullopt);
-  auto sink = open_console_sink(environment(), console, console);
+  auto sink = open_console_sink(term_search(environment()), console, console);
   const auto* terminfo = dynamic_cast<TerminfoSink*>(&sink->chosen());
   ASSERT_NE(terminfo, nullptr);
   EXPECT_EQ(terminfo->color_count(), 8U);
@@ -345,7 +345,7 @@ TEST_F(SinkChoiceTest, TheDescriptionIsLookedForAtTheFirstColourAndTheConsoleRea
   environment_["TERM"] = "test-term";
   environment_["TERMINFO"] = folder_text("db");
   RecordingConsole console(0x17);
-  auto sink = open_console_sink(environment(), console, console);
+  auto sink = open_console_sink(term_search(environment()), console, console);
   ASSERT_TRUE(sink->write_all("plain "));
   // Neither the description nor the console's colours as they are later count: the first only
   // once a colour is asked for, the second as they were when the sink was made.
@@ -359,7 +359,7 @@ TEST_F(SinkChoiceTest, TheDescriptionIsLookedForAtTheFirstColourAndTheConsoleRea
   // Without a description the colours fall back on the console's of the sink's making.
   environment_["TERM"] = "no-such-terminal";
   RecordingConsole other(0x17);
-  auto fallback = open_console_sink(environment(), other, other);
+  auto fallback = open_console_sink(term_search(environment()), other, other);
   other.set_current(0x20);
   ConsoleWriter other_writer(*fallback, true);
   ASSERT_TRUE(other_writer.colored("ok", kGreen));

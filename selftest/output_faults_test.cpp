@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/string_pointers.hpp"
 #include "selftest/fault_programs.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/suite_variables.hpp"
@@ -103,13 +104,6 @@ std::vector<std::string> environment_with(const Environment& overrides) {
   return entries;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (auto& s : strings) result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
-}
-
 // Runs `program` to its end (killing it after kNoHangLimit) with standard input from /dev/null.
 Ending run_program(const std::string& program, const std::vector<std::string>& args,
                    const Environment& env, Output output, std::string_view leave_after = {}) {
@@ -140,9 +134,9 @@ Ending run_program(const std::string& program, const std::vector<std::string>& a
 
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  auto argv = pointers(argv_strings);
+  auto argv = platform::string_pointers(argv_strings);
   auto env_strings = environment_with(env);
-  auto envp = pointers(env_strings);
+  auto envp = platform::string_pointers(env_strings);
   pid_t pid = 0;
   const int rc =
       ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/thread.hpp"
+#include "selftest/support/test_system.hpp"
 
 namespace gz::platform {
 namespace {
@@ -22,7 +23,7 @@ struct Seen {
 Seen run_named(const std::string& name) {
   Seen seen;
   auto thread = start_thread(name, kStack, [&] {
-    seen.name = current_thread_name();
+    seen.name = selftest::current_thread_name();
     seen.id = current_thread_id();
   });
   if (!thread) {

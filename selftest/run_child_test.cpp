@@ -14,6 +14,7 @@
 #include "platform/system.hpp"
 #include "selftest/support/child_probe_path.hpp"
 #include "selftest/support/scoped_env.hpp"
+#include "selftest/support/test_system.hpp"
 
 namespace gz::platform {
 namespace {
@@ -233,7 +234,7 @@ TEST(RunChildTest, BareNameIsFoundInTheExecutablesOwnFolder) {
 
 // Needs a real bash found by the program search: Git Bash, MSYS2 or WSL on Windows. Wine has none.
 TEST(RealShellTest, BashFromTheSearchRunsAPipeline) {
-  if (running_under_wine()) GTEST_SKIP() << "needs a real bash; wine has none";
+  if (selftest::running_under_wine()) GTEST_SKIP() << "needs a real bash; wine has none";
   std::string probe = child_probe_path();
   std::replace(probe.begin(), probe.end(), '\\', '/');
   const auto run = run_to_end({"bash", {"-c", "echo 'it'\\''s here' | '" + probe + "' stdin"}, {}});

@@ -18,6 +18,7 @@
 #include "runner/vocabulary/failure.hpp"
 #include "runner/vocabulary/failure_report.hpp"
 #include "selftest/support/gate.hpp"
+#include "selftest/support/process_settings.hpp"
 #include "selftest/support/recording_formatter.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/test_entries.hpp"
@@ -386,9 +387,11 @@ TEST(RunDriver, OutputErrorEndsTheRunAtOnce) {
 TEST(RunDriver, ThreadCountFromTheOptionsFirst) {
   const selftest::ScopedEnv competing(kThreadsVariable, "5");
   RunOptions options;
-  EXPECT_EQ(run_thread_count(options), 5U);  // the variable is read...
+  EXPECT_EQ(run_thread_count(selftest::with_process_settings(options)),
+            5U);  // the variable is read...
   options.test_threads = 3;
-  EXPECT_EQ(run_thread_count(options), 3U);  // ...and the option wins over it
+  EXPECT_EQ(run_thread_count(selftest::with_process_settings(options)),
+            3U);  // ...and the option wins over it
 }
 
 TEST(RunDriver, SeedOnlyWhenGivenOrShuffling) {

@@ -16,6 +16,7 @@
 #include "runner/report/junit_file.hpp"
 #include "runner/vocabulary/failure.hpp"
 #include "selftest/support/ordinary_user.hpp"
+#include "selftest/support/process_settings.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/target_system.hpp"
 #include "selftest/support/test_entries.hpp"
@@ -51,7 +52,7 @@ Ran run_capturing(const RunOptions& options) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   Ran ran;
-  ran.status = run_with_options(options, kTable);
+  ran.status = run_with_options(selftest::with_process_settings(options), kTable);
   ran.err = ::testing::internal::GetCapturedStderr();
   ran.out = ::testing::internal::GetCapturedStdout();
   return ran;
@@ -272,11 +273,12 @@ TEST_F(RunEntryTest, AnyOtherNoTestsValueEndsTheProgramBeforeTheRun) {
   for (const std::string value : {"Fail", "error", "", "1"}) {
     SCOPED_TRACE(value);
     const ScopedEnv no_tests("GOLDEN_TEST_NO_TESTS", value);
-    EXPECT_EXIT(run_with_options(one_thread(ReportFormat::Terse), kTable),
-                ::testing::ExitedWithCode(101),
-                "thread 'main' \\(.+\\) panicked at .*empty_selection\\.cpp:.+:.+:\n"
-                "GOLDEN_TEST_NO_TESTS is `" +
-                    value + "`, should be `fail`, `warn` or `pass`.\n");
+    EXPECT_EXIT(
+        run_with_options(selftest::with_process_settings(one_thread(ReportFormat::Terse)), kTable),
+        ::testing::ExitedWithCode(101),
+        "thread 'main' \\(.+\\) panicked at .*empty_selection\\.cpp:.+:.+:\n"
+        "GOLDEN_TEST_NO_TESTS is `" +
+            value + "`, should be `fail`, `warn` or `pass`.\n");
   }
 }
 

@@ -157,7 +157,7 @@ void prints_on_all_three_streams() {
   std::cout << "out" << 2 << std::flush;
 }
 
-TEST(TestWorker, RunsEachTestOnAThreadNamedAfterIt) {
+TEST(WorkerThread, RunsEachTestOnAThreadNamedAfterIt) {
   const CompletedTest result = run_one(make_entry("worker_named", records_its_thread));
   EXPECT_EQ(result.outcome, TestOutcome::passed());
   EXPECT_EQ(g_label, "worker_named");
@@ -184,7 +184,7 @@ TEST(ThreadLabel, ScopeGivesBackThePreviousLabel) {
   EXPECT_EQ(after, "<unnamed>");
 }
 
-TEST(TestWorker, CapturesAllThreeStreamsInOrder) {
+TEST(WorkerThread, CapturesAllThreeStreamsInOrder) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   const CompletedTest result = run_one(make_entry("prints", prints_on_all_three_streams));
@@ -196,7 +196,7 @@ TEST(TestWorker, CapturesAllThreeStreamsInOrder) {
   EXPECT_EQ(err, "");
 }
 
-TEST(TestWorker, WithoutCaptureTextGoesToTheStandardStreams) {
+TEST(WorkerThread, WithoutCaptureTextGoesToTheStandardStreams) {
   RunOptions options;
   options.no_capture = true;
   ::testing::internal::CaptureStdout();
@@ -217,7 +217,7 @@ void prints_then_fails() {
   fail("boom\nsecond line", g_fail_where);
 }
 
-TEST(TestWorker, FailureReportEndsTheCapturedOutput) {
+TEST(WorkerThread, FailureReportEndsTheCapturedOutput) {
   const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   const CompletedTest result = run_one(make_entry("worker_fails", prints_then_fails));
   EXPECT_EQ(result.outcome, TestOutcome::failed());
@@ -225,7 +225,7 @@ TEST(TestWorker, FailureReportEndsTheCapturedOutput) {
                                     "boom\nsecond line"));
 }
 
-TEST(TestWorker, WithoutCaptureTheFailureReportGoesToStandardError) {
+TEST(WorkerThread, WithoutCaptureTheFailureReportGoesToStandardError) {
   const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   RunOptions options;
   options.no_capture = true;
@@ -240,7 +240,7 @@ TEST(TestWorker, WithoutCaptureTheFailureReportGoesToStandardError) {
   EXPECT_TRUE(is_output_with_report(err, "", "worker_fails", g_fail_where, "boom\nsecond line"));
 }
 
-TEST(TestWorker, OnlyTheFirstFailureOfTheProcessCarriesTheNote) {
+TEST(WorkerThread, OnlyTheFirstFailureOfTheProcessCarriesTheNote) {
   const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A fresh process, so that no earlier failure has written the note.
@@ -265,7 +265,7 @@ void starts_a_printing_thread() {
   std::cout << "test again\n";
 }
 
-TEST(TestWorker, ThreadsStartedThroughCapturedThreadWriteIntoTheTestsOutput) {
+TEST(WorkerThread, ThreadsStartedThroughCapturedThreadWriteIntoTheTestsOutput) {
   install_capture_guard();
   ::testing::internal::CaptureStdout();
   const CompletedTest result = run_one(make_entry("starts_thread", starts_a_printing_thread));
@@ -284,7 +284,7 @@ void prints_32_mib() {
   for (std::size_t i = 0; i < kChunks; ++i) std::cout << chunk_text(i);
 }
 
-TEST(TestWorker, KeepsLargeOutputWhole) {
+TEST(WorkerThread, KeepsLargeOutputWhole) {
   const CompletedTest result = run_one(make_entry("large", prints_32_mib));
   ASSERT_EQ(result.output.size(), kChunk * kChunks);
   for (std::size_t i = 0; i < kChunks; ++i) {
@@ -310,7 +310,7 @@ struct ThrowCase {
   const char* message;
 };
 
-TEST(TestWorker, OtherThrownValuesFailWithAReportNamingThem) {
+TEST(WorkerThread, OtherThrownValuesFailWithAReportNamingThem) {
   const selftest::ScopedEnv no_backtrace(std::string(kBacktraceVariable), std::nullopt);
   const ThrowCase cases[] = {
       {"int", throws_an_int, PanicExpectation::not_expected(), TestOutcome::failed(),
@@ -343,7 +343,7 @@ TEST(TestWorker, OtherThrownValuesFailWithAReportNamingThem) {
   }
 }
 
-TEST(TestWorker, ExpectedFailuresThroughRealTests) {
+TEST(WorkerThread, ExpectedFailuresThroughRealTests) {
   TestEntry expected = make_entry("expected", prints_then_fails);
   expected.should_panic = PanicExpectation::expected_with_text("boom");
   EXPECT_EQ(run_one(expected).outcome, TestOutcome::passed());
@@ -363,7 +363,7 @@ void counts_calls() {
   ++g_calls;
 }
 
-TEST(TestWorker, IgnoredTestsAreNotRun) {
+TEST(WorkerThread, IgnoredTestsAreNotRun) {
   g_calls = 0;
   TestEntry entry = make_entry("ignored", counts_calls);
   entry.ignored = true;
@@ -379,7 +379,7 @@ TEST(TestWorker, IgnoredTestsAreNotRun) {
   EXPECT_EQ(g_calls.load(), 0);
 }
 
-TEST(TestWorker, MeasuresEveryTestThatRunsAndJudgesTheTimeOnlyWithTimeOptions) {
+TEST(WorkerThread, MeasuresEveryTestThatRunsAndJudgesTheTimeOnlyWithTimeOptions) {
   TestEntry entry = make_entry("timed", counts_calls);
   EXPECT_TRUE(run_one(entry).duration.has_value());
   RunOptions report_time;
@@ -406,7 +406,7 @@ Result<platform::Thread, platform::ThreadStartError> refuse(const std::string&, 
   return Err{platform::ThreadStartError{false, platform::system_error(1)}};
 }
 
-TEST(TestWorker, ShortOfThreadsRunsTheTestOnTheCallingThread) {
+TEST(WorkerThread, ShortOfThreadsRunsTheTestOnTheCallingThread) {
   ResultQueue queue;
   const auto worker = start_test(0, make_entry("inline", prints_on_all_three_streams), true,
                                  RunOptions{}, queue, refuse_for_now);
@@ -422,7 +422,7 @@ TEST(TestWorker, ShortOfThreadsRunsTheTestOnTheCallingThread) {
   EXPECT_EQ(g_thread, std::this_thread::get_id());
 }
 
-TEST(TestWorker, RefusedThreadEndsTheProgram) {
+TEST(WorkerThread, RefusedThreadEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

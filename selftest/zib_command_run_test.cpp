@@ -14,6 +14,7 @@
 #include "platform/system_error.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
+#include "selftest/support/test_system.hpp"
 #include "tests/golden_fixture.hpp"
 
 namespace gz {
@@ -114,7 +115,7 @@ TEST_F(ZibCommandRunTest, CapturesOfEverySizeKeepEveryByteInOrder) {
 }
 
 TEST_F(ZibCommandRunTest, QuarterGibibyteOnEachStreamIsCapturedWhole) {
-  if (platform::running_under_wine()) GTEST_SKIP() << "512 MiB through wine's pipes takes too long";
+  if (selftest::running_under_wine()) GTEST_SKIP() << "512 MiB through wine's pipes takes too long";
   constexpr std::size_t kBytes = 256U << 20U;
   set("FAKE_ZIB_FLOOD", std::to_string(kBytes));
   const CapturedRun run = run_ok(ZibCommand(fake_zib()));

@@ -1,12 +1,13 @@
 // The suite executable: hands the golden table to the runner.
-#include "common/visible_text.hpp"
 #include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
+#include "runner/entry/exit_status.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/fatal.hpp"
+#include "runner/execution/user_lines.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"
@@ -27,9 +28,8 @@ int main(int argc, char** argv) {
   // anything is listed or run.
   const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
   if (!tests) {
-    (void)gz::platform::write_standard(gz::platform::StandardStream::Error,
-                                       "error: " + gz::message_line_shown(tests.error()) + "\n");
-    return 101;
+    gz::write_error_line(tests.error());
+    return gz::kFailureStatus;
   }
   // What blessing changed is summed up as the program ends, also when a signal ends it.
   if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {

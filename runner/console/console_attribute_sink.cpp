@@ -1,4 +1,5 @@
-// ConsoleAttributeSink.
+// ConsoleAttributeSink: the colour numbers mirrored into the console's attribute bits, set and
+// reset.
 #include "runner/console/console_attribute_sink.hpp"
 
 #include <array>

@@ -7,7 +7,6 @@
 
 #include "common/utf8.hpp"
 #include "platform/console.hpp"
-#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/console/standard_output.hpp"
@@ -61,33 +60,6 @@ std::optional<TermDescription> read_description_file(const std::filesystem::path
 
 }  // namespace
 
-std::vector<std::filesystem::path> terminfo_directories(const EnvironmentLookup& environment) {
-  std::vector<std::filesystem::path> directories;
-  if (const auto terminfo = environment("TERMINFO")) {
-    directories.push_back(platform::path_from_text(*terminfo));
-  }
-  if (const auto dirs = environment("TERMINFO_DIRS")) {
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t colon = dirs->find(':', start);
-      const std::string_view entry = std::string_view(*dirs).substr(start, colon - start);
-      directories.push_back(
-          platform::path_from_text(entry.empty() ? "/usr/share/terminfo" : entry));
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-    return directories;
-  }
-  auto home = environment("HOME");
-  if (!home || home->empty()) home = environment("USERPROFILE");
-  if (home && !home->empty()) directories.push_back(platform::path_from_text(*home) / ".terminfo");
-  for (const char* folder :
-       {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/boot/system/data/terminfo"}) {
-    directories.push_back(platform::path_from_text(folder));
-  }
-  return directories;
-}
-
 std::optional<std::filesystem::path> find_term_description(
     std::string_view term, const std::vector<std::filesystem::path>& directories) {
   if (term.empty() || names_a_path(term)) return std::nullopt;
@@ -103,15 +75,6 @@ std::optional<std::filesystem::path> find_term_description(
     }
   }
   return std::nullopt;
-}
-
-TermSearch term_search(const EnvironmentLookup& environment) {
-  TermSearch search;
-  search.term = environment("TERM");
-  if (!search.term) return search;
-  search.directories = terminfo_directories(environment);
-  search.mintty = environment("MSYSCON") == "mintty.exe";
-  return search;
 }
 
 std::optional<TermDescription> choose_term_description(const TermSearch& search) {
@@ -154,14 +117,14 @@ ConsoleSink& DeferredConsoleSink::chosen() {
   return console_sink_;
 }
 
-std::unique_ptr<DeferredConsoleSink> open_console_sink(const EnvironmentLookup& environment,
+std::unique_ptr<DeferredConsoleSink> open_console_sink(const TermSearch& terminal,
                                                        ByteOutput& output,
                                                        ConsoleAttributes& console) {
-  return std::make_unique<DeferredConsoleSink>(term_search(environment), output, console);
+  return std::make_unique<DeferredConsoleSink>(terminal, output, console);
 }
 
-std::unique_ptr<DeferredConsoleSink> open_console_sink() {
-  return open_console_sink(platform::env_text, standard_output(), system_console_attributes());
+std::unique_ptr<DeferredConsoleSink> open_console_sink(const TermSearch& terminal) {
+  return open_console_sink(terminal, standard_output(), system_console_attributes());
 }
 
 }  // namespace gz

@@ -14,15 +14,9 @@
 #include "runner/console/console_attribute_sink.hpp"
 #include "runner/console/console_sink.hpp"
 #include "runner/console/term_description.hpp"
-#include "runner/vocabulary/environment_lookup.hpp"
+#include "runner/options/term_search.hpp"
 
 namespace gz {
-
-/// Where descriptions are looked for, in order: TERMINFO; then the entries of TERMINFO_DIRS (an
-/// empty entry meaning /usr/share/terminfo), or without it ~/.terminfo (the home folder from HOME,
-/// else USERPROFILE), /etc/terminfo, /lib/terminfo, /usr/share/terminfo and
-/// /boot/system/data/terminfo.
-std::vector<std::filesystem::path> terminfo_directories(const EnvironmentLookup& environment);
 
 /// The description file of `term`: in each directory that exists, the first of
 /// {directory}/{first character}/{term} and {directory}/{its code in hexadecimal}/{term} that
@@ -30,26 +24,15 @@ std::vector<std::filesystem::path> terminfo_directories(const EnvironmentLookup&
 std::optional<std::filesystem::path> find_term_description(
     std::string_view term, const std::vector<std::filesystem::path>& directories);
 
-/// What the environment says about the terminal: its name (TERM), where its description may be,
-/// and whether the console is MSYS's mintty.
-struct TermSearch {
-  std::optional<std::string> term;
-  std::vector<std::filesystem::path> directories;
-  bool mintty = false;
-};
-
-/// The environment's part of the choice; it looks at no file.
-TermSearch term_search(const EnvironmentLookup& environment);
-
 /// The description the sink should use: TERM's description file when it reads well, else the
 /// built-in one when the console is mintty; none without TERM, and none for the console attribute
 /// sink.
 std::optional<TermDescription> choose_term_description(const TermSearch& search);
 
-/// The console sink of a run or listing. It reads the environment and the console's colours when
-/// it is made, but looks for the terminal's description only when a colour is first asked for: a
-/// run that colours nothing (its output is not a terminal) never reads the terminfo database.
-/// Writes and flushes go straight to the output, as they do through either sink it chooses.
+/// The console sink of a run or listing. It reads the console's colours when it is made, but looks
+/// for the terminal's description only when a colour is first asked for: a run that colours nothing
+/// (its output is not a terminal) never reads the terminfo database. Writes and flushes go straight
+/// to the output, as they do through either sink it chooses.
 class DeferredConsoleSink final : public ConsoleSink {
  public:
   /// `output` and `console` must outlive the sink.
@@ -72,11 +55,11 @@ class DeferredConsoleSink final : public ConsoleSink {
   bool chosen_ = false;
 };
 
-std::unique_ptr<DeferredConsoleSink> open_console_sink(const EnvironmentLookup& environment,
+std::unique_ptr<DeferredConsoleSink> open_console_sink(const TermSearch& terminal,
                                                        ByteOutput& output,
                                                        ConsoleAttributes& console);
 
 /// The sink for standard output, made once per run or listing. Never null; it cannot fail.
-std::unique_ptr<DeferredConsoleSink> open_console_sink();
+std::unique_ptr<DeferredConsoleSink> open_console_sink(const TermSearch& terminal);
 
 }  // namespace gz

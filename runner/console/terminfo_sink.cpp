@@ -1,4 +1,4 @@
-// TerminfoSink.
+// TerminfoSink: colours written as the terminal description's parameterised strings ask.
 #include "runner/console/terminfo_sink.hpp"
 
 #include <system_error>

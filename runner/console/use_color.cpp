@@ -1,7 +1,6 @@
 // The colour decision of the console reports.
 #include "runner/console/use_color.hpp"
 
-#include "platform/environment.hpp"
 #include "platform/standard_stream.hpp"
 
 namespace gz {
@@ -23,8 +22,7 @@ bool use_color(const RunOptions& options) {
   // Only Auto needs to ask the system.
   if (options.color != ColorMode::Auto) return use_color(options.color, false, false, false);
   return use_color(options.color, options.no_capture,
-                   platform::is_terminal(platform::StandardStream::Output),
-                   platform::env_set_and_not_empty("NO_COLOR"));
+                   platform::is_terminal(platform::StandardStream::Output), options.no_color);
 }
 
 }  // namespace gz

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <variant>
 
-#include "common/visible_text.hpp"
 #include "runner/entry/exit_status.hpp"
 #include "runner/execution/fatal.hpp"
+#include "runner/execution/user_lines.hpp"
 
 namespace gz {
 
@@ -16,7 +16,7 @@ std::optional<int> finish_command_line(const CommandLineResult& result) {
     return kSuccessStatus;
   }
   if (const auto* error = std::get_if<CommandLineError>(&result)) {
-    std::cerr << "error: " << message_line_shown(error->message) << "\n" << std::flush;
+    write_error_line(error->message);
     return kFailureStatus;
   }
   if (const auto* error = std::get_if<ConfigurationError>(&result)) fatal(error->message);

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/file_removal.hpp"
 #include "platform/standard_stream.hpp"
@@ -14,14 +13,6 @@
 
 namespace gz {
 namespace {
-
-// The path that `variable` names; none when it is unset or empty. Names that are not valid text
-// have stopped the program before the run (run_entry).
-std::optional<std::filesystem::path> named_path(const char* variable) {
-  const auto text = platform::env_text(variable);
-  if (!text || text->empty()) return std::nullopt;
-  return platform::path_from_text(*text);
-}
 
 // An empty regular file at `path`, made anew or emptied.
 Result<Unit, Error> empty_file(const std::filesystem::path& path) {
@@ -32,14 +23,13 @@ Result<Unit, Error> empty_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<Unit, Error> touch_shard_status_file() {
-  const auto path = named_path(kShardStatusFileVariable);
-  if (!path) return Unit{};
-  return empty_file(*path);
+Result<Unit, Error> touch_shard_status_file(const RunOptions& options) {
+  if (!options.shard_status_file) return Unit{};
+  return empty_file(*options.shard_status_file);
 }
 
-Result<PrematureExitMarker, Error> PrematureExitMarker::make() {
-  auto path = named_path(kPrematureExitFileVariable);
+Result<PrematureExitMarker, Error> PrematureExitMarker::make(const RunOptions& options) {
+  auto path = options.premature_exit_file;
   if (path) {
     if (auto made = empty_file(*path); !made) return Err{made.error()};
   }

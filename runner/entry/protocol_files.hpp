@@ -7,22 +7,23 @@
 
 #include "common/error.hpp"
 #include "common/result.hpp"
+#include "runner/options/run_options.hpp"
 
 namespace gz {
 
-/// Makes the file that TEST_SHARD_STATUS_FILE names (empty; an empty regular file there stays
-/// one), when it is set and not empty. Anything but a regular file at that path is refused (see
-/// platform::refuse_all_but_file); errors are the system's, naming the path.
-Result<Unit, Error> touch_shard_status_file();
+/// Makes the shard status file (TEST_SHARD_STATUS_FILE) of `options` (empty; an empty regular file
+/// there stays one), when it is set and not empty. Anything but a regular file at that path is
+/// refused (see platform::refuse_all_but_file); errors are the system's, naming the path.
+Result<Unit, Error> touch_shard_status_file(const RunOptions& options);
 
-/// The file that TEST_PREMATURE_EXIT_FILE names, when it is set and not empty: made when the run
-/// begins, removed when the marker goes at the run's ordinary end (passed or failed), so that it
-/// stays behind only when the program ended before (a kill, a signal, a fatal end of the runner
-/// thread, a crash).
+/// The premature-exit file of the options (TEST_PREMATURE_EXIT_FILE), when it is set and not empty:
+/// made when the run begins, removed when the marker goes at the run's ordinary end (passed or
+/// failed), so that it stays behind only when the program ended before (a kill, a signal, a fatal
+/// end of the runner thread, a crash).
 class PrematureExitMarker {
  public:
   /// Makes the file as touch_shard_status_file does; nothing when the variable is unset or empty.
-  static Result<PrematureExitMarker, Error> make();
+  static Result<PrematureExitMarker, Error> make(const RunOptions& options);
 
   PrematureExitMarker(PrematureExitMarker&& other) noexcept : path_(std::move(other.path_)) {
     other.path_.reset();

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
 #include "runner/execution/fatal.hpp"
@@ -68,20 +67,11 @@ class JunitFileReport final : public RunReport {
   RunInterruption& interruption_;
 };
 
-// The JUnit file's path: the JUnit variable's, else the XML file of an outside runner's protocol;
-// none when neither is set to more than the empty text. Each is taken as the system holds it (on
-// POSIX its bytes, whatever they are); one that names no path is refused, never taken for an
-// unset variable: a CI job that asked for the file would otherwise go on without it.
-std::optional<std::filesystem::path> junit_file_path() {
-  for (const char* variable : {kJunitPathVariable, kXmlOutputFileVariable}) {
-    const auto path = platform::env_path(variable);
-    if (!path) {
-      fatal(std::string(variable) + " is `" + path.error() +
-            "`, which names no file; it should be the path of the JUnit file to write.");
-    }
-    if (*path && !(*path)->empty()) return **path;
-  }
-  return std::nullopt;
+// The JUnit file's path; a variable that names no path ends the program (its message is the
+// options').
+std::optional<std::filesystem::path> junit_file_path(const RunOptions& options) {
+  if (!options.junit_path) fatal(options.junit_path.error());
+  return *options.junit_path;
 }
 
 }  // namespace
@@ -91,7 +81,7 @@ Result<std::unique_ptr<RunReports>, Error> wire_reports(const RunOptions& option
                                                         RunInterruption& interruption) {
   auto reports = std::make_unique<RunReports>(options.time_options.has_value());
   std::unique_ptr<RunReport> format_report = make_report(options, thread_count, sink);
-  const std::optional<std::filesystem::path> junit_path = junit_file_path();
+  const std::optional<std::filesystem::path> junit_path = junit_file_path(options);
   if (options.logfile) {
     auto created = LogFile::create(platform::path_from_text(*options.logfile));
     if (!created) return Err{created.error()};

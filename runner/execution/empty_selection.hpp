@@ -8,18 +8,13 @@
 
 namespace gz {
 
-/// The variable that decides it: `pass` (or unset), `warn` or `fail`.
-inline constexpr const char* kNoTestsVariable = "GOLDEN_TEST_NO_TESTS";
+/// The action the no-tests variable asks for; a value that is not one of the three (or not valid
+/// text) ends the program as a failure of the calling (runner) thread, as the runner's other
+/// variables do.
+NoTestsAction no_tests_action(const RunOptions& options);
 
-enum class NoTestsAction { Pass, Warn, Fail };
-
-/// The action the variable asks for; a value that is not one of the three (or not valid text)
-/// ends the program as a failure of the calling (runner) thread, as the runner's other variables
-/// do.
-NoTestsAction no_tests_action();
-
-/// The line (ending with a line feed) that names the filters and skips of a run that selected no
-/// test, "error: " or "warning: " first as `action` says.
-std::string empty_selection_line(const RunOptions& options, NoTestsAction action);
+/// The message that names the filters and skips of a run that selected no test, for an error line
+/// (`Fail`) or a warning line (`Warn`).
+std::string empty_selection_message(const RunOptions& options, NoTestsAction action);
 
 }  // namespace gz

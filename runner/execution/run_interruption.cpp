@@ -1,11 +1,12 @@
 // The run's side of an ending signal: the queue's interruption, the line, the bounded wait.
 #include "runner/execution/run_interruption.hpp"
-#include "platform/standard_stream.hpp"
 
 #include <algorithm>
 #include <utility>
 
+#include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
+#include "runner/execution/user_lines.hpp"
 
 namespace gz {
 
@@ -92,10 +93,7 @@ void RunInterruption::end_run(const RunTally& tally, const std::vector<CutOffTes
   }
   const std::string message = "interrupted by " + platform::ending_signal_name(signal);
   if (auto written = reports.run_cut_short(tally, cut_off, message); !written) {
-    // Nothing more can be done when standard error itself fails.
-    (void)platform::write_standard(
-        platform::StandardStream::Error,
-        "error: io error when listing tests: " + detailed(written.error()) + "\n");
+    write_output_error(written.error());
   }
   platform::end_by(signal);
 }

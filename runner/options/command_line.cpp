@@ -8,8 +8,11 @@
 
 #include "common/decimal_number.hpp"
 #include "common/utf8.hpp"
+#include "platform/system.hpp"
 #include "runner/options/option_parser.hpp"
 #include "runner/options/option_table.hpp"
+#include "runner/options/term_search.hpp"
+#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 namespace {
@@ -166,6 +169,108 @@ Result<std::vector<Partition>, ConfigurationError> partitions_from_environment(
   return partitions;
 }
 
+// The variables of the split run and of an outside runner's protocol change what runs or where
+// its files go: one that holds no valid text stops the program, never counts as unset.
+std::optional<ConfigurationError> refuse_protocol_values_not_text(
+    const EnvironmentLookup& environment) {
+  struct Wanted {
+    const char* variable;
+    const char* should_be;
+  };
+  for (const Wanted& wanted : {
+           Wanted{kPartitionVariable, "`slice:K/N` or `hash:K/N`"},
+           Wanted{kTotalShardsVariable, "a positive integer"},
+           Wanted{kShardIndexVariable, "a number below TEST_TOTAL_SHARDS"},
+           Wanted{kTestOnlyVariable, "a filter of test names"},
+           Wanted{kShardStatusFileVariable, "the path of the file to make"},
+           Wanted{kPrematureExitFileVariable, "the path of the file to make"},
+       }) {
+    if (const auto shown = environment.not_text(wanted.variable)) {
+      return ConfigurationError{std::string(wanted.variable) + " is not valid text (`" + *shown +
+                                "`), should be " + wanted.should_be + "."};
+    }
+  }
+  return std::nullopt;
+}
+
+// The runner's variables as the checks read them. Most count a value that is not valid text as
+// unset, which at worst changes how a run looks or runs, never its verdict. A time threshold
+// (which --ensure-time enforces), a shuffle seed (which reproduces an order that failed) and the
+// verdict on flaky tests (which fails a run that passed only on a later try) are taken on trust
+// that a dropped value betrays: such a value is given as a message shows it (`\xff`), which their
+// checks refuse, naming the variable, as any bad value.
+EnvironmentLookup refusing_values_not_text(const EnvironmentLookup& environment) {
+  return [&environment](const std::string& name) -> std::optional<std::string> {
+    if (auto text = environment(name)) return text;
+    for (const char* refused : {kTimeUnitVariable, kTimeIntegrationVariable,
+                                kTimeDocExampleVariable, kShuffleSeedVariable, kFlakyVariable}) {
+      if (name == refused) return environment.not_text(name);
+    }
+    return std::nullopt;
+  };
+}
+
+RunSetting<NoTestsAction> no_tests_from_environment(const EnvironmentLookup& environment) {
+  const auto value = environment(kNoTestsVariable);
+  if (!value) {
+    if (environment.set_and_not_empty(kNoTestsVariable)) {
+      return Err{std::string(kNoTestsVariable) +
+                 " is not valid text, should be `fail`, `warn` or `pass`."};
+    }
+    return NoTestsAction::Pass;
+  }
+  if (*value == "pass") return NoTestsAction::Pass;
+  if (*value == "warn") return NoTestsAction::Warn;
+  if (*value == "fail") return NoTestsAction::Fail;
+  return Err{std::string(kNoTestsVariable) + " is `" + *value +
+             "`, should be `fail`, `warn` or `pass`."};
+}
+
+// The JUnit file's path: the JUnit variable's, else the XML file of an outside runner's protocol;
+// none when neither is set to more than the empty text. Each is taken as the system holds it (on
+// POSIX its bytes, whatever they are); one that names no path is refused, never taken for an
+// unset variable: a CI job that asked for the file would otherwise go on without it.
+RunSetting<std::optional<std::filesystem::path>> junit_path_from_environment(
+    const EnvironmentLookup& environment) {
+  for (const char* variable : {kJunitPathVariable, kXmlOutputFileVariable}) {
+    const auto path = environment.path(variable);
+    if (!path) {
+      return Err{std::string(variable) + " is `" + path.error() +
+                 "`, which names no file; it should be the path of the JUnit file to write."};
+    }
+    if (*path && !(*path)->empty()) return *path;
+  }
+  return std::optional<std::filesystem::path>();
+}
+
+// The path that `variable` names; none when it is unset or empty. Names that are not valid text
+// have been refused before (refuse_protocol_values_not_text).
+std::optional<std::filesystem::path> named_path(const EnvironmentLookup& environment,
+                                                const char* variable) {
+  const auto text = environment(variable);
+  if (!text || text->empty()) return std::nullopt;
+  return platform::path_from_text(*text);
+}
+
+}  // namespace
+
+void read_run_settings(const EnvironmentLookup& environment, RunOptions& options) {
+  const auto threads = threads_from_environment(environment);
+  if (threads) {
+    options.threads_variable = *threads;
+  } else {
+    options.threads_variable = Err{threads.error().message};
+  }
+  options.no_tests = no_tests_from_environment(environment);
+  options.junit_path = junit_path_from_environment(environment);
+  options.no_color = environment.set_and_not_empty("NO_COLOR");
+  options.terminal = term_search(environment);
+  options.shard_status_file = named_path(environment, kShardStatusFileVariable);
+  options.premature_exit_file = named_path(environment, kPrematureExitFileVariable);
+}
+
+namespace {
+
 OptionSet command_line_options() {
   OptionSet set = runner_option_table();
   // The older spelling of --no-capture: accepted, counted on its own, never shown in the help.
@@ -175,8 +280,10 @@ OptionSet command_line_options() {
 
 // The checks after help, in the order whose first failure the user sees.
 CommandLineResult check_options(const OptionMatches& matches,
-                                const EnvironmentLookup& environment) {
+                                const EnvironmentLookup& process_environment) {
+  const EnvironmentLookup environment = refusing_values_not_text(process_environment);
   RunOptions options;
+  read_run_settings(process_environment, options);
 
   bool unstable = false;
   if (const auto z = matches.value("Z")) {
@@ -300,6 +407,7 @@ CommandLineResult check_options(const OptionMatches& matches,
 
 CommandLineResult parse_command_line(std::span<const std::string> arguments,
                                      const EnvironmentLookup& environment) {
+  if (auto refused = refuse_protocol_values_not_text(environment)) return std::move(*refused);
   // Everything later treats the arguments as UTF-8 text; the program path is only shown.
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (!is_valid_utf8(arguments[i])) {
@@ -327,6 +435,15 @@ Result<std::optional<std::size_t>, ConfigurationError> threads_from_environment(
                                   "`, should be a positive integer."}};
   }
   return std::optional<std::size_t>(*number);
+}
+
+}  // namespace gz
+
+namespace gz {
+
+bool backtraces_requested(const EnvironmentLookup& environment) {
+  const auto value = environment(std::string(kBacktraceVariable));
+  return value.has_value() && *value != "0";
 }
 
 }  // namespace gz

@@ -46,4 +46,13 @@ CommandLineResult parse_command_line(std::span<const std::string> arguments,
 Result<std::optional<std::size_t>, ConfigurationError> threads_from_environment(
     const EnvironmentLookup& environment);
 
+/// Reads into `options` the settings that the environment alone gives a run and that only the run
+/// uses (parse_command_line reads them too): the thread-count and no-tests variables and the JUnit
+/// path, each with the message a bad value ends the run with; NO_COLOR; the terminal; the files
+/// of an outside runner's protocol.
+void read_run_settings(const EnvironmentLookup& environment, RunOptions& options);
+
+/// Whether the backtrace variable asks for call stacks in failure reports (set, and not "0").
+bool backtraces_requested(const EnvironmentLookup& environment);
+
 }  // namespace gz

@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/result.hpp"
 #include "runner/options/partition.hpp"
+#include "runner/options/term_search.hpp"
 #include "runner/vocabulary/test_entry.hpp"
 
 namespace gz {
@@ -49,6 +52,15 @@ struct TimeOptions {
   friend bool operator==(const TimeOptions&, const TimeOptions&) = default;
 };
 
+/// What a run does when its filters and skips leave no test: `pass` (or unset), `warn` or `fail`.
+enum class NoTestsAction { Pass, Warn, Fail };
+
+/// A setting that a variable gives the run, read with the command line: its value, or the message
+/// that the runner thread ends the program with when the run first needs it (a listing never
+/// does), so that a bad value stops the program at the same step as before it was read.
+template <class T>
+using RunSetting = Result<T, std::string>;
+
 struct RunOptions {
   bool list = false;
   std::vector<std::string> filters;
@@ -78,6 +90,22 @@ struct RunOptions {
   /// Applied after the filters, in this order: each keeps its part of what the one before kept
   /// (the partition variable's, then an outside runner's shard).
   std::vector<Partition> partitions;
+  /// The thread-count variable's count when --test-threads is absent; none when it is unset.
+  RunSetting<std::optional<std::size_t>> threads_variable = std::optional<std::size_t>();
+  /// What a run that selects no test does (GOLDEN_TEST_NO_TESTS).
+  RunSetting<NoTestsAction> no_tests = NoTestsAction::Pass;
+  /// The file that also gets the run's JUnit document: the JUnit variable's path, else the XML
+  /// file of an outside runner's protocol; none when neither is set to more than the empty text.
+  RunSetting<std::optional<std::filesystem::path>> junit_path =
+      std::optional<std::filesystem::path>();
+  /// NO_COLOR is set and not empty: --color auto does not colour.
+  bool no_color = false;
+  /// What the environment says about the terminal the console reports colour.
+  TermSearch terminal;
+  /// The files of an outside runner's protocol: the shard status file, and the marker of an
+  /// early end; none when unset or empty.
+  std::optional<std::filesystem::path> shard_status_file;
+  std::optional<std::filesystem::path> premature_exit_file;
 
   friend bool operator==(const RunOptions&, const RunOptions&) = default;
 };
@@ -96,6 +124,8 @@ inline constexpr const char* kJunitPathVariable = "GOLDEN_TEST_JUNIT_PATH";
 inline constexpr const char* kRetriesVariable = "GOLDEN_TEST_RETRIES";
 inline constexpr const char* kFlakyVariable = "GOLDEN_TEST_FLAKY";
 inline constexpr const char* kSlowestVariable = "GOLDEN_TEST_SLOWEST";
+/// What a run that selects no test does.
+inline constexpr const char* kNoTestsVariable = "GOLDEN_TEST_NO_TESTS";
 /// The part of the selected tests that this run keeps: `slice:K/N` or `hash:K/N`.
 inline constexpr const char* kPartitionVariable = "GOLDEN_TEST_PARTITION";
 

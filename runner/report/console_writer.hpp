@@ -49,8 +49,6 @@ class ConsoleWriter {
   /// Success, or the first error of a write.
   const Written& status() const { return status_; }
 
-  bool use_color() const { return use_color_; }
-
  private:
   ConsoleSink& sink_;
   bool use_color_;

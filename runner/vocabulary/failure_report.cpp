@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/diagnostics.hpp"
-#include "platform/environment.hpp"
 #include "platform/thread.hpp"
 
 namespace gz {
@@ -30,6 +29,7 @@ static_assert(std::is_trivially_destructible_v<decltype(t_test_position)>);
 thread_local FailureReportPreface* t_preface = nullptr;
 static_assert(std::is_trivially_destructible_v<decltype(t_preface)>);
 std::atomic<bool> g_note_written{false};
+std::atomic<bool> g_backtraces_on{false};
 
 // Written in pieces of at most this size, the first piece in one write when it fits, so that
 // output of other threads cannot split a report.
@@ -55,9 +55,11 @@ std::string stack_backtrace_text() {
 
 }  // namespace
 
+void set_backtraces_on(bool on) {
+  g_backtraces_on.store(on);
+}
 bool backtraces_on() {
-  const auto value = platform::env_text(std::string(kBacktraceVariable));
-  return value.has_value() && *value != "0";
+  return g_backtraces_on.load();
 }
 
 void set_current_thread_label(std::string_view name) {

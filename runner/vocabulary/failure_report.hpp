@@ -82,7 +82,9 @@ class FailureReportPreface {
 /// keeps only the pointer: its owner sets the previous one back before the preface goes.
 FailureReportPreface* set_failure_report_preface(FailureReportPreface* preface);
 
-/// Whether the backtrace variable asks for call stacks in failure reports (set, and not "0").
+/// Whether failure reports carry call stacks in place of the one-time note: off until the entry
+/// sets what the backtrace variable asks for.
+void set_backtraces_on(bool on);
 bool backtraces_on();
 
 }  // namespace gz

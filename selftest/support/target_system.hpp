@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/system.hpp"
+#include "selftest/support/test_system.hpp"
 
 namespace gz::selftest {
 
@@ -58,7 +59,7 @@ inline std::string system_words([[maybe_unused]] int code,
                                 [[maybe_unused]] const char* posix_words) {
 #ifdef _WIN32
   for (const WindowsWords& words : kWindowsWords) {
-    if (words.code == code) return platform::running_under_wine() ? words.wine : words.windows;
+    if (words.code == code) return running_under_wine() ? words.wine : words.windows;
   }
   return "(no words for error " + std::to_string(code) + " in target_system.hpp)";
 #else
