@@ -49,6 +49,7 @@
 //                              loses a race the first time)
 //   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
 //                              an access violation's code (0xC0000005) on Windows
+//   FAKE_ZIB_CRASH=segv        the same, by SIGSEGV (without a core file) on POSIX
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,6 +70,7 @@
 #include "platform/windows.hpp"
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,11 +311,18 @@ long long spawn_sleeper(const std::string& kind) {
 #endif
 }
 
-[[noreturn]] void crash() {
+[[noreturn]] void crash(bool segv) {
 #ifdef _WIN32
+  (void)segv;
   constexpr UINT kAccessViolation = 0xC0000005;
   ::ExitProcess(kAccessViolation);
 #else
+  if (segv) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+  }
   std::raise(SIGKILL);
   std::abort();
 #endif
@@ -409,7 +418,7 @@ int main(int argc, char** argv, char** envp) {
   } else if (seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(*seconds)));
   }
-  if (get("CRASH") == "1") crash();
+  if (const auto how = get("CRASH"); how == "1" || how == "segv") crash(how == "segv");
   if (const auto code = get("EXIT")) return std::stoi(*code);
   return 0;
 }
