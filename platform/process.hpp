@@ -115,9 +115,9 @@ struct ChildError {
 /// Whether run_child has started a child in this program.
 bool started_any_child();
 
-/// Starts the child in the spec's working folder, or the current one (only its three standard streams reach it),
-/// gives it its input, reads both of its outputs at once to their end, and waits for it. A
-/// process that the child started and that holds its outputs is waited for too.
+/// Starts the child in the spec's working folder, or the current one (only its three standard
+/// streams reach it), gives it its input, reads both of its outputs at once to their end, and waits
+/// for it. A process that the child started and that holds its outputs is waited for too.
 ///
 /// With a deadline, a child whose outputs have not ended, or that has not exited, by then is
 /// stopped (a contained child with its whole group, else the child alone), and what arrived is

@@ -205,8 +205,8 @@ Result<Started, Error> start(const ChildSpec& spec) {
   any_child_started.store(true);
   const int rc = bare_name ? ::posix_spawnp(&pid, program.c_str(), &setup.actions,
                                             &setup.attributes, argv.data(), envp.data())
-                           : ::posix_spawn(&pid, program.c_str(), &setup.actions,
-                                           &setup.attributes, argv.data(), envp.data());
+                           : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                           argv.data(), envp.data());
   if (rc != 0) {
     Error failure = system_error(rc, spec.program);
     if (bare_name && rc == ENOENT) failure.description = "program not found";

@@ -509,8 +509,8 @@ TEST_F(CaseFileRunTest, AnActualFolderThatIsTheCaseFolderTakesNothing) {
 }
 
 // How a crash of the fake's list reads: as the transcript names it.
-const std::string kSegvEnding =
-    selftest::kWindows ? "exit code: 0xC0000005 (access violation)" : "killed by signal 11 (SIGSEGV)";
+const std::string kSegvEnding = selftest::kWindows ? "exit code: 0xC0000005 (access violation)"
+                                                   : "killed by signal 11 (SIGSEGV)";
 
 TEST_F(CaseFileRunTest, ACrashMeetsNoExitLineAndOnlyKilledWithItsSignal) {
   set("FAKE_ZIB_CRASH_LIST", "segv");
@@ -527,7 +527,8 @@ TEST_F(CaseFileRunTest, ACrashMeetsNoExitLineAndOnlyKilledWithItsSignal) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.ending);
-    const WrittenCase written = write_case("crash", "  $ zib list\n  " + std::string(row.ending) + "\n");
+    const WrittenCase written =
+        write_case("crash", "  $ zib list\n  " + std::string(row.ending) + "\n");
     const CaseResult result = run_file(case_in(written.folder, "crash"));
     EXPECT_EQ(result.passed, row.message.empty()) << result.message;
     if (!row.message.empty()) {

@@ -96,27 +96,27 @@ TEST(CaseParser, ReadsEveryConstructOfAStep) {
 
 TEST(CaseParser, ReadsTheHomeItsPutsChecksAndEndings) {
   const CaseFile file = parsed(
-      "  %cwd work/dir/\n"                 // 1
-      "  home put .qmr/zibery/old/ready:\n"  // 2
-      "    pid 1\n"                          // 3
+      "  %cwd work/dir/\n"                    // 1
+      "  home put .qmr/zibery/old/ready:\n"   // 2
+      "    pid 1\n"                           // 3
       "    tab\\there\\x00 (no-eol) (esc)\n"  // 4
-      "  home put empty/\n"                  // 5
-      "  $ zib setup one\n"                  // 6
-      "  home has:\n"                        // 7
-      "    .qmr/\n"                          // 8
-      "  home lacks:\n"                      // 9
-      "    gone/\n"                          // 10
-      "  home file .qmr/a b:\n"              // 11
-      "    [HOME]/x\n"                       // 12
-      "    ...\n"                            // 13
-      "  home file log has:\n"               // 14
-      "    [..] literal\n"                   // 15
-      "  home file log lacks:\n"             // 16
-      "    \\x07 (esc)\n"                    // 17
-      "  killed SIGSEGV\n"                   // 18
-      "  home put x:\n"                      // 19
-      "  $ zib list\n"                       // 20
-      "  exit any\n");                       // 21
+      "  home put empty/\n"                   // 5
+      "  $ zib setup one\n"                   // 6
+      "  home has:\n"                         // 7
+      "    .qmr/\n"                           // 8
+      "  home lacks:\n"                       // 9
+      "    gone/\n"                           // 10
+      "  home file .qmr/a b:\n"               // 11
+      "    [HOME]/x\n"                        // 12
+      "    ...\n"                             // 13
+      "  home file log has:\n"                // 14
+      "    [..] literal\n"                    // 15
+      "  home file log lacks:\n"              // 16
+      "    \\x07 (esc)\n"                     // 17
+      "  killed SIGSEGV\n"                    // 18
+      "  home put x:\n"                       // 19
+      "  $ zib list\n"                        // 20
+      "  exit any\n");                        // 21
   EXPECT_EQ(file.cwd, "work/dir");
   ASSERT_EQ(file.puts.size(), 3U);
   EXPECT_EQ(file.puts[0].line, 2U);
@@ -247,8 +247,7 @@ const ErrorCase kErrors[] = {
     {"  %timeout 1\n  %timeout 2\n", 2, "a second %timeout"},
     {"  %ignore\n", 1, "%ignore takes a reason"},
     {"  %binary yes\n", 1, "%binary takes nothing"},
-    {"  $ zib list\n  killed\n", 2,
-     "killed takes the name of a signal, such as SIGSEGV, not ''"},
+    {"  $ zib list\n  killed\n", 2, "killed takes the name of a signal, such as SIGSEGV, not ''"},
     {"  $ zib list\n  killed 11\n", 2,
      "killed takes the name of a signal, such as SIGSEGV, not '11'"},
     {"  $ zib list\n  killed SIGSEGV \n", 2,
@@ -292,7 +291,8 @@ const ErrorCase kErrors[] = {
      "home path '/x' must be relative to the home, with forward slashes"},
     {"  %cwd a/../..\n  $ zib list\n", 1, "home path 'a/../..' has an empty, . or .. piece"},
     {"  %cwd a\n  %cwd b\n  $ zib list\n", 2, "a second %cwd"},
-    {"  %bin\n", 1, "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"},
+    {"  %bin\n", 1,
+     "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"},
     // A control byte is refused wherever it would run or be compared unseen.
     {"  $ zib setup ok\0!!\n  exit 0\n"sv, 1,
      "a control byte (\\x00) in the line: a step's words cannot hold one"},

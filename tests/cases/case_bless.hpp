@@ -29,7 +29,8 @@ struct StepOutcome {
 /// The case file's text with the outcomes of its first steps written in: each numbered exit line
 /// (not "exit any"), the lines of each stdout:/stderr: block, and for a step written with its
 /// command alone its blocks and its exit line; each "home file PATH:" block. A crash is written as
-/// "killed SIGNAME" (in place of "exit any" too), an exit after "killed" as "exit N". Everything else stays as written.
+/// "killed SIGNAME" (in place of "exit any" too), an exit after "killed" as "exit N". Everything
+/// else stays as written.
 std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome> outcomes);
 
 }  // namespace gz::golden::cases

@@ -65,7 +65,7 @@ struct WholeOutput {
 /// A "has:" or "lacks:" line of an output, or a path of "home has:" / "home lacks:".
 struct ListedText {
   std::size_t line = 0;
-  std::string text;  // escapes read; a home path without its final "/"
+  std::string text;     // escapes read; a home path without its final "/"
   bool folder = false;  // a home path written with a final "/": a folder
 };
 
@@ -86,8 +86,8 @@ struct HomePut {
   std::size_t line = 0;
   std::string path;  // under the home, forward slashes, without a final "/"
   bool folder = false;
-  std::string content;  // escapes read, a line feed after each line but a (no-eol) one
-  bool ended = false;   // its last line was a (no-eol) one
+  std::string content;          // escapes read, a line feed after each line but a (no-eol) one
+  bool ended = false;           // its last line was a (no-eol) one
   std::size_t before_step = 0;  // the index of the step it comes before
 };
 

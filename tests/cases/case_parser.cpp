@@ -189,8 +189,8 @@ Result<ListedText, std::string> read_home_path(std::string_view written) {
 // The names "killed" takes: the signals a tool may end by.
 bool known_signal(std::string_view name) {
   static constexpr std::array<std::string_view, 19> kSignals{
-      "SIGABRT", "SIGALRM", "SIGBUS",  "SIGFPE",  "SIGHUP",  "SIGILL",  "SIGINT",
-      "SIGKILL", "SIGPIPE", "SIGQUIT", "SIGSEGV", "SIGSYS",  "SIGTERM", "SIGTRAP",
+      "SIGABRT", "SIGALRM", "SIGBUS",  "SIGFPE",  "SIGHUP",   "SIGILL",  "SIGINT",
+      "SIGKILL", "SIGPIPE", "SIGQUIT", "SIGSEGV", "SIGSYS",   "SIGTERM", "SIGTRAP",
       "SIGUSR1", "SIGUSR2", "SIGXCPU", "SIGXFSZ", "SIGVTALRM"};
   return std::find(kSignals.begin(), kSignals.end(), name) != kSignals.end();
 }

@@ -23,6 +23,7 @@
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"
+#include "tests/leak_check.hpp"
 #include "tests/run_transcript.hpp"
 #include "tests/suite_settings.hpp"
 
@@ -223,19 +224,18 @@ void judge_home(const std::vector<ListedText>& paths, bool present, const Isolat
     const auto status = std::filesystem::status(home.path() / item.text, ignored);
     const bool exists = std::filesystem::exists(status);
     if (present && exists && item.folder && !std::filesystem::is_directory(status)) {
-      judgement.mismatches.push_back(Mismatch{
-          item.line, kBlockColumn,
-          "home has " + shown_in_report(item.text) + ", but as a file, not a folder (line " +
-              std::to_string(item.line) + ")"});
+      judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
+                                              "home has " + shown_in_report(item.text) +
+                                                  ", but as a file, not a folder (line " +
+                                                  std::to_string(item.line) + ")"});
       continue;
     }
     if (exists == present) continue;
-    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
-                                            std::string(present ? "home has no " : "home has ") +
-                                                shown_in_report(item.text) +
-                                                (item.folder ? "/" : "") + " (line " +
-                                                std::to_string(item.line) + ")" +
-                                                (present ? "" : ", which it should lack")});
+    judgement.mismatches.push_back(
+        Mismatch{item.line, kBlockColumn,
+                 std::string(present ? "home has no " : "home has ") + shown_in_report(item.text) +
+                     (item.folder ? "/" : "") + " (line " + std::to_string(item.line) + ")" +
+                     (present ? "" : ", which it should lack")});
   }
 }
 
@@ -259,9 +259,8 @@ void judge_home_files(const Step& step, const CaseFile& file, const IsolatedHome
       continue;
     }
     if (!std::filesystem::exists(status)) {
-      judgement.mismatches.push_back(
-          Mismatch{check.line, kStepColumn, "home has no file " + shown_in_report(check.path) +
-                                                at_line});
+      judgement.mismatches.push_back(Mismatch{
+          check.line, kStepColumn, "home has no file " + shown_in_report(check.path) + at_line});
       continue;
     }
     auto content = platform::read_file(path);
@@ -298,13 +297,12 @@ void judge_ending(const Step& step, const CapturedRun& run, StepJudgement& judge
     return;
   }
   if (step.exit_code && (crash || *step.exit_code != run.exit_code)) {
-    judgement.mismatches.push_back(
-        Mismatch{step.exit_line, kStepColumn,
-                 "exit code: expected " + std::to_string(*step.exit_code) + ", got " + got + at_line,
-                 true});
-  } else if (!step.exit_code && crash) {
     judgement.mismatches.push_back(Mismatch{
-        step.exit_line, kStepColumn, "exit code: expected any, got " + got + at_line, true});
+        step.exit_line, kStepColumn,
+        "exit code: expected " + std::to_string(*step.exit_code) + ", got " + got + at_line, true});
+  } else if (!step.exit_code && crash) {
+    judgement.mismatches.push_back(Mismatch{step.exit_line, kStepColumn,
+                                            "exit code: expected any, got " + got + at_line, true});
   }
 }
 
@@ -515,7 +513,9 @@ void run_case(const LoadedCase& c) {
 void run_current_case() {
   const LoadedCase* c = current_case();
   if (c == nullptr) fail("no case file belongs to this test");
+  ScopedLeakCheck leaks;
   run_case(*c);
+  leaks.check();
 }
 
 }  // namespace gz::golden::cases
