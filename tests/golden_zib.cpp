@@ -6,7 +6,6 @@
 #include "runner/vocabulary/failure.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_positions.hpp"
-#include "tests/leak_check.hpp"
 #include "tests/run_transcript.hpp"
 
 namespace gz::golden {
