@@ -72,7 +72,8 @@ TEST(CaseParser, ReadsEveryConstructOfAStep) {
                                                  {PieceKind::AnyText, ""},
                                                  {PieceKind::Text, " "},
                                                  {PieceKind::Home, ""},
-                                                 {PieceKind::Text, "/x"},
+                                                 {PieceKind::Separator, ""},
+                                                 {PieceKind::Text, "x"},
                                                  {PieceKind::Exe, ""}}));
   EXPECT_TRUE(lines[1].any_lines);
   EXPECT_TRUE(lines[2].pieces.empty());
@@ -141,7 +142,8 @@ TEST(CaseParser, ReadsTheHomeItsPutsChecksAndEndings) {
   EXPECT_EQ(step.home_files[0].block.line, 11U);
   ASSERT_EQ(step.home_files[0].block.lines.size(), 2U);
   EXPECT_EQ(step.home_files[0].block.lines[0].pieces,
-            (std::vector<Piece>{{PieceKind::Home, ""}, {PieceKind::Text, "/x"}}));
+            (std::vector<Piece>{
+                {PieceKind::Home, ""}, {PieceKind::Separator, ""}, {PieceKind::Text, "x"}}));
   EXPECT_TRUE(step.home_files[0].block.lines[1].any_lines);
   EXPECT_EQ(step.home_files[1].check, FileCheck::Has);
   EXPECT_EQ(step.home_files[1].texts[0].text, "[..] literal");
@@ -152,6 +154,34 @@ TEST(CaseParser, ReadsTheHomeItsPutsChecksAndEndings) {
   EXPECT_EQ(step.exit_line, 18U);
   EXPECT_FALSE(step.bare());
   EXPECT_FALSE(file.steps[1].killed.has_value());
+}
+
+TEST(CaseParser, ASlashInThePathAfterARedactionIsASeparator) {
+  using K = PieceKind;
+  struct Row {
+    std::string_view written;
+    std::vector<Piece> pieces;
+  };
+  const Row rows[] = {
+      {"a/b [HOME]/c/d e/f",
+       {{K::Text, "a/b "},
+        {K::Home, ""},
+        {K::Separator, ""},
+        {K::Text, "c"},
+        {K::Separator, ""},
+        {K::Text, "d e/f"}}},
+      {"'[ROOT]/x' /y", {{K::Text, "'"}, {K::Root, ""}, {K::Separator, ""}, {K::Text, "x' /y"}}},
+      {"[ZIB][EXE]/z", {{K::Zib, ""}, {K::Exe, ""}, {K::Separator, ""}, {K::Text, "z"}}},
+      {"[HOME][..]/z", {{K::Home, ""}, {K::AnyText, ""}, {K::Text, "/z"}}},
+      {"[HOME]\\\\x/y (esc)",
+       {{K::Home, ""}, {K::Text, "\\x"}, {K::Separator, ""}, {K::Text, "y"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    const auto line = read_expected_line(row.written);
+    ASSERT_TRUE(line.has_value()) << line.error();
+    EXPECT_EQ(line->pieces, row.pieces);
+  }
 }
 
 TEST(CaseParser, LiteralDotsAndSuffixesNeedTheEscapedForm) {

@@ -35,6 +35,9 @@ enum class PieceKind {
   Root,     // [ROOT]
   Zib,      // [ZIB]
   Exe,      // [EXE]
+  // A "/" in the path that follows [HOME], [ROOT] or [ZIB] (up to white space or a quote): on a
+  // system whose paths also take "\", either.
+  Separator,
 };
 
 struct Piece {

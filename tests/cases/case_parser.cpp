@@ -649,6 +649,8 @@ Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
     line.shown = "...";
     return line;
   }
+  // Inside the path that follows [HOME], [ROOT] or [ZIB]: each "/" is a separator of any form.
+  bool in_path = false;
   for (std::size_t at = 0; at < text.size();) {
     if (escaped && text[at] == '\\') {
       auto escape = read_escape(text.substr(at));
@@ -665,10 +667,21 @@ Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
         line.shown += name.text;
         at += name.text.size();
         pattern = true;
+        if (name.kind != PieceKind::Exe) {
+          in_path = name.kind != PieceKind::AnyText;
+        }
         break;
       }
     }
     if (pattern) continue;
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '"' || c == '\'') in_path = false;
+    if (in_path && c == '/') {
+      line.pieces.push_back(Piece{PieceKind::Separator, {}});
+      line.shown += c;
+      ++at;
+      continue;
+    }
     add_text(line.pieces, text.substr(at, 1));
     line.shown += text[at];
     ++at;
