@@ -41,10 +41,6 @@ const std::vector<std::string>& alternatives(PieceKind kind, const Redactions& r
   }
 }
 
-bool is_path_redaction(PieceKind kind) {
-  return kind == PieceKind::Home || kind == PieceKind::Root || kind == PieceKind::Zib;
-}
-
 // What ends the path after a redaction.
 bool ends_path(char c) {
   return c == ' ' || c == '\t' || c == '"' || c == '\'';
