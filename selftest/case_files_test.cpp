@@ -357,15 +357,15 @@ TEST_F(CaseFileRunTest, RedactionsAndLineEndsOfThisSystem) {
   const CaseResult result = run_file(case_in(written.folder, "system"));
   EXPECT_TRUE(result.passed) << result.message;
 
-  // Blessed, the same output is written with the patterns, in this system's separators.
+  // Blessed, the same output is written with the patterns, and a path after one with "/" on
+  // every system.
   set("GOLDEN_BLESS", "1");
   const WrittenCase bare = write_case("bare", "  $ zib list\n");
   EXPECT_TRUE(run_file(case_in(bare.folder, "bare")).passed);
   const std::string blessed = read_bytes(bare.file);
   EXPECT_NE(blessed.find("\n    arg=[ZIB]\n"), std::string::npos) << blessed;
   EXPECT_NE(blessed.find("\n    env=HOME=[HOME]\n"), std::string::npos) << blessed;
-  EXPECT_NE(blessed.find("\n    env=QMR_HOME=[HOME]" + kSeparator + ".qmr\n"), std::string::npos)
-      << blessed;
+  EXPECT_NE(blessed.find("\n    env=QMR_HOME=[HOME]/.qmr\n"), std::string::npos) << blessed;
 }
 
 TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
