@@ -645,5 +645,25 @@ TEST_F(CaseFileRunTest, PutsActBetweenStepsAndHomeChecksNameWhatIsWrong) {
       << result.message;
 }
 
+TEST_F(CaseFileRunTest, APutNeverFollowsALinkOutOfTheHome) {
+  if constexpr (selftest::kWindows) GTEST_SKIP() << "a link needs a privilege there";
+  const fs::path outside = scratch() / "outside";
+  fs::create_directories(outside);
+  set("FAKE_ZIB_LINK_SETUP", "out");
+  set("FAKE_ZIB_LINK_TARGET_SETUP", outside.string());
+  const WrittenCase written = write_case("link",
+                                         "  $ zib setup one\n"        // 1
+                                         "  exit 0\n"                 // 2
+                                         "  home put out/planted:\n"  // 3
+                                         "    x\n"
+                                         "  $ zib list\n"
+                                         "  exit 0\n");
+  const CaseResult result = run_file(case_in(written.folder, "link"));
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message,
+            "home put out/planted (line 3): out is a link, which a put never follows");
+  EXPECT_FALSE(fs::exists(outside / "planted"));
+}
+
 }  // namespace
 }  // namespace gz::golden::cases

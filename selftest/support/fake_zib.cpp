@@ -47,6 +47,8 @@
 //                              (default 1), writing "first run fails" to standard error; once
 //                              it exists, the fake does as its other settings say (a tool that
 //                              loses a race the first time)
+//   FAKE_ZIB_LINK=<name>       make the link <name> (in its current folder) to the folder
+//                              FAKE_ZIB_LINK_TARGET, first of all
 //   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
 //                              an access violation's code (0xC0000005) on Windows
 //   FAKE_ZIB_CRASH=segv        the same, by SIGSEGV (without a core file) on POSIX
@@ -366,6 +368,11 @@ int main(int argc, char** argv, char** envp) {
   if (get("READ_STDIN") == "1") {
     input.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     write_bytes(stdout, "stdin=" + std::to_string(input->size()) + ":" + *input + "\n");
+  }
+  if (const auto link = get("LINK")) {
+    std::error_code failed;
+    std::filesystem::create_directory_symlink(get("LINK_TARGET").value_or("."), *link, failed);
+    if (failed) std::cerr << "fake_zib: no link " << *link << ": " << failed.message() << '\n';
   }
   if (const auto log = get("LOG")) {
     std::ofstream file(*log, std::ios::app | std::ios::binary);
