@@ -665,5 +665,34 @@ TEST_F(CaseFileRunTest, APutNeverFollowsALinkOutOfTheHome) {
   EXPECT_FALSE(fs::exists(outside / "planted"));
 }
 
+TEST_F(CaseFileRunTest, BlessingRewritesAHomeFileBlockAndLeavesThePutsAndChecks) {
+  set("FAKE_ZIB_LOG", "log.txt");
+  const std::string puts =
+      "  home put log.txt:\n"
+      "    first\n"
+      "  $ zib list\n"
+      "  home file log.txt:\n";
+  const std::string checks =
+      "  home file log.txt has:\n"
+      "    first\n"
+      "  exit 0\n";
+  const WrittenCase written = write_case("bless", puts +
+                                                      "    first\n"
+                                                      "    stale\n"
+                                                      "    ...\n" +
+                                                      checks);
+  set("GOLDEN_BLESS", "1");
+  const CaseResult blessing = run_file(case_in(written.folder, "bless"));
+  EXPECT_TRUE(blessing.passed) << blessing.message;
+  // The line that changed is replaced; "..." still matches (no line) and stays.
+  EXPECT_EQ(read_bytes(written.file), puts +
+                                          "    first\n"
+                                          "    [ZIB] list\n"
+                                          "    ...\n" +
+                                          checks);
+  set("GOLDEN_BLESS", std::nullopt);
+  EXPECT_TRUE(run_file(case_in(written.folder, "bless")).passed);
+}
+
 }  // namespace
 }  // namespace gz::golden::cases
