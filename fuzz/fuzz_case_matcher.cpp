@@ -15,7 +15,8 @@ using namespace gz::golden::cases;
 const Redactions kRedact{{"C:\\T\\.tmpAb", "C:/T/.tmpAb"},
                          {"C:\\p", "C:/p"},
                          {"C:\\p\\zib.exe", "C:/p/zib.exe"},
-                         {".exe"}};
+                         {".exe"},
+                         {"/", "\\"}};
 
 }  // namespace
 

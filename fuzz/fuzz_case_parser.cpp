@@ -26,6 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a step's lines lie in the file", text);
     check(step.bare() || (step.exit_line > step.line && step.exit_line <= step.last_line),
           "an exit line belongs to its step", text);
+    check(!(step.killed && step.exit_code), "a step ends by an exit or by a signal", text);
+    for (const auto& home_file : step.home_files) {
+      check(home_file.line > step.line && home_file.line <= step.last_line,
+            "a home file check belongs to its step", text);
+      check(!home_file.path.empty() && home_file.path.find("..") != 0,
+            "a home file lies under the home", text);
+    }
+  }
+  for (const auto& put : file->puts) {
+    check(put.line >= 1 && put.line <= lines, "a put lies in the file", text);
+    check(put.before_step < file->steps.size(), "a put comes before a step", text);
+    const auto& next = file->steps[put.before_step];
+    check(put.line < next.line, "a put comes before its step", text);
+    check(put.before_step == 0 || file->steps[put.before_step - 1].last_line < put.line,
+          "a put comes after the step before it", text);
+    check(!put.path.empty() && put.path.front() != '/', "a put lies under the home", text);
   }
   // Blessing without outcomes writes the file unchanged (its carriage returns aside).
   if (text.find('\r') == std::string_view::npos) {

@@ -34,4 +34,22 @@ std::optional<std::string_view> crash_status_name(std::uint32_t status) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> crash_status_signal(std::uint32_t status) {
+  struct Stands {
+    std::uint32_t status;
+    std::string_view signal;
+  };
+  static constexpr Stands kSignals[] = {
+      {0x80000003U, "SIGTRAP"}, {0xC0000005U, "SIGSEGV"}, {0xC0000006U, "SIGSEGV"},
+      {0xC000001DU, "SIGILL"},  {0xC000008EU, "SIGFPE"},  {0xC0000094U, "SIGFPE"},
+      {0xC0000095U, "SIGFPE"},  {0xC0000096U, "SIGILL"},  {0xC00000FDU, "SIGSEGV"},
+      {0xC000013AU, "SIGINT"},  {0xC0000374U, "SIGABRT"}, {0xC0000409U, "SIGABRT"},
+      {0xC0000417U, "SIGABRT"},
+  };
+  for (const Stands& stands : kSignals) {
+    if (stands.status == status) return stands.signal;
+  }
+  return std::nullopt;
+}
+
 }  // namespace gz::platform

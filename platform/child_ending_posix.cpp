@@ -75,6 +75,11 @@ std::string signal_name(int signal) {
   }
 }
 
+std::optional<std::string> crash_signal(std::int32_t /*exit_code*/, int signal) {
+  if (signal == 0) return std::nullopt;
+  return signal_name(signal);
+}
+
 std::string child_ending_text(std::int32_t exit_code, int signal) {
   if (signal != 0) {
     return "killed by signal " + std::to_string(signal) + " (" + signal_name(signal) + ")";

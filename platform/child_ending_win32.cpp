@@ -9,6 +9,12 @@ std::string signal_name(int signal) {
   return "signal " + std::to_string(signal);
 }
 
+std::optional<std::string> crash_signal(std::int32_t exit_code, int /*signal*/) {
+  const auto stands = crash_status_signal(static_cast<std::uint32_t>(exit_code));
+  if (!stands) return std::nullopt;
+  return std::string(*stands);
+}
+
 std::string child_ending_text(std::int32_t exit_code, int /*signal*/) {
   const auto status = static_cast<std::uint32_t>(exit_code);
   if (const auto name = crash_status_name(status)) {

@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "platform/descendants_report.hpp"
 
 namespace gz::platform {
 
@@ -23,6 +27,15 @@ bool adopt_orphans();
 /// Looks at nothing when the program started no child. Linux only: elsewhere it finds nothing. A
 /// call while another is under way waits for it.
 std::size_t stop_descendants();
+
+/// As stop_descendants, for the descendants whose environment sets `variable` to `value` (a
+/// test's processes, by the home their HOME names) alone, and writing nothing: gives those it
+/// stopped, each with its command line (the first kMaxNamedProcesses of them), and their count.
+struct StoppedProcesses {
+  std::size_t count = 0;
+  std::vector<StoppedProcess> named;
+};
+StoppedProcesses stop_descendants_with(std::string_view variable, std::string_view value);
 
 /// As stop_descendants, within `budget`: it gives up when another call holds the sweep that long,
 /// and ends its own waits by then. For an end that cannot wait (a second ending signal).

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -48,6 +50,15 @@ class Sweep {
   Sweep(const ProcReader& proc, std::chrono::steady_clock::time_point until)
       : proc_(proc), self_(::getpid()), until_(until) {}
 
+  /// Takes only the descendants whose environment sets `variable` to `value`, and writes nothing.
+  void only_with(std::string_view variable, std::string_view value) {
+    variable_ = variable;
+    value_ = value;
+    quiet_ = true;
+  }
+
+  const std::vector<StoppedProcess>& named() const { return named_; }
+
   std::size_t run() {
     await_dying();
     std::size_t count = 0;
@@ -63,7 +74,9 @@ class Sweep {
       if (frozen == 0 || past_time()) break;
       await_dying();
     }
-    if (count > 0) (void)write_standard(StandardStream::Error, stopped_report(count, named_));
+    if (count > 0 && !quiet_) {
+      (void)write_standard(StandardStream::Error, stopped_report(count, named_));
+    }
     return count;
   }
 
@@ -119,6 +132,7 @@ class Sweep {
           continue;
         }
         if (has_ended(info->state) || stopped_.size() == kMaxProcesses) continue;
+        if (!variable_.empty() && proc_.environment_value(pid, variable_) != value_) continue;
         ::kill(pid, SIGSTOP);
         stopped_.push_back(pid);
         in_stopped_.insert(pid);
@@ -187,6 +201,9 @@ class Sweep {
   std::vector<pid_t> stopped_;
   std::unordered_set<pid_t> in_stopped_;
   std::vector<StoppedProcess> named_;
+  std::string variable_;
+  std::string value_;
+  bool quiet_ = false;
 };
 
 std::mutex sweeping;
@@ -195,7 +212,15 @@ std::mutex sweeping;
 // processes to stop and for killed ones to be reaped.
 constexpr std::chrono::seconds kSweepPatience{20};
 
-std::size_t sweep_within(std::chrono::steady_clock::time_point until) {
+// The filter and the record of a sweep that takes some descendants only.
+struct SweepChoice {
+  std::string_view variable;
+  std::string_view value;
+  std::vector<StoppedProcess>* named = nullptr;
+};
+
+std::size_t sweep_within(std::chrono::steady_clock::time_point until,
+                         const SweepChoice& choice = {}) {
   // A program that started no child has no descendant: /proc is not even looked at.
   if (!started_any_child()) return 0;
   // A second call (the end of the run and an ending signal) waits for the first, then finds
@@ -209,7 +234,10 @@ std::size_t sweep_within(std::chrono::steady_clock::time_point until) {
   }
   const int saved_errno = errno;
   const ProcReader proc;
-  const std::size_t count = Sweep(proc, until).run();
+  Sweep sweep(proc, until);
+  if (choice.named != nullptr) sweep.only_with(choice.variable, choice.value);
+  const std::size_t count = sweep.run();
+  if (choice.named != nullptr) *choice.named = sweep.named();
   errno = saved_errno;
   return count;
 }
@@ -222,6 +250,13 @@ bool adopt_orphans() {
 
 std::size_t stop_descendants() {
   return sweep_within(std::chrono::steady_clock::now() + kSweepPatience);
+}
+
+StoppedProcesses stop_descendants_with(std::string_view variable, std::string_view value) {
+  StoppedProcesses stopped;
+  stopped.count = sweep_within(std::chrono::steady_clock::now() + kSweepPatience,
+                               SweepChoice{variable, value, &stopped.named});
+  return stopped;
 }
 
 std::size_t stop_descendants_within(std::chrono::milliseconds budget) {

@@ -12,6 +12,10 @@ std::size_t stop_descendants() {
   return 0;
 }
 
+StoppedProcesses stop_descendants_with(std::string_view /*variable*/, std::string_view /*value*/) {
+  return {};
+}
+
 std::size_t stop_descendants_within(std::chrono::milliseconds /*budget*/) {
   return 0;
 }

@@ -98,6 +98,23 @@ std::vector<std::string> ProcReader::arguments(pid_t pid, std::size_t limit, boo
   return arguments;
 }
 
+std::optional<std::string> ProcReader::environment_value(pid_t pid, std::string_view name) const {
+  // An environment larger than this is not one the suite gave.
+  constexpr std::size_t kEnvironmentBytes = 1U << 20U;
+  const auto raw = read_file_start(path(pid, "environ"), kEnvironmentBytes);
+  if (!raw) return std::nullopt;
+  // Entries end with a NUL each.
+  for (std::size_t at = 0; at < raw->size();) {
+    const std::size_t end = std::min(raw->find('\0', at), raw->size());
+    const std::string_view entry = std::string_view(*raw).substr(at, end - at);
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+      return std::string(entry.substr(name.size() + 1));
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 bool ProcReader::lists_children(pid_t top) const {
   return ::access(path(top, ("task/" + std::to_string(top) + "/children").c_str()).c_str(), R_OK) ==
          0;

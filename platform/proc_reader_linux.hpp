@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gz::platform {
@@ -32,6 +33,9 @@ class ProcReader {
   /// Every process below `top`, `top` first: walked down through the children that each thread
   /// lists where the system offers those lists, else found by reading every process's parent.
   std::vector<pid_t> descendants(pid_t top) const;
+  /// The value of the variable `name` in the environment the process started with; none when it
+  /// has none, or its environment cannot be read (another user's, or an ending process).
+  std::optional<std::string> environment_value(pid_t pid, std::string_view name) const;
   /// Whether the threads of `top` list their children (Linux built with CONFIG_PROC_CHILDREN).
   bool lists_children(pid_t top) const;
   /// Every process of the system, by number.

@@ -30,6 +30,10 @@ struct ChildSpec {
   /// The most bytes kept of each of its outputs: a child that writes more to one of them is
   /// stopped (ChildFailure::TooMuchOutput). None: as much as memory holds.
   std::optional<std::uint64_t> output_limit{};
+  /// The child's current folder, as the system holds its path (path_bytes); empty: this
+  /// program's. A program given by a relative path is found from this program's folder all the
+  /// same.
+  std::string working_folder{};
 };
 
 /// What is left of a contained child's group after its run: the processes it started and left
@@ -111,9 +115,9 @@ struct ChildError {
 /// Whether run_child has started a child in this program.
 bool started_any_child();
 
-/// Starts the child in the current working folder (only its three standard streams reach it),
-/// gives it its input, reads both of its outputs at once to their end, and waits for it. A
-/// process that the child started and that holds its outputs is waited for too.
+/// Starts the child in the spec's working folder, or the current one (only its three standard
+/// streams reach it), gives it its input, reads both of its outputs at once to their end, and waits
+/// for it. A process that the child started and that holds its outputs is waited for too.
 ///
 /// With a deadline, a child whose outputs have not ended, or that has not exited, by then is
 /// stopped (a contained child with its whole group, else the child alone), and what arrived is

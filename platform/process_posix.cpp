@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <optional>
@@ -106,6 +107,17 @@ class SpawnSetup {
   bool initialised_attributes_ = false;
 };
 
+// The spawn's change into the spec's working folder; the system's code of the failure, or 0.
+int add_change_of_folder(posix_spawn_file_actions_t& actions, const ChildSpec& spec) {
+#if defined(__GLIBC__) || defined(__APPLE__) || defined(__FreeBSD__)
+  return posix_spawn_file_actions_addchdir_np(&actions, spec.working_folder.c_str());
+#else
+  (void)actions;
+  (void)spec;
+  return ENOSYS;
+#endif
+}
+
 struct Started {
   pid_t pid = 0;
   OwnedHandle input;   // our end of its standard input
@@ -148,6 +160,7 @@ Result<Started, Error> start(const ChildSpec& spec) {
   setup.check(posix_spawnattr_setflags(&setup.attributes, flags));
   // Our end of its input is written without blocking, so that a child that reads none of it
   // cannot hold the run.
+  if (!spec.working_folder.empty()) setup.check(add_change_of_folder(setup.actions, spec));
   if (!spec.input.empty()) {
     const int fd = static_cast<int>(input->second.get());
     const int status = ::fcntl(fd, F_GETFL);
@@ -163,6 +176,15 @@ Result<Started, Error> start(const ChildSpec& spec) {
   auto envp = string_pointers(env_strings);
 
   const bool bare_name = spec.program.find('/') == std::string::npos;
+  // The child changes its folder before it starts the program: a relative path is made whole
+  // from ours first, so that it names the same file.
+  std::string program = spec.program;
+  if (!bare_name && !spec.working_folder.empty() && program.front() != '/') {
+    std::error_code failed;
+    const auto whole = std::filesystem::absolute(program, failed);
+    if (failed) return Err{system_error(failed.value(), spec.program)};
+    program = whole.string();
+  }
   // The stop of an ending signal finds the new group remembered, or waits for it to be.
   std::optional<GroupStart> starting;
   if (spec.contained) {
@@ -175,10 +197,10 @@ Result<Started, Error> start(const ChildSpec& spec) {
   }
   pid_t pid = 0;
   any_child_started.store(true);
-  const int rc = bare_name ? ::posix_spawnp(&pid, spec.program.c_str(), &setup.actions,
+  const int rc = bare_name ? ::posix_spawnp(&pid, program.c_str(), &setup.actions,
                                             &setup.attributes, argv.data(), envp.data())
-                           : ::posix_spawn(&pid, spec.program.c_str(), &setup.actions,
-                                           &setup.attributes, argv.data(), envp.data());
+                           : ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                           argv.data(), envp.data());
   if (rc != 0) {
     Error failure = system_error(rc, spec.program);
     if (bare_name && rc == ENOENT) failure.description = "program not found";

@@ -217,6 +217,7 @@ Result<Started, Error> start(const ChildSpec& spec) {
 
   std::wstring command_line = wide_text(build_command_line(spec.program, spec.args));
   std::wstring environment = environment_block(spec);
+  const std::wstring folder = wide_text(spec.working_folder);
   PROCESS_INFORMATION started{};
   // The stop of an ending signal finds the new job remembered, or waits for it to be.
   std::optional<GroupStart> starting;
@@ -234,7 +235,8 @@ Result<Started, Error> start(const ChildSpec& spec) {
                       (spec.contained ? CREATE_SUSPENDED : 0);
   any_child_started.store(true);
   if (::CreateProcessW(application->c_str(), command_line.data(), nullptr, nullptr, inherit_handles,
-                       flags, environment.data(), nullptr, &startup.StartupInfo, &started) == 0) {
+                       flags, environment.data(), folder.empty() ? nullptr : folder.c_str(),
+                       &startup.StartupInfo, &started) == 0) {
     const Error failure = last_error(spec.program);
     close_child_ends();
     return Err{failure};

@@ -357,15 +357,15 @@ TEST_F(CaseFileRunTest, RedactionsAndLineEndsOfThisSystem) {
   const CaseResult result = run_file(case_in(written.folder, "system"));
   EXPECT_TRUE(result.passed) << result.message;
 
-  // Blessed, the same output is written with the patterns, in this system's separators.
+  // Blessed, the same output is written with the patterns, and a path after one with "/" on
+  // every system.
   set("GOLDEN_BLESS", "1");
   const WrittenCase bare = write_case("bare", "  $ zib list\n");
   EXPECT_TRUE(run_file(case_in(bare.folder, "bare")).passed);
   const std::string blessed = read_bytes(bare.file);
   EXPECT_NE(blessed.find("\n    arg=[ZIB]\n"), std::string::npos) << blessed;
   EXPECT_NE(blessed.find("\n    env=HOME=[HOME]\n"), std::string::npos) << blessed;
-  EXPECT_NE(blessed.find("\n    env=QMR_HOME=[HOME]" + kSeparator + ".qmr\n"), std::string::npos)
-      << blessed;
+  EXPECT_NE(blessed.find("\n    env=QMR_HOME=[HOME]/.qmr\n"), std::string::npos) << blessed;
 }
 
 TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
@@ -506,6 +506,192 @@ TEST_F(CaseFileRunTest, AnActualFolderThatIsTheCaseFolderTakesNothing) {
                                ": its folder is the folder of the case files\n"),
             std::string::npos)
       << result.report;
+}
+
+// How a crash of the fake's list reads: as the transcript names it.
+const std::string kSegvEnding = selftest::kWindows ? "exit code: 0xC0000005 (access violation)"
+                                                   : "killed by signal 11 (SIGSEGV)";
+
+TEST_F(CaseFileRunTest, ACrashMeetsNoExitLineAndOnlyKilledWithItsSignal) {
+  set("FAKE_ZIB_CRASH_LIST", "segv");
+  struct Row {
+    std::string_view ending;  // the step's line
+    std::string message;      // empty: the case passes
+  };
+  const Row rows[] = {
+      {"exit any", "exit code: expected any, got " + kSegvEnding + " (line 2)"},
+      {"exit 0", "exit code: expected 0, got " + kSegvEnding + " (line 2)"},
+      {"exit -1", "exit code: expected -1, got " + kSegvEnding + " (line 2)"},
+      {"killed SIGSEGV", ""},
+      {"killed SIGABRT", "ending: expected killed by SIGABRT, got " + kSegvEnding + " (line 2)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ending);
+    const WrittenCase written =
+        write_case("crash", "  $ zib list\n  " + std::string(row.ending) + "\n");
+    const CaseResult result = run_file(case_in(written.folder, "crash"));
+    EXPECT_EQ(result.passed, row.message.empty()) << result.message;
+    if (!row.message.empty()) {
+      EXPECT_NE(result.message.find("\n" + row.message), std::string::npos) << result.message;
+    }
+  }
+  // An exit is not the crash that "killed" expects.
+  const WrittenCase exits = write_case("exits", "  $ zib stop one\n  killed SIGSEGV\n");
+  const CaseResult result = run_file(case_in(exits.folder, "exits"));
+  EXPECT_FALSE(result.passed);
+  EXPECT_NE(result.message.find("\nending: expected killed by SIGSEGV, got exit code: 0 (line 2)"),
+            std::string::npos)
+      << result.message;
+}
+
+TEST_F(CaseFileRunTest, BlessingWritesACrashAsTheSignalThatEndedTheTool) {
+  set("FAKE_ZIB_CRASH_LIST", "segv");
+  set("FAKE_ZIB_EXIT_STOP", "3");
+  const WrittenCase written = write_case("crash",
+                                         "  $ zib list\n"
+                                         "  exit any\n"
+                                         "\n"
+                                         "  $ zib list\n"
+                                         "\n"
+                                         "  $ zib stop one\n"
+                                         "  killed SIGSEGV\n");
+  set("GOLDEN_BLESS", "1");
+  const CaseResult blessing = run_file(case_in(written.folder, "crash"));
+  EXPECT_TRUE(blessing.passed) << blessing.message;
+  EXPECT_EQ(read_bytes(written.file),
+            "  $ zib list\n"
+            "  killed SIGSEGV\n"
+            "\n"
+            "  $ zib list\n"
+            "  stdout:\n"
+            "  stderr:\n"
+            "  killed SIGSEGV\n"
+            "\n"
+            "  $ zib stop one\n"
+            "  exit 3\n");
+  set("GOLDEN_BLESS", std::nullopt);
+  const CaseResult again = run_file(case_in(written.folder, "crash"));
+  EXPECT_TRUE(again.passed) << again.message;
+}
+
+TEST_F(CaseFileRunTest, StepsRunInTheHomeOrInTheFolderOfCwd) {
+  // The fake's log is a relative path: it lands in the folder the step runs in, never in the
+  // folder the suite was started in.
+  set("FAKE_ZIB_LOG", "zib-leak.txt");
+  const WrittenCase in_home = write_case("home",
+                                         "  $ zib list\n"
+                                         "  home file zib-leak.txt has:\n"
+                                         "     list\n"
+                                         "  exit 0\n");
+  const CaseResult home = run_file(case_in(in_home.folder, "home"));
+  EXPECT_TRUE(home.passed) << home.message;
+  const WrittenCase in_cwd = write_case("cwd",
+                                        "  %cwd work/deep/\n"
+                                        "  $ zib list\n"
+                                        "  home has:\n"
+                                        "    work/deep/\n"
+                                        "  home lacks:\n"
+                                        "    zib-leak.txt\n"
+                                        "  home file work/deep/zib-leak.txt has:\n"
+                                        "     list\n"
+                                        "  exit 0\n");
+  const CaseResult cwd = run_file(case_in(in_cwd.folder, "cwd"));
+  EXPECT_TRUE(cwd.passed) << cwd.message;
+  EXPECT_FALSE(fs::exists(fs::current_path() / "zib-leak.txt"));
+}
+
+TEST_F(CaseFileRunTest, PutsActBetweenStepsAndHomeChecksNameWhatIsWrong) {
+  set("FAKE_ZIB_ECHO_ENV_LIST", "1");
+  const WrittenCase written = write_case("home",
+                                         "  home put a/b/file:\n"         // 1
+                                         "    one\n"                      // 2
+                                         "    two\\tx (no-eol) (esc)\n"   // 3
+                                         "  home put folder/\n"           // 4
+                                         "  $ zib stop x\n"               // 5
+                                         "  home file a/b/file:\n"        // 6
+                                         "    one\n"                      // 7
+                                         "    two\\tx (no-eol) (esc)\n"   // 8
+                                         "  exit 0\n"                     // 9
+                                         "  home put a/b/file:\n"         // 10
+                                         "    three\n"                    // 11
+                                         "  $ zib stop y\n"               // 12
+                                         "  home file a/b/file:\n"        // 13
+                                         "    one\n"                      // 14
+                                         "  home file folder:\n"          // 15
+                                         "  home file missing has:\n"     // 16
+                                         "    x\n"                        // 17
+                                         "  home file a/b/file lacks:\n"  // 18
+                                         "    three\n"                    // 19
+                                         "  home has:\n"                  // 20
+                                         "    a/b/file/\n"                // 21
+                                         "    folder/\n"                  // 22
+                                         "  exit 0\n");                   // 23
+  const CaseResult result = run_file(case_in(written.folder, "home"));
+  ASSERT_FALSE(result.passed);
+  EXPECT_NE(result.message.find("step 1 (line 5): $ zib stop x: exit 0\n"
+                                "step 2 (line 12): $ zib stop y\n"
+                                "home file a/b/file differs (line 13), expected lines against the "
+                                "output, redacted:\n"
+                                "--- expected\n"
+                                "+++ actual\n"
+                                "@@ -1 +1 @@\n"
+                                "-one\n"
+                                "+three\n"
+                                "home file folder is a folder, not a file (line 15)\n"
+                                "home has no file missing (line 16)\n"
+                                "home file a/b/file has \"three\" (line 19), which it should lack\n"
+                                "home has a/b/file, but as a file, not a folder (line 21)"),
+            std::string::npos)
+      << result.message;
+}
+
+TEST_F(CaseFileRunTest, APutNeverFollowsALinkOutOfTheHome) {
+  if constexpr (selftest::kWindows) GTEST_SKIP() << "a link needs a privilege there";
+  const fs::path outside = scratch() / "outside";
+  fs::create_directories(outside);
+  set("FAKE_ZIB_LINK_SETUP", "out");
+  set("FAKE_ZIB_LINK_TARGET_SETUP", outside.string());
+  const WrittenCase written = write_case("link",
+                                         "  $ zib setup one\n"        // 1
+                                         "  exit 0\n"                 // 2
+                                         "  home put out/planted:\n"  // 3
+                                         "    x\n"
+                                         "  $ zib list\n"
+                                         "  exit 0\n");
+  const CaseResult result = run_file(case_in(written.folder, "link"));
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message,
+            "home put out/planted (line 3): out is a link, which a put never follows");
+  EXPECT_FALSE(fs::exists(outside / "planted"));
+}
+
+TEST_F(CaseFileRunTest, BlessingRewritesAHomeFileBlockAndLeavesThePutsAndChecks) {
+  set("FAKE_ZIB_LOG", "log.txt");
+  const std::string puts =
+      "  home put log.txt:\n"
+      "    first\n"
+      "  $ zib list\n"
+      "  home file log.txt:\n";
+  const std::string checks =
+      "  home file log.txt has:\n"
+      "    first\n"
+      "  exit 0\n";
+  const WrittenCase written = write_case("bless", puts +
+                                                      "    first\n"
+                                                      "    stale\n"
+                                                      "    ...\n" +
+                                                      checks);
+  set("GOLDEN_BLESS", "1");
+  const CaseResult blessing = run_file(case_in(written.folder, "bless"));
+  EXPECT_TRUE(blessing.passed) << blessing.message;
+  // The line that changed is replaced; "..." still matches (no line) and stays.
+  EXPECT_EQ(read_bytes(written.file), puts +
+                                          "    first\n"
+                                          "    [ZIB] list\n"
+                                          "    ...\n" +
+                                          checks);
+  set("GOLDEN_BLESS", std::nullopt);
+  EXPECT_TRUE(run_file(case_in(written.folder, "bless")).passed);
 }
 
 }  // namespace

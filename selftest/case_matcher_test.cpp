@@ -15,11 +15,13 @@
 namespace gz::golden::cases {
 namespace {
 
-// The redactions of a Windows run: each path in both separator forms.
+// The redactions of a Windows run: each path in both separator forms, and a "/" in the path after
+// one that matches either separator.
 const Redactions kRedact{{"C:\\T\\.tmpAb3xYz", "C:/T/.tmpAb3xYz"},
                          {"C:\\p", "C:/p"},
                          {"C:\\p\\target\\debug\\zib.exe", "C:/p/target/debug/zib.exe"},
-                         {".exe"}};
+                         {".exe"},
+                         {"/", "\\"}};
 
 // The block of expected lines written after their four spaces.
 WholeOutput block(const std::vector<std::string_view>& written) {
@@ -88,6 +90,13 @@ const MatchRow kMatches[] = {
     {{"[HOME]/.qmr"}, "C:\\T\\.tmpAb3xYz/.qmr\n", false, true},
     {{"[HOME]/.qmr"}, "C:/T/.tmpAb3xYz/.qmr\n", false, true},
     {{"[HOME]/.qmr"}, "C:/T/.tmpOther/.qmr\n", false, false},
+    // A "/" in the path after a redaction is either separator; past the path, itself.
+    {{"[HOME]/.qmr/zibery/x"}, "C:\\T\\.tmpAb3xYz\\.qmr\\zibery\\x\n", false, true},
+    {{"[HOME]/.qmr/zibery/x"}, "C:\\T\\.tmpAb3xYz/.qmr\\zibery/x\n", false, true},
+    {{"'[ROOT]/a' b/c"}, "'C:\\p\\a' b/c\n", false, true},
+    {{"'[ROOT]/a' b/c"}, "'C:\\p\\a' b\\c\n", false, false},
+    {{"[ZIB] a/b"}, "C:\\p\\target\\debug\\zib.exe a\\b\n", false, false},
+    {{"a/b"}, "a\\b\n", false, false},
     {{"[ZIB] list"}, "C:/p/target/debug/zib.exe list\n", false, true},
     {{"[ROOT]/target/debug/zib[EXE] list"}, "C:/p/target/debug/zib.exe list\n", false, true},
     {{"zib[EXE]"}, "zib\n", false, false},
@@ -156,10 +165,11 @@ bool reference_pieces(const std::vector<Piece>& pieces, std::size_t k, std::stri
       }
       return false;
     default: {
-      const auto& forms = piece.kind == PieceKind::Home   ? kRedact.home
-                          : piece.kind == PieceKind::Root ? kRedact.root
-                          : piece.kind == PieceKind::Zib  ? kRedact.zib
-                                                          : kRedact.exe;
+      const auto& forms = piece.kind == PieceKind::Home        ? kRedact.home
+                          : piece.kind == PieceKind::Root      ? kRedact.root
+                          : piece.kind == PieceKind::Zib       ? kRedact.zib
+                          : piece.kind == PieceKind::Separator ? kRedact.separator
+                                                               : kRedact.exe;
       for (const std::string& form : forms) {
         if (text.starts_with(form) && reference_pieces(pieces, k + 1, text.substr(form.size()))) {
           return true;
@@ -378,9 +388,10 @@ const BlessRow kBlessed[] = {
     {"plain text", false, "plain text"},
     {"", false, ""},
     {"last", true, "last (no-eol)"},
-    {"C:\\T\\.tmpAb3xYz\\x", false, "[HOME]\\x"},
+    {"C:\\T\\.tmpAb3xYz\\x", false, "[HOME]/x"},
+    {"C:\\T\\.tmpAb3xYz\\a b\\c", false, "[HOME]/a b\\c"},
     {"C:/p/target/debug/zib.exe list", false, "[ZIB] list"},
-    {"C:\\p\\tests", false, "[ROOT]\\tests"},
+    {"C:\\p\\tests", false, "[ROOT]/tests"},
     {"a\\b", false, "a\\b"},
     {"cr\r", false, "cr\\r (esc)"},
     {"tab\tand\\", false, "tab\\tand\\\\ (esc)"},

@@ -72,7 +72,8 @@ TEST(CaseParser, ReadsEveryConstructOfAStep) {
                                                  {PieceKind::AnyText, ""},
                                                  {PieceKind::Text, " "},
                                                  {PieceKind::Home, ""},
-                                                 {PieceKind::Text, "/x"},
+                                                 {PieceKind::Separator, ""},
+                                                 {PieceKind::Text, "x"},
                                                  {PieceKind::Exe, ""}}));
   EXPECT_TRUE(lines[1].any_lines);
   EXPECT_TRUE(lines[2].pieces.empty());
@@ -92,6 +93,95 @@ TEST(CaseParser, ReadsEveryConstructOfAStep) {
   EXPECT_FALSE(file.steps[1].exit_code.has_value());
   EXPECT_EQ(file.steps[1].exit_line, 29U);
   EXPECT_EQ(file.lines.size(), 29U);
+}
+
+TEST(CaseParser, ReadsTheHomeItsPutsChecksAndEndings) {
+  const CaseFile file = parsed(
+      "  %cwd work/dir/\n"                    // 1
+      "  home put .qmr/zibery/old/ready:\n"   // 2
+      "    pid 1\n"                           // 3
+      "    tab\\there\\x00 (no-eol) (esc)\n"  // 4
+      "  home put empty/\n"                   // 5
+      "  $ zib setup one\n"                   // 6
+      "  home has:\n"                         // 7
+      "    .qmr/\n"                           // 8
+      "  home lacks:\n"                       // 9
+      "    gone/\n"                           // 10
+      "  home file .qmr/a b:\n"               // 11
+      "    [HOME]/x\n"                        // 12
+      "    ...\n"                             // 13
+      "  home file log has:\n"                // 14
+      "    [..] literal\n"                    // 15
+      "  home file log lacks:\n"              // 16
+      "    \\x07 (esc)\n"                     // 17
+      "  killed SIGSEGV\n"                    // 18
+      "  home put x:\n"                       // 19
+      "  $ zib list\n"                        // 20
+      "  exit any\n");                        // 21
+  EXPECT_EQ(file.cwd, "work/dir");
+  ASSERT_EQ(file.puts.size(), 3U);
+  EXPECT_EQ(file.puts[0].line, 2U);
+  EXPECT_EQ(file.puts[0].path, ".qmr/zibery/old/ready");
+  EXPECT_FALSE(file.puts[0].folder);
+  EXPECT_EQ(file.puts[0].content, "pid 1\ntab\there\0"sv);
+  EXPECT_EQ(file.puts[0].before_step, 0U);
+  EXPECT_EQ(file.puts[1].path, "empty");
+  EXPECT_TRUE(file.puts[1].folder);
+  EXPECT_EQ(file.puts[2].path, "x");
+  EXPECT_EQ(file.puts[2].content, "");
+  EXPECT_EQ(file.puts[2].before_step, 1U);
+  ASSERT_EQ(file.steps.size(), 2U);
+  const Step& step = file.steps[0];
+  EXPECT_EQ(step.home_has[0].text, ".qmr");
+  EXPECT_TRUE(step.home_has[0].folder);
+  EXPECT_EQ(step.home_lacks[0].text, "gone");
+  EXPECT_TRUE(step.home_lacks[0].folder);
+  ASSERT_EQ(step.home_files.size(), 3U);
+  EXPECT_EQ(step.home_files[0].path, ".qmr/a b");
+  EXPECT_EQ(step.home_files[0].check, FileCheck::Whole);
+  EXPECT_EQ(step.home_files[0].block.line, 11U);
+  ASSERT_EQ(step.home_files[0].block.lines.size(), 2U);
+  EXPECT_EQ(step.home_files[0].block.lines[0].pieces,
+            (std::vector<Piece>{
+                {PieceKind::Home, ""}, {PieceKind::Separator, ""}, {PieceKind::Text, "x"}}));
+  EXPECT_TRUE(step.home_files[0].block.lines[1].any_lines);
+  EXPECT_EQ(step.home_files[1].check, FileCheck::Has);
+  EXPECT_EQ(step.home_files[1].texts[0].text, "[..] literal");
+  EXPECT_EQ(step.home_files[2].check, FileCheck::Lacks);
+  EXPECT_EQ(step.home_files[2].texts[0].text, "\x07");
+  EXPECT_EQ(step.killed, "SIGSEGV");
+  EXPECT_FALSE(step.exit_code.has_value());
+  EXPECT_EQ(step.exit_line, 18U);
+  EXPECT_FALSE(step.bare());
+  EXPECT_FALSE(file.steps[1].killed.has_value());
+}
+
+TEST(CaseParser, ASlashInThePathAfterARedactionIsASeparator) {
+  using K = PieceKind;
+  struct Row {
+    std::string_view written;
+    std::vector<Piece> pieces;
+  };
+  const Row rows[] = {
+      {"a/b [HOME]/c/d e/f",
+       {{K::Text, "a/b "},
+        {K::Home, ""},
+        {K::Separator, ""},
+        {K::Text, "c"},
+        {K::Separator, ""},
+        {K::Text, "d e/f"}}},
+      {"'[ROOT]/x' /y", {{K::Text, "'"}, {K::Root, ""}, {K::Separator, ""}, {K::Text, "x' /y"}}},
+      {"[ZIB][EXE]/z", {{K::Zib, ""}, {K::Exe, ""}, {K::Separator, ""}, {K::Text, "z"}}},
+      {"[HOME][..]/z", {{K::Home, ""}, {K::AnyText, ""}, {K::Text, "/z"}}},
+      {"[HOME]\\\\x/y (esc)",
+       {{K::Home, ""}, {K::Text, "\\x"}, {K::Separator, ""}, {K::Text, "y"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    const auto line = read_expected_line(row.written);
+    ASSERT_TRUE(line.has_value()) << line.error();
+    EXPECT_EQ(line->pieces, row.pieces);
+  }
 }
 
 TEST(CaseParser, LiteralDotsAndSuffixesNeedTheEscapedForm) {
@@ -187,7 +277,52 @@ const ErrorCase kErrors[] = {
     {"  %timeout 1\n  %timeout 2\n", 2, "a second %timeout"},
     {"  %ignore\n", 1, "%ignore takes a reason"},
     {"  %binary yes\n", 1, "%binary takes nothing"},
-    {"  %bin\n", 1, "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+    {"  $ zib list\n  killed\n", 2, "killed takes the name of a signal, such as SIGSEGV, not ''"},
+    {"  $ zib list\n  killed 11\n", 2,
+     "killed takes the name of a signal, such as SIGSEGV, not '11'"},
+    {"  $ zib list\n  killed SIGSEGV \n", 2,
+     "killed takes the name of a signal, such as SIGSEGV, not 'SIGSEGV '"},
+    {"  $ zib list\n  exit 0\n  killed SIGSEGV\n", 3,
+     "a second exit line in the step (the first is line 2)"},
+    {"  $ zib list\n  killedSIGSEGV\n", 2, "unknown line \"killedSIGSEGV\""},
+    {"  home put a\n  $ zib list\n", 1,
+     "home put takes PATH: (a file, its lines below) or PATH/ (a folder), not 'a'"},
+    {"  home put ../a:\n  $ zib list\n", 1, "home path '../a' has an empty, . or .. piece"},
+    {"  home put /tmp/a:\n  $ zib list\n", 1,
+     "home path '/tmp/a' must be relative to the home, with forward slashes"},
+    {"  home put a:\n    x (no-eol)\n    y\n  $ zib list\n", 3,
+     "a line after the (no-eol) line, which ends the file"},
+    {"  home put a:\n    \\q (esc)\n  $ zib list\n", 2,
+     "unknown escape \\q (known: \\\\ \\t \\r \\xHH \\[)"},
+    {"  $ zib list\n  exit 0\n  home put a/\n", 3,
+     "a home put after the last step, where nothing runs after it"},
+    {"  $ zib list\n  home put a/\n  exit 0\n  $ zib list\n", 3,
+     "\"exit 0\" after a home put (line 2): a put acts between steps, so the step's lines go "
+     "above it"},
+    {"  $ zib list\n  stdout:\n  home put a/\n  $ zib list\n", 1,
+     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
+    {"  $ zib list\n  home file a\n  exit 0\n", 2,
+     "home file takes PATH:, PATH has: or PATH lacks:, not 'a'"},
+    {"  $ zib list\n  home file ../a:\n  exit 0\n", 2,
+     "home path '../a' has an empty, . or .. piece"},
+    {"  $ zib list\n  home file C:/a has:\n  exit 0\n", 2,
+     "home path 'C:/a' must be relative to the home, with forward slashes"},
+    {"  $ zib list\n  home file a has:\n     (esc)\n  exit 0\n", 3,
+     "an empty text, which every output has"},
+    {"  $ zib list\n  home file a:\n    x (no-eol)\n    y\n  exit 0\n", 4,
+     "a line after the (no-eol) line, which ends the output"},
+    {"  $ zib list\n  home file a:\n    x\n\n  $ zib list\n", 1,
+     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
+    {"  $ zib list\n  home has:\n    a//\n  exit 0\n", 3,
+     "home path 'a/' has an empty, . or .. piece"},
+    {"  $ zib list\n  home put a\rb/\n  $ zib list\n", 2,
+     "a control byte (\\r) in the line: a home path cannot hold one"},
+    {"  %cwd /x\n  $ zib list\n", 1,
+     "home path '/x' must be relative to the home, with forward slashes"},
+    {"  %cwd a/../..\n  $ zib list\n", 1, "home path 'a/../..' has an empty, . or .. piece"},
+    {"  %cwd a\n  %cwd b\n  $ zib list\n", 2, "a second %cwd"},
+    {"  %bin\n", 1,
+     "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"},
     // A control byte is refused wherever it would run or be compared unseen.
     {"  $ zib setup ok\0!!\n  exit 0\n"sv, 1,
      "a control byte (\\x00) in the line: a step's words cannot hold one"},
@@ -212,7 +347,7 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n  exit \xff\n", 2,
      "exit takes a signed decimal number or \"any\", not '\\xff'"},
     {"  %bin\xc2\x85\n", 1,
-     "unknown setting %bin\\xc2\\x85 (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+     "unknown setting %bin\\xc2\\x85 (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"},
     {"  $ zib list\n  stdout:\n    a\\\xff (esc)\n  exit 0\n", 3,
      "unknown escape \\\\xff (known: \\\\ \\t \\r \\xHH \\[)"},
 };

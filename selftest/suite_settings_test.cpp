@@ -115,11 +115,26 @@ TEST_F(SuiteSettingsTest, BadValuesGiveAMessageNamingTheVariable) {
     cases.push_back(
         {kTranscriptVariable, value, "GOLDEN_TRANSCRIPT is `" + value + transcript_wanted});
   }
+  const std::string leaks_wanted =
+      "`, should be `fail` to fail a test whose tools leave processes running, or `note` (or "
+      "unset).";
+  for (const std::string value : {"FAIL", "yes", "1", "", " fail", "fail "}) {
+    cases.push_back({kLeaksVariable, value, "GOLDEN_LEAKS is `" + value + leaks_wanted});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const selftest::ScopedEnv bad(c.variable, c.value);
     EXPECT_EQ(settings_error(), c.message);
   }
+}
+
+TEST_F(SuiteSettingsTest, LeaksFailOnlyWithFail) {
+  ASSERT_TRUE(leaks_fail());
+  EXPECT_FALSE(*leaks_fail());
+  set(kLeaksVariable, "note");
+  EXPECT_FALSE(*leaks_fail());
+  set(kLeaksVariable, "fail");
+  EXPECT_TRUE(*leaks_fail());
 }
 
 TEST_F(SuiteSettingsTest, TheFirstBadSettingIsReported) {

@@ -9,6 +9,7 @@
 #include "tests/golden_checks.hpp"
 #include "tests/golden_files.hpp"
 #include "tests/isolated_home.hpp"
+#include "tests/leak_check.hpp"
 #include "tests/run_observer.hpp"
 #include "tests/suite_paths.hpp"
 #include "tests/zib_command.hpp"

@@ -107,7 +107,7 @@ void golden_deliver_no_target() {
 
 // ---- The table. ----
 
-// Each case runs with a transcript of its tool runs.
+// Each case runs with a transcript of its tool runs, and a check for what its tools left running.
 template <void (*Case)()>
 consteval TestEntry golden_entry(std::string_view name) {
   const TestPosition position = test_position(name);
@@ -119,7 +119,7 @@ consteval TestEntry golden_entry(std::string_view name) {
   entry.end_line = position.line;
   entry.end_column = position.column + static_cast<std::uint32_t>(name.size());
   entry.origin = TestOrigin::Integration;
-  entry.function = with_transcript<Case>;
+  entry.function = with_leak_check<with_transcript<Case>>;
   return entry;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/vocabulary/failure.hpp"
+#include "tests/leak_check.hpp"
 #include "tests/suite_paths.hpp"
 #include "tests/suite_settings.hpp"
 #include "tests/unexpected_error.hpp"
@@ -137,6 +138,7 @@ Result<IsolatedHome, Error> try_make_isolated_home() {
 IsolatedHome make_isolated_home(std::source_location where) {
   auto home = try_make_isolated_home();
   if (!home) fail(unexpected(home.error()), where);
+  note_home_made(home->path());
   return std::move(home).value();
 }
 

@@ -117,6 +117,17 @@ Result<bool, std::string> blessing() {
                           "`1` to write what the tool does into the golden files (or unset)");
 }
 
+Result<bool, std::string> leaks_fail() {
+  constexpr std::string_view kWanted =
+      "`fail` to fail a test whose tools leave processes running, or `note` (or unset)";
+  const auto read = setting_text(kLeaksVariable, kWanted);
+  if (!read) return Err{read.error()};
+  const auto& value = *read;
+  if (!value || *value == "note") return false;
+  if (*value == "fail") return true;
+  return Err{bad_value(kLeaksVariable, *value, kWanted)};
+}
+
 Result<bool, std::string> transcript() {
   return on_only_with_one(kTranscriptVariable,
                           "`1` to show every tool run of a failed test (or unset)");
@@ -163,6 +174,7 @@ std::optional<std::string> settings_error() {
   if (const auto keep = keep_home(); !keep) return keep.error();
   if (const auto bless = blessing(); !bless) return bless.error();
   if (const auto shown = transcript(); !shown) return shown.error();
+  if (const auto leaks = leaks_fail(); !leaks) return leaks.error();
   return std::nullopt;
 }
 

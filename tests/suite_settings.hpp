@@ -21,6 +21,7 @@ inline constexpr const char* kBlessVariable = "GOLDEN_BLESS";
 inline constexpr const char* kTranscriptVariable = "GOLDEN_TRANSCRIPT";
 inline constexpr const char* kZibVariable = "GOLDEN_ZIB";
 inline constexpr const char* kMaxOutputVariable = "GOLDEN_ZIB_MAX_OUTPUT";
+inline constexpr const char* kLeaksVariable = "GOLDEN_LEAKS";
 
 /// The bytes of each output of a child that are kept when GOLDEN_ZIB_MAX_OUTPUT is unset: 1 GiB,
 /// room for any tool's honest output many times over, far short of what a machine holds.
@@ -51,6 +52,11 @@ Result<KeepHome, std::string> keep_home();
 /// Whether the golden files take what the tool did: only with the variable set to `1`; the error
 /// message for any other value, so that a mistyped value rewrites nothing.
 Result<bool, std::string> blessing();
+
+/// Whether a process that a test's tools leave running fails the test: only with the variable set
+/// to `fail` (unset or `note`: a note on standard error at the end of the run); the error message
+/// for any other value, and for a value that is not text.
+Result<bool, std::string> leaks_fail();
 
 /// Whether a failed test shows every tool run it made: only with the variable set to `1`; the
 /// error message for any other value.

@@ -83,6 +83,11 @@ ZibCommand& ZibCommand::input(std::string bytes) {
   return *this;
 }
 
+ZibCommand& ZibCommand::working_folder(std::filesystem::path folder) {
+  working_folder_ = std::move(folder);
+  return *this;
+}
+
 ZibCommand& ZibCommand::time_limit(std::chrono::nanoseconds limit) {
   own_limit_ = limit;
   return *this;
@@ -158,6 +163,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
   spec.output_limit = *most_output;
   spec.env_removed = env_removed_;
   spec.input = input_;
+  if (!working_folder_.empty()) spec.working_folder = platform::path_bytes(working_folder_);
   ScopedRunObserver::show(spec);
   std::optional<std::chrono::nanoseconds> chosen = *limit;
   const bool own = own_limit_ && (!chosen || *own_limit_ < *chosen);

@@ -50,6 +50,8 @@ class ZibCommand {
   ZibCommand& env_remove(std::string name);
   /// Gives the child `bytes` on its standard input instead of an empty one.
   ZibCommand& input(std::string bytes);
+  /// Starts the child in `folder` instead of this program's current folder.
+  ZibCommand& working_folder(std::filesystem::path folder);
   /// A time limit of the child's own; the shorter of it and GOLDEN_ZIB_TIMEOUT applies.
   ZibCommand& time_limit(std::chrono::nanoseconds limit);
   /// Runs the child to its end: its exit and the end of both its outputs. Gives the error that
@@ -85,6 +87,7 @@ class ZibCommand {
   Environment env_;
   std::vector<std::string> env_removed_;
   std::string input_;
+  std::filesystem::path working_folder_;
   std::optional<std::chrono::nanoseconds> own_limit_;
 };
 

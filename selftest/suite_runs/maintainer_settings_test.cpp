@@ -1344,6 +1344,42 @@ TEST_F(MaintainerSettingsTest, DaemonsOutOfTheirGroupsEndWithTheRunAndAreNamed) 
   }
 }
 
+TEST_F(MaintainerSettingsTest, WithLeaksFailADaemonFailsTheTestWhoseToolStartedIt) {
+  if constexpr (selftest::kWindows) GTEST_SKIP() << "a job holds every process a tool starts";
+  record_ids();
+  every_case_passes_with_code("0");
+  write_bytes(golden_dir() / "stop_all.exitcode", "0\n");
+  fs::remove(spawned_id_file());
+  set("FAKE_ZIB_SPAWN_STOP", "daemon");
+  set("GOLDEN_LEAKS", "fail");
+  const SuiteRun run = run_scratch_suite({"golden_stop_all", "--exact"});
+  EXPECT_EQ(run.status, 101) << run.out;
+  const std::int64_t daemon = read_id(spawned_id_file());
+  ASSERT_GT(daemon, 0);
+  EXPECT_FALSE(selftest::process_alive(daemon));
+  if (selftest::process_alive(daemon)) selftest::kill_with_group(daemon);
+  EXPECT_NE(run.out.find("test golden_stop_all ... FAILED"), std::string::npos) << run.out;
+  EXPECT_NE(
+      run.out.find("stopped 1 process that outlived its tool:\n  pid " + std::to_string(daemon) +
+                   ": " + daemon_command("stop --all") + "\n(GOLDEN_LEAKS=fail)\n"),
+      std::string::npos)
+      << run.out;
+  // Stopped with the test: nothing is left for the run's end to name.
+  EXPECT_EQ(run.err, "");
+  // The default, and a value that is not one of the two.
+  set("GOLDEN_LEAKS", "note");
+  fs::remove(spawned_id_file());
+  const SuiteRun noted = run_scratch_suite({"golden_stop_all", "--exact"});
+  EXPECT_EQ(noted.status, 0) << noted.out;
+  EXPECT_NE(noted.err.find("stopped 1 process that outlived its tool:\n"), std::string::npos)
+      << noted.err;
+  set("GOLDEN_LEAKS", "yes");
+  const SuiteRun refused = run_scratch_suite({"golden_stop_all", "--exact"});
+  EXPECT_EQ(refused.status, 101);
+  EXPECT_NE(refused.err.find("GOLDEN_LEAKS is `yes`, should be `fail`"), std::string::npos)
+      << refused.err;
+}
+
 TEST_F(MaintainerSettingsTest, RunWithoutLeftoversSaysNothingOfThem) {
   every_case_passes_with_code("0");
   write_bytes(golden_dir() / "stop_all.exitcode", "0\n");

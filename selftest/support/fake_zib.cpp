@@ -47,8 +47,11 @@
 //                              (default 1), writing "first run fails" to standard error; once
 //                              it exists, the fake does as its other settings say (a tool that
 //                              loses a race the first time)
+//   FAKE_ZIB_LINK=<name>       make the link <name> (in its current folder) to the folder
+//                              FAKE_ZIB_LINK_TARGET, first of all
 //   FAKE_ZIB_CRASH=1           end abnormally after everything else: by SIGKILL on POSIX, with
 //                              an access violation's code (0xC0000005) on Windows
+//   FAKE_ZIB_CRASH=segv        the same, by SIGSEGV (without a core file) on POSIX
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,6 +72,7 @@
 #include "platform/windows.hpp"
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,11 +313,18 @@ long long spawn_sleeper(const std::string& kind) {
 #endif
 }
 
-[[noreturn]] void crash() {
+[[noreturn]] void crash(bool segv) {
 #ifdef _WIN32
+  (void)segv;
   constexpr UINT kAccessViolation = 0xC0000005;
   ::ExitProcess(kAccessViolation);
 #else
+  if (segv) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+  }
   std::raise(SIGKILL);
   std::abort();
 #endif
@@ -357,6 +368,11 @@ int main(int argc, char** argv, char** envp) {
   if (get("READ_STDIN") == "1") {
     input.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     write_bytes(stdout, "stdin=" + std::to_string(input->size()) + ":" + *input + "\n");
+  }
+  if (const auto link = get("LINK")) {
+    std::error_code failed;
+    std::filesystem::create_directory_symlink(get("LINK_TARGET").value_or("."), *link, failed);
+    if (failed) std::cerr << "fake_zib: no link " << *link << ": " << failed.message() << '\n';
   }
   if (const auto log = get("LOG")) {
     std::ofstream file(*log, std::ios::app | std::ios::binary);
@@ -409,7 +425,7 @@ int main(int argc, char** argv, char** envp) {
   } else if (seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(*seconds)));
   }
-  if (get("CRASH") == "1") crash();
+  if (const auto how = get("CRASH"); how == "1" || how == "segv") crash(how == "segv");
   if (const auto code = get("EXIT")) return std::stoi(*code);
   return 0;
 }

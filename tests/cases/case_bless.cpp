@@ -18,6 +18,12 @@ void add_block(std::vector<std::string>& lines, std::string_view header,
   for (const std::string& line : block) lines.push_back("    " + line);
 }
 
+// The line that says how the step ended: "  exit N", or "  killed SIGNAME" for a crash.
+std::string ending_line(const StepOutcome& outcome) {
+  if (outcome.killed) return "  killed " + *outcome.killed;
+  return "  exit " + std::to_string(outcome.exit_code);
+}
+
 }  // namespace
 
 std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome> outcomes) {
@@ -32,14 +38,15 @@ std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome>
       std::vector<std::string> lines;
       add_block(lines, "  stdout:", outcome.stdout_lines.value_or(std::vector<std::string>{}));
       add_block(lines, "  stderr:", outcome.stderr_lines.value_or(std::vector<std::string>{}));
-      lines.push_back("  exit " + std::to_string(outcome.exit_code));
+      lines.push_back(ending_line(outcome));
       inserted_after[step.last_line] = std::move(lines);
       continue;
     }
-    if (step.exit_code) {
-      replaced[step.exit_line] = Replacement{1, {"  exit " + std::to_string(outcome.exit_code)}};
+    // "exit any" stays for an exit, never for a crash, which it does not accept.
+    if (step.exit_code || step.killed || outcome.killed) {
+      replaced[step.exit_line] = Replacement{1, {ending_line(outcome)}};
     }
-    const auto bless_block = [&](const std::optional<WholeOutput>& block,
+    const auto bless_block = [&](const WholeOutput* block,
                                  const std::optional<std::vector<std::string>>& lines) {
       if (!block || !lines) return;
       Replacement replacement{block->lines.size(), {}};
@@ -50,8 +57,12 @@ std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome>
         replaced[block->line + 1] = std::move(replacement);
       }
     };
-    bless_block(step.stdout_block, outcome.stdout_lines);
-    bless_block(step.stderr_block, outcome.stderr_lines);
+    bless_block(step.stdout_block ? &*step.stdout_block : nullptr, outcome.stdout_lines);
+    bless_block(step.stderr_block ? &*step.stderr_block : nullptr, outcome.stderr_lines);
+    for (std::size_t f = 0; f < step.home_files.size() && f < outcome.home_file_lines.size(); ++f) {
+      if (step.home_files[f].check != FileCheck::Whole) continue;
+      bless_block(&step.home_files[f].block, outcome.home_file_lines[f]);
+    }
   }
 
   std::vector<std::string> lines;

@@ -5,10 +5,13 @@
 //   "  < TEXT"            a line of the step's standard input
 //   "  stdout:" / "  stderr:" and lines indented four spaces: the whole output
 //   "  stdout has:" / "  stdout lacks:" / "  stderr has:" / "  stderr lacks:": substrings
-//   "  home has:" / "  home lacks:": paths under the home that exist / do not exist
-//   "  exit N" / "  exit any"
+//   "  home has:" / "  home lacks:": paths under the home that exist / do not exist ("PATH/": a
+//   folder)
+//   "  home file PATH:" and lines as stdout: has; "  home file PATH has:" / "lacks:": substrings
+//   "  exit N" / "  exit any" / "  killed SIGNAME"
+//   "  home put PATH:" and its content lines, "  home put PATH/": before a step, what it makes
 //   "  %env NAME=VALUE", "  %env-remove NAME", "  %timeout SECONDS", "  %ignore REASON",
-//   "  %binary": settings of the whole case, before its first step
+//   "  %binary", "  %cwd PATH": settings of the whole case, before its first step
 #pragma once
 
 #include <chrono>
@@ -32,6 +35,9 @@ enum class PieceKind {
   Root,     // [ROOT]
   Zib,      // [ZIB]
   Exe,      // [EXE]
+  // A "/" in the path that follows [HOME], [ROOT] or [ZIB] (up to white space or a quote): on a
+  // system whose paths also take "\", either.
+  Separator,
 };
 
 struct Piece {
@@ -62,7 +68,30 @@ struct WholeOutput {
 /// A "has:" or "lacks:" line of an output, or a path of "home has:" / "home lacks:".
 struct ListedText {
   std::size_t line = 0;
-  std::string text;  // escapes read
+  std::string text;     // escapes read; a home path without its final "/"
+  bool folder = false;  // a home path written with a final "/": a folder
+};
+
+/// What a "home file PATH" check expects of the file: its whole content, or substrings.
+enum class FileCheck { Whole, Has, Lacks };
+
+/// "  home file PATH:" with its lines, or "  home file PATH has:" / "lacks:" with its texts.
+struct HomeFile {
+  std::size_t line = 0;  // of the header
+  std::string path;      // under the home, forward slashes
+  FileCheck check = FileCheck::Whole;
+  WholeOutput block;              // for Whole (its line is the header's)
+  std::vector<ListedText> texts;  // for Has and Lacks
+};
+
+/// "  home put PATH:" with its content, or "  home put PATH/": made in the home before a step.
+struct HomePut {
+  std::size_t line = 0;
+  std::string path;  // under the home, forward slashes, without a final "/"
+  bool folder = false;
+  std::string content;          // escapes read, a line feed after each line but a (no-eol) one
+  bool ended = false;           // its last line was a (no-eol) one
+  std::size_t before_step = 0;  // the index of the step it comes before
 };
 
 struct Step {
@@ -70,12 +99,14 @@ struct Step {
   std::string command;            // as written after "$ "
   std::vector<std::string> args;  // after "zib"
   std::string input;
-  std::optional<std::int32_t> exit_code;  // none with "exit any"
-  std::size_t exit_line = 0;              // 0 when the step has no exit line
+  std::optional<std::int32_t> exit_code;  // none with "exit any" or "killed"
+  std::optional<std::string> killed;      // "killed SIGNAME": the signal's name
+  std::size_t exit_line = 0;              // of "exit" or "killed"; 0 when the step has neither
   std::optional<WholeOutput> stdout_block;
   std::optional<WholeOutput> stderr_block;
   std::vector<ListedText> stdout_has, stdout_lacks, stderr_has, stderr_lacks;
   std::vector<ListedText> home_has, home_lacks;
+  std::vector<HomeFile> home_files;
   std::size_t last_line = 0;  // the step's last line that is not prose
 
   /// A step written with its command alone, which only blessing completes.
@@ -88,6 +119,9 @@ struct CaseFile {
   std::optional<std::chrono::nanoseconds> timeout;
   std::optional<std::string> ignore_reason;
   bool binary = false;
+  /// "%cwd PATH": the folder under the home that every step runs in; none: the home.
+  std::optional<std::string> cwd;
+  std::vector<HomePut> puts;
   std::vector<Step> steps;
   /// The file's lines without their line feeds, for blessing.
   std::vector<std::string> lines;

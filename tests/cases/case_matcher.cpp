@@ -34,9 +34,16 @@ const std::vector<std::string>& alternatives(PieceKind kind, const Redactions& r
       return redact.root;
     case PieceKind::Zib:
       return redact.zib;
+    case PieceKind::Separator:
+      return redact.separator;
     default:
       return redact.exe;
   }
+}
+
+// What ends the path after a redaction.
+bool ends_path(char c) {
+  return c == ' ' || c == '\t' || c == '"' || c == '\'';
 }
 
 // Work is looked at against the clock after this many units (about a few tens of microseconds).
@@ -340,6 +347,9 @@ std::vector<Piece> redacted_pieces(std::string_view text, const Redactions& reda
     return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.place < b.place;
   });
   std::vector<Piece> pieces;
+  // In the path after a redaction, each separator of another form is written as "/", which
+  // matches every form: what is blessed on one system passes on the other.
+  bool in_path = false;
   for (std::size_t at = 0; at < text.size();) {
     const auto found = std::find_if(values.begin(), values.end(), [&](const auto& value) {
       return text.substr(at).starts_with(value.first);
@@ -347,10 +357,16 @@ std::vector<Piece> redacted_pieces(std::string_view text, const Redactions& reda
     if (found != values.end()) {
       pieces.push_back(Piece{found->second, {}});
       at += found->first.size();
+      in_path = true;
       continue;
     }
     if (pieces.empty() || pieces.back().kind != PieceKind::Text) pieces.push_back(Piece{});
-    pieces.back().text += text[at++];
+    const char c = text[at++];
+    if (ends_path(c)) in_path = false;
+    const bool other_separator = in_path && c != '/' &&
+                                 std::find(redact.separator.begin(), redact.separator.end(),
+                                           std::string(1, c)) != redact.separator.end();
+    pieces.back().text += other_separator ? '/' : c;
   }
   return pieces;
 }
@@ -367,6 +383,8 @@ std::string_view pattern_text(PieceKind kind) {
       return "[ZIB]";
     case PieceKind::Exe:
       return "[EXE]";
+    case PieceKind::Separator:
+      return "/";
     default:
       return {};
   }
@@ -406,6 +424,10 @@ Redactions redactions_for(const std::filesystem::path& home) {
   redact.root = path_forms(suite_root());
   redact.zib = path_forms(zib_binary());
   redact.exe = {std::string(platform::executable_suffix())};
+  if (std::filesystem::path::preferred_separator != '/') {
+    redact.separator.push_back(
+        std::string(1, static_cast<char>(std::filesystem::path::preferred_separator)));
+  }
   return redact;
 }
 

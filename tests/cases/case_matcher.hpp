@@ -19,6 +19,9 @@ namespace gz::golden::cases {
 /// with backslashes and with forward slashes).
 struct Redactions {
   std::vector<std::string> home, root, zib, exe;
+  /// What a "/" in a path after [HOME], [ROOT] or [ZIB] matches (PieceKind::Separator): "/", and
+  /// "\\" too where paths take both.
+  std::vector<std::string> separator{"/"};
 };
 
 /// The redactions of a step run in `home`, with the suite's root and the tool it runs.

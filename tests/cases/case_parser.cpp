@@ -1,4 +1,5 @@
 // Reading a case file: its lines, its settings, its steps and what each step must give.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -172,6 +173,28 @@ Result<Unit, std::string> check_home_path(std::string_view path) {
   return Unit{};
 }
 
+// A home path that may end with "/" (a folder): the path without it, and whether it had one.
+Result<ListedText, std::string> read_home_path(std::string_view written) {
+  ListedText path;
+  std::string_view text = written;
+  if (text.size() > 1 && text.ends_with('/')) {
+    text.remove_suffix(1);
+    path.folder = true;
+  }
+  if (auto good = check_home_path(text); !good) return Err{std::move(good.error())};
+  path.text = std::string(text);
+  return path;
+}
+
+// The names "killed" takes: the signals a tool may end by.
+bool known_signal(std::string_view name) {
+  static constexpr std::array<std::string_view, 19> kSignals{
+      "SIGABRT", "SIGALRM", "SIGBUS",  "SIGFPE",  "SIGHUP",   "SIGILL",  "SIGINT",
+      "SIGKILL", "SIGPIPE", "SIGQUIT", "SIGSEGV", "SIGSYS",   "SIGTERM", "SIGTRAP",
+      "SIGUSR1", "SIGUSR2", "SIGXCPU", "SIGXFSZ", "SIGVTALRM"};
+  return std::find(kSignals.begin(), kSignals.end(), name) != kSignals.end();
+}
+
 // Which block the indented lines that follow belong to.
 enum class Open {
   None,
@@ -183,6 +206,9 @@ enum class Open {
   StderrLacks,
   HomeHas,
   HomeLacks,
+  HomeFileWhole,  // the last of the step's home_files
+  HomeFileTexts,  // the texts of the last of the step's home_files
+  HomePut,        // the content of the case's last put
 };
 
 class Parser {
@@ -197,6 +223,11 @@ class Parser {
     }
     if (auto ended = end_step(); !ended) {
       return Err{CaseError{file_.steps.back().line, std::move(ended.error())}};
+    }
+    if (!file_.puts.empty() && file_.puts.back().before_step == file_.steps.size() &&
+        !file_.steps.empty()) {
+      return Err{CaseError{file_.puts.back().line,
+                           "a home put after the last step, where nothing runs after it"}};
     }
     if (file_.steps.empty()) {
       return Err{CaseError{1, "the case has no step (a line \"  $ zib ARGS\")"}};
@@ -238,8 +269,14 @@ class Parser {
     const std::string_view rest = line.substr(2);
     if (rest.starts_with("%")) return setting(rest);
     if (rest == "$" || rest.starts_with("$ ")) return step(rest.substr(1));
+    if (rest.starts_with("home put ")) return home_put(rest.substr(9));
     if (file_.steps.empty()) {
       return Err{in_quotes(shown(rest)) + " before the first step (\"  $ zib ARGS\")"};
+    }
+    if (put_after_step_ != 0) {
+      return Err{in_quotes(shown(rest)) + " after a home put (line " +
+                 std::to_string(put_after_step_) +
+                 "): a put acts between steps, so the step's lines go above it"};
     }
     Step& current = file_.steps.back();
     current.last_line = line_number_;
@@ -253,6 +290,8 @@ class Parser {
       return Unit{};
     }
     if (rest.starts_with("exit")) return exit_line(current, rest);
+    if (rest.starts_with("killed")) return killed_line(current, rest);
+    if (rest.starts_with("home file ")) return home_file(current, rest.substr(10));
     return header(current, rest);
   }
 
@@ -262,6 +301,8 @@ class Parser {
     const std::string_view rest = line.substr(2);
     const bool in_block = line.starts_with("    ") && open_ != Open::None;
     if (in_block && (open_ == Open::HomeHas || open_ == Open::HomeLacks)) {
+      message += ": a home path cannot hold one";
+    } else if (rest.starts_with("home ") || rest.starts_with("%cwd")) {
       message += ": a home path cannot hold one";
     } else if (in_block || rest.starts_with("<")) {
       message += ": write it as an escape, in a line that ends with \" (esc)\"";
@@ -317,6 +358,13 @@ class Parser {
       file_.ignore_reason = std::string(value);
       return Unit{};
     }
+    if (name == "%cwd") {
+      if (file_.cwd) return Err{std::string("a second %cwd")};
+      auto path = read_home_path(value);
+      if (!path) return Err{std::move(path.error())};
+      file_.cwd = std::move(path->text);
+      return Unit{};
+    }
     if (name == "%binary") {
       if (!value.empty()) return Err{std::string("%binary takes nothing")};
       if (file_.binary) return Err{std::string("a second %binary")};
@@ -324,7 +372,7 @@ class Parser {
       return Unit{};
     }
     return Err{"unknown setting " + shown(name) +
-               " (known: %env, %env-remove, %timeout, %ignore, %binary)"};
+               " (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"};
   }
 
   Result<Unit, std::string> step(std::string_view command) {
@@ -335,6 +383,7 @@ class Parser {
     if (words->empty() || words->front() != "zib") {
       return Err{std::string("a step runs the tool: \"  $ zib ARGS\"")};
     }
+    put_after_step_ = 0;
     Step next;
     next.line = line_number_;
     next.last_line = line_number_;
@@ -352,7 +401,7 @@ class Parser {
     const bool expects = last.stdout_block || last.stderr_block || !last.stdout_has.empty() ||
                          !last.stdout_lacks.empty() || !last.stderr_has.empty() ||
                          !last.stderr_lacks.empty() || !last.home_has.empty() ||
-                         !last.home_lacks.empty();
+                         !last.home_lacks.empty() || !last.home_files.empty();
     if (last.exit_line == 0 && expects) {
       error_line_ = last.line;
       return Err{std::string("the step has no exit line (\"  exit N\" or \"  exit any\")")};
@@ -377,6 +426,66 @@ class Parser {
       return Err{"exit takes a signed decimal number or \"any\", not '" + shown(number) + "'"};
     }
     current.exit_code = *code;
+    return Unit{};
+  }
+
+  Result<Unit, std::string> killed_line(Step& current, std::string_view rest) {
+    if (rest != "killed" && !rest.starts_with("killed ")) {
+      return Err{"unknown line " + in_quotes(shown(rest))};
+    }
+    if (current.exit_line != 0) {
+      return Err{"a second exit line in the step (the first is line " +
+                 std::to_string(current.exit_line) + ")"};
+    }
+    const std::string_view name = rest.size() > 7 ? rest.substr(7) : std::string_view();
+    if (!known_signal(name)) {
+      return Err{"killed takes the name of a signal, such as SIGSEGV, not '" + shown(name) + "'"};
+    }
+    current.exit_line = line_number_;
+    current.killed = std::string(name);
+    return Unit{};
+  }
+
+  // "home put PATH:" (a file, its content below) or "home put PATH/" (a folder).
+  Result<Unit, std::string> home_put(std::string_view written) {
+    if (auto ended = end_step(); !ended) return ended;
+    HomePut put;
+    put.line = line_number_;
+    put.before_step = file_.steps.size();
+    std::string_view path = written;
+    if (strip_suffix(path, ":")) {
+      open_ = Open::HomePut;
+    } else if (path.size() > 1 && path.ends_with('/')) {
+      path.remove_suffix(1);
+      put.folder = true;
+    } else {
+      return Err{"home put takes PATH: (a file, its lines below) or PATH/ (a folder), not '" +
+                 shown(written) + "'"};
+    }
+    if (auto good = check_home_path(path); !good) return Err{std::move(good.error())};
+    put.path = std::string(path);
+    if (!file_.steps.empty()) put_after_step_ = line_number_;
+    file_.puts.push_back(std::move(put));
+    return Unit{};
+  }
+
+  // "home file PATH:" (the whole content), "home file PATH has:" / "lacks:" (substrings).
+  Result<Unit, std::string> home_file(Step& current, std::string_view written) {
+    HomeFile check;
+    check.line = line_number_;
+    check.block.line = line_number_;
+    std::string_view path = written;
+    if (strip_suffix(path, " has:")) {
+      check.check = FileCheck::Has;
+    } else if (strip_suffix(path, " lacks:")) {
+      check.check = FileCheck::Lacks;
+    } else if (!strip_suffix(path, ":")) {
+      return Err{"home file takes PATH:, PATH has: or PATH lacks:, not '" + shown(written) + "'"};
+    }
+    if (auto good = check_home_path(path); !good) return Err{std::move(good.error())};
+    check.path = std::string(path);
+    open_ = check.check == FileCheck::Whole ? Open::HomeFileWhole : Open::HomeFileTexts;
+    current.home_files.push_back(std::move(check));
     return Unit{};
   }
 
@@ -409,27 +518,47 @@ class Parser {
     return Err{"unknown line " + in_quotes(shown(rest))};
   }
 
+  // A content line of a home put: escapes and (no-eol) as in an output block, no patterns.
+  Result<Unit, std::string> put_line(std::string_view written) {
+    HomePut& put = file_.puts.back();
+    if (put.ended) return Err{std::string("a line after the (no-eol) line, which ends the file")};
+    std::string_view text = written;
+    const bool escaped = strip_suffix(text, kEscSuffix);
+    put.ended = strip_suffix(text, kNoEolSuffix);
+    auto bytes = unescape(text, escaped);
+    if (!bytes) return Err{std::move(bytes.error())};
+    put.content += *bytes;
+    if (!put.ended) put.content += '\n';
+    return Unit{};
+  }
+
   Result<Unit, std::string> block_line(std::string_view written) {
+    if (open_ == Open::HomePut) return put_line(written);
     Step& current = file_.steps.back();
     current.last_line = line_number_;
     switch (open_) {
       case Open::StdoutWhole:
-      case Open::StderrWhole: {
+      case Open::StderrWhole:
+      case Open::HomeFileWhole: {
         auto expected = read_expected_line(written);
         if (!expected) return Err{std::move(expected.error())};
         expected->line = line_number_;
-        auto& block = open_ == Open::StdoutWhole ? current.stdout_block : current.stderr_block;
-        if (!block->lines.empty() && block->lines.back().no_eol) {
+        WholeOutput& block = open_ == Open::StdoutWhole   ? *current.stdout_block
+                             : open_ == Open::StderrWhole ? *current.stderr_block
+                                                          : current.home_files.back().block;
+        if (!block.lines.empty() && block.lines.back().no_eol) {
           return Err{std::string("a line after the (no-eol) line, which ends the output")};
         }
-        block->lines.push_back(std::move(*expected));
+        block.lines.push_back(std::move(*expected));
         return Unit{};
       }
       case Open::HomeHas:
       case Open::HomeLacks: {
-        if (auto good = check_home_path(written); !good) return Err{std::move(good.error())};
+        auto path = read_home_path(written);
+        if (!path) return Err{std::move(path.error())};
+        path->line = line_number_;
         auto& list = open_ == Open::HomeHas ? current.home_has : current.home_lacks;
-        list.push_back(ListedText{line_number_, std::string(written)});
+        list.push_back(std::move(*path));
         return Unit{};
       }
       default: {
@@ -441,7 +570,8 @@ class Parser {
         auto& list = open_ == Open::StdoutHas     ? current.stdout_has
                      : open_ == Open::StdoutLacks ? current.stdout_lacks
                      : open_ == Open::StderrHas   ? current.stderr_has
-                                                  : current.stderr_lacks;
+                     : open_ == Open::StderrLacks ? current.stderr_lacks
+                                                  : current.home_files.back().texts;
         list.push_back(ListedText{line_number_, std::move(*bytes)});
         return Unit{};
       }
@@ -453,6 +583,8 @@ class Parser {
   // The line an error concerns when it is not the line being read (a step that ended).
   std::optional<std::size_t> error_line_;
   Open open_ = Open::None;
+  // The line of a home put that follows the current step, which closes it; 0 when none.
+  std::size_t put_after_step_ = 0;
   // The names of the %env lines so far, to find one set twice at once.
   std::unordered_set<std::string_view> env_names_;
 };
@@ -517,6 +649,8 @@ Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
     line.shown = "...";
     return line;
   }
+  // Inside the path that follows [HOME], [ROOT] or [ZIB]: each "/" is a separator of any form.
+  bool in_path = false;
   for (std::size_t at = 0; at < text.size();) {
     if (escaped && text[at] == '\\') {
       auto escape = read_escape(text.substr(at));
@@ -533,10 +667,21 @@ Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
         line.shown += name.text;
         at += name.text.size();
         pattern = true;
+        if (name.kind != PieceKind::Exe) {
+          in_path = name.kind != PieceKind::AnyText;
+        }
         break;
       }
     }
     if (pattern) continue;
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '"' || c == '\'') in_path = false;
+    if (in_path && c == '/') {
+      line.pieces.push_back(Piece{PieceKind::Separator, {}});
+      line.shown += c;
+      ++at;
+      continue;
+    }
     add_text(line.pieces, text.substr(at, 1));
     line.shown += text[at];
     ++at;

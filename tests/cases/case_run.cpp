@@ -11,6 +11,7 @@
 
 #include "common/line_diff.hpp"
 #include "common/visible_text.hpp"
+#include "platform/child_ending.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
@@ -22,6 +23,7 @@
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"
+#include "tests/leak_check.hpp"
 #include "tests/run_transcript.hpp"
 #include "tests/suite_settings.hpp"
 
@@ -88,8 +90,14 @@ std::string cut_note(std::string_view output) {
          std::to_string(output.size()) + " bytes)\n";
 }
 
+// The folder every step runs in: the home, or %cwd under it.
+std::filesystem::path step_folder(const IsolatedHome& home, const CaseFile& file) {
+  return file.cwd ? home.path() / *file.cwd : home.path();
+}
+
 ZibCommand step_command(const IsolatedHome& home, const CaseFile& file, const Step& step) {
   ZibCommand command = zib_command(home);
+  command.working_folder(step_folder(home, file));
   for (const std::string& arg : step.args) command.arg(arg);
   for (const auto& [name, value] : file.env) command.env(name, value);
   for (const std::string& name : file.env_removed) command.env_remove(name);
@@ -136,20 +144,35 @@ std::string first_mismatch_diff(const WholeOutput& block, const std::vector<Outp
   return text;
 }
 
+void judge_whole(const WholeOutput& block, std::string_view name, const std::string& text,
+                 const Redactions& redact, std::optional<Clock::time_point> deadline,
+                 StepJudgement& judgement, std::optional<std::vector<std::string>>& blessed);
+
 void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::string_view output,
                  const CaseFile& file, const Redactions& redact, bool bare,
                  std::optional<Clock::time_point> deadline, StepJudgement& judgement) {
   const std::string text = normalized_output(output, file.binary);
-  const std::vector<OutputLine> lines = output_lines(text);
   auto& blessed =
       stream == Stream::Stdout ? judgement.outcome.stdout_lines : judgement.outcome.stderr_lines;
   if (!block) {
     if (bare) {
       blessed.emplace();
-      for (const OutputLine& line : lines) blessed->push_back(blessed_line(line, redact));
+      for (const OutputLine& line : output_lines(text)) {
+        blessed->push_back(blessed_line(line, redact));
+      }
     }
     return;
   }
+  judge_whole(*block, stream_name(stream), text, redact, deadline, judgement, blessed);
+}
+
+// A block of expected lines against a text (an output, or a home file's content, normalized):
+// its mismatch, and the lines blessing writes.
+void judge_whole(const WholeOutput& block_in, std::string_view name, const std::string& text,
+                 const Redactions& redact, std::optional<Clock::time_point> deadline,
+                 StepJudgement& judgement, std::optional<std::vector<std::string>>& blessed) {
+  const WholeOutput* block = &block_in;
+  const std::vector<OutputLine> lines = output_lines(text);
   const BlockComparison comparison = compare_block(*block, lines, redact, deadline);
   if (comparison.out_of_time) {
     judgement.out_of_time = true;
@@ -157,7 +180,7 @@ void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::st
   }
   blessed = comparison.blessed;
   if (comparison.matches) return;
-  std::string text_of = stream_name(stream) + " differs (line " + std::to_string(block->line) +
+  std::string text_of = std::string(name) + " differs (line " + std::to_string(block->line) +
                         "), expected lines against the output, redacted:\n";
   const std::string_view quoted = quoted_part(text);
   std::string shown_after = comparison.blessed_shown;
@@ -198,13 +221,88 @@ void judge_home(const std::vector<ListedText>& paths, bool present, const Isolat
                 StepJudgement& judgement) {
   for (const ListedText& item : paths) {
     std::error_code ignored;
-    const bool exists = std::filesystem::exists(home.path() / item.text, ignored);
+    const auto status = std::filesystem::status(home.path() / item.text, ignored);
+    const bool exists = std::filesystem::exists(status);
+    if (present && exists && item.folder && !std::filesystem::is_directory(status)) {
+      judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
+                                              "home has " + shown_in_report(item.text) +
+                                                  ", but as a file, not a folder (line " +
+                                                  std::to_string(item.line) + ")"});
+      continue;
+    }
     if (exists == present) continue;
-    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
-                                            std::string(present ? "home has no " : "home has ") +
-                                                shown_in_report(item.text) + " (line " +
-                                                std::to_string(item.line) + ")" +
-                                                (present ? "" : ", which it should lack")});
+    judgement.mismatches.push_back(
+        Mismatch{item.line, kBlockColumn,
+                 std::string(present ? "home has no " : "home has ") + shown_in_report(item.text) +
+                     (item.folder ? "/" : "") + " (line " + std::to_string(item.line) + ")" +
+                     (present ? "" : ", which it should lack")});
+  }
+}
+
+// Each "home file PATH" check of the step: the file's whole content as an output block, or its
+// substrings. A missing file, or a folder at the path, fails naming it.
+void judge_home_files(const Step& step, const CaseFile& file, const IsolatedHome& home,
+                      const Redactions& redact, std::optional<Clock::time_point> deadline,
+                      StepJudgement& judgement) {
+  auto& blessed = judgement.outcome.home_file_lines;
+  blessed.resize(step.home_files.size());
+  for (std::size_t index = 0; index < step.home_files.size(); ++index) {
+    const HomeFile& check = step.home_files[index];
+    const std::string name = "home file " + shown_in_report(check.path);
+    const std::string at_line = " (line " + std::to_string(check.line) + ")";
+    const std::filesystem::path path = home.path() / check.path;
+    std::error_code failed;
+    const auto status = std::filesystem::status(path, failed);
+    if (std::filesystem::is_directory(status)) {
+      judgement.mismatches.push_back(
+          Mismatch{check.line, kStepColumn, name + " is a folder, not a file" + at_line});
+      continue;
+    }
+    if (!std::filesystem::exists(status)) {
+      judgement.mismatches.push_back(Mismatch{
+          check.line, kStepColumn, "home has no file " + shown_in_report(check.path) + at_line});
+      continue;
+    }
+    auto content = platform::read_file(path);
+    if (!content) {
+      judgement.mismatches.push_back(Mismatch{
+          check.line, kStepColumn, name + " could not be read: " + detailed(content.error())});
+      continue;
+    }
+    if (check.check == FileCheck::Whole) {
+      judge_whole(check.block, name, normalized_output(*content, file.binary), redact, deadline,
+                  judgement, blessed[index]);
+      if (judgement.out_of_time) return;
+    } else {
+      judge_listed(check.texts, check.check == FileCheck::Has, name, *content, file, judgement);
+    }
+  }
+}
+
+// How the step ended against its "exit N", "exit any" or "killed SIGNAME": an exit meets only
+// an exit line, a crash (a signal; a crash status on Windows) only "killed" with its signal.
+void judge_ending(const Step& step, const CapturedRun& run, StepJudgement& judgement) {
+  const std::optional<std::string> crash = platform::crash_signal(run.exit_code, run.signal);
+  judgement.outcome.killed = crash;
+  const std::string got = crash ? platform::child_ending_text(run.exit_code, run.signal)
+                                : std::to_string(run.exit_code);
+  const std::string at_line = " (line " + std::to_string(step.exit_line) + ")";
+  if (step.killed) {
+    if (crash && *crash == *step.killed) return;
+    judgement.mismatches.push_back(Mismatch{
+        step.exit_line, kStepColumn,
+        "ending: expected killed by " + *step.killed + ", got " +
+            (crash ? got : platform::child_ending_text(run.exit_code, run.signal)) + at_line,
+        true});
+    return;
+  }
+  if (step.exit_code && (crash || *step.exit_code != run.exit_code)) {
+    judgement.mismatches.push_back(Mismatch{
+        step.exit_line, kStepColumn,
+        "exit code: expected " + std::to_string(*step.exit_code) + ", got " + got + at_line, true});
+  } else if (!step.exit_code && crash) {
+    judgement.mismatches.push_back(Mismatch{step.exit_line, kStepColumn,
+                                            "exit code: expected any, got " + got + at_line, true});
   }
 }
 
@@ -213,18 +311,15 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
                          std::optional<Clock::time_point> deadline) {
   StepJudgement judgement;
   judgement.outcome.exit_code = run.exit_code;
+  judgement.outcome.killed = platform::crash_signal(run.exit_code, run.signal);
   if (step.bare()) {
     judgement.mismatches.push_back(
         Mismatch{step.line, kStepColumn,
                  "the step expects nothing yet: run the case with GOLDEN_BLESS=1 to write what "
                  "it gives",
                  true});
-  } else if (step.exit_code && *step.exit_code != run.exit_code) {
-    judgement.mismatches.push_back(Mismatch{
-        step.exit_line, kStepColumn,
-        "exit code: expected " + std::to_string(*step.exit_code) + ", got " +
-            std::to_string(run.exit_code) + " (line " + std::to_string(step.exit_line) + ")",
-        true});
+  } else {
+    judge_ending(step, run, judgement);
   }
   judge_block(step.stdout_block, Stream::Stdout, run.stdout_bytes, file, redact, step.bare(),
               deadline, judgement);
@@ -238,6 +333,7 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
   judge_listed(step.stderr_lacks, false, "stderr", run.stderr_bytes, file, judgement);
   judge_home(step.home_has, true, home, judgement);
   judge_home(step.home_lacks, false, home, judgement);
+  judge_home_files(step, file, home, redact, deadline, judgement);
   return judgement;
 }
 
@@ -276,6 +372,69 @@ void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes
   std::cerr << "what blessing would write: " << platform::path_text(target) << '\n';
 }
 
+// The first link on the way from the home to `relative` (a path under it, forward slashes), the
+// path itself included: what a put or %cwd makes never follows one, which could lead out of the
+// home. None when there is none up to where the path ends or stops existing.
+std::optional<std::string> link_on_the_way(const IsolatedHome& home, std::string_view relative) {
+  std::filesystem::path at = home.path();
+  std::string walked;
+  for (std::size_t begin = 0; begin <= relative.size();) {
+    const std::size_t end = std::min(relative.find('/', begin), relative.size());
+    const std::string_view piece = relative.substr(begin, end - begin);
+    if (!walked.empty()) walked += '/';
+    walked += piece;
+    at /= std::string(piece);
+    std::error_code failed;
+    const auto status = std::filesystem::symlink_status(at, failed);
+    if (std::filesystem::is_symlink(status)) return walked;
+    if (!std::filesystem::exists(status)) return std::nullopt;
+    begin = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Makes a "home put" in the home: its folder, or its file with its folders; what fails it names
+// its line.
+void make_put(const LoadedCase& c, const IsolatedHome& home, const HomePut& put) {
+  const std::string what = "home put " + shown_in_report(put.path) + (put.folder ? "/" : "") +
+                           " (line " + std::to_string(put.line) + ")";
+  if (const auto link = link_on_the_way(home, put.path)) {
+    fail_at(c, put.line, kStepColumn,
+            what + ": " + shown_in_report(*link) + " is a link, which a put never follows");
+  }
+  const std::filesystem::path target = home.path() / put.path;
+  const std::filesystem::path folder = put.folder ? target : target.parent_path();
+  if (auto made = platform::create_folders(folder); !made) {
+    fail_at(c, put.line, kStepColumn, what + ": " + detailed(made.error()));
+  }
+  if (put.folder) return;
+  if (auto good = platform::refuse_all_but_file(target); !good) {
+    fail_at(c, put.line, kStepColumn, what + ": " + detailed(good.error()));
+  }
+  if (auto written = platform::replace_file_content(target, put.content); !written) {
+    fail_at(c, put.line, kStepColumn, what + ": " + detailed(written.error()));
+  }
+}
+
+// The puts that stand before step `index`, in their order.
+void make_puts_before(const LoadedCase& c, const IsolatedHome& home, std::size_t index) {
+  for (const HomePut& put : c.file.puts) {
+    if (put.before_step == index) make_put(c, home, put);
+  }
+}
+
+// The folder of %cwd, made if missing (never through a link).
+void make_step_folder(const LoadedCase& c, const IsolatedHome& home) {
+  if (!c.file.cwd) return;
+  const std::string what = "%cwd " + shown_in_report(*c.file.cwd);
+  if (const auto link = link_on_the_way(home, *c.file.cwd)) {
+    fail_at(c, 1, 1, what + ": " + shown_in_report(*link) + " is a link");
+  }
+  if (auto made = platform::create_folders(step_folder(home, c.file)); !made) {
+    fail_at(c, 1, 1, what + ": " + detailed(made.error()));
+  }
+}
+
 std::string step_heading(std::size_t number, const Step& step) {
   return "step " + std::to_string(number) + " (line " + std::to_string(step.line) + "): $ " +
          shown_in_report(step.command);
@@ -293,6 +452,9 @@ void run_case(const LoadedCase& c) {
   std::string earlier;
   for (std::size_t index = 0; index < c.file.steps.size(); ++index) {
     const Step& step = c.file.steps[index];
+    make_puts_before(c, home, index);
+    // Made before each step: a step may remove it.
+    make_step_folder(c, home);
     const StepLimit limit = step_limit(c.file);
     std::optional<Clock::time_point> deadline;
     if (limit.limit) deadline = Clock::now() + *limit.limit;
@@ -341,7 +503,9 @@ void run_case(const LoadedCase& c) {
       const Mismatch& first = judgement.mismatches.front();
       fail_at(c, first.line, first.column, std::move(message));
     }
-    earlier += step_heading(index + 1, step) + ": exit " + std::to_string(run->exit_code) + "\n";
+    const auto crash = platform::crash_signal(run->exit_code, run->signal);
+    earlier += step_heading(index + 1, step) +
+               (crash ? ": killed " + *crash : ": exit " + std::to_string(run->exit_code)) + "\n";
   }
   if (bless) write_blessed(c, outcomes, true);
 }
@@ -349,7 +513,9 @@ void run_case(const LoadedCase& c) {
 void run_current_case() {
   const LoadedCase* c = current_case();
   if (c == nullptr) fail("no case file belongs to this test");
+  ScopedLeakCheck leaks;
   run_case(*c);
+  leaks.check();
 }
 
 }  // namespace gz::golden::cases
