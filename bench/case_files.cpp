@@ -23,7 +23,7 @@
 
 #include "bench/bench_programs.hpp"
 #include "bench/timed_program.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/test_failure.hpp"
 #include "tests/cases/case_run.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_zib.hpp"

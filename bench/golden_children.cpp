@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/process.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/test_failure.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 

@@ -1,5 +1,6 @@
 # Holds the include lines to the layers: a file includes headers of its own layer and of the layers
-# below it, never of one above, nor of a folder outside the layers.
+# below it, never of one above, nor of a folder outside the layers. The runner's vocabulary holds
+# only types and pure text: none of its files includes a header of platform/.
 # Usage: cmake -DROOT=<source tree> -P include_layers.cmake
 # Writes one line per offending include to standard error and fails when there is any.
 
@@ -69,6 +70,9 @@ foreach(layer IN LISTS layers)
         list(APPEND problems "${source} includes ${header}, of ${folder}, outside the layers")
       elseif(index EQUAL -1 AND folder MATCHES "^runner(/|$)")
         list(APPEND problems "${source} includes ${header}, of a runner folder in no layer")
+      elseif(layer STREQUAL "runner/vocabulary" AND folder STREQUAL "platform")
+        list(APPEND problems
+             "${source} includes ${header}, of platform, into the vocabulary of types and pure text")
       endif()
       # Anything else is a header of the build folder (generated) or of the system.
     endforeach()

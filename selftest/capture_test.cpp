@@ -7,7 +7,7 @@
 
 #include "platform/process.hpp"
 #include "runner/execution/capture.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/support/scoped_env.hpp"
 
 namespace gz {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/system.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"

@@ -8,7 +8,7 @@
 
 #include "runner/report/junit_report.hpp"
 #include "runner/report/junit_text.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/report_script.hpp"
 #include "selftest/support/test_entries.hpp"

@@ -10,7 +10,7 @@
 #include "platform/system.hpp"
 #include "runner/entry/listing.hpp"
 #include "runner/entry/run_flow.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/shipped_cases.hpp"
 #include "selftest/support/test_entries.hpp"

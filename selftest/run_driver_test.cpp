@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/system_error.hpp"
+#include "runner/execution/failure.hpp"
 #include "runner/execution/run_driver.hpp"
 #include "runner/execution/shuffle.hpp"
 #include "runner/execution/thread_count.hpp"
+#include "runner/execution/thread_label.hpp"
 #include "runner/report/run_reports.hpp"
-#include "runner/vocabulary/failure.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/support/gate.hpp"
 #include "selftest/support/process_settings.hpp"
 #include "selftest/support/recording_formatter.hpp"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "tests/run_transcript.hpp"
 #include "tests/suite_settings.hpp"

@@ -10,8 +10,8 @@
 #include "platform/standard_stream.hpp"
 #include "runner/entry/run_flow.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/failure.hpp"
 #include "runner/execution/fatal.hpp"
-#include "runner/vocabulary/failure.hpp"
 #include "selftest/support/test_entries.hpp"
 
 #ifndef _WIN32

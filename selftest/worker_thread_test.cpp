@@ -11,9 +11,11 @@
 
 #include "platform/system_error.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/failure.hpp"
+#include "runner/execution/thread_label.hpp"
 #include "runner/execution/worker_thread.hpp"
-#include "runner/vocabulary/failure.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
+#include "runner/vocabulary/test_failure.hpp"
 #include "selftest/support/scoped_env.hpp"
 #include "selftest/support/test_entries.hpp"
 

@@ -9,7 +9,7 @@
 #include "common/line_diff.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_files.hpp"
 #include "tests/run_transcript.hpp"

@@ -6,7 +6,7 @@
 #include "common/utf8.hpp"
 #include "platform/file.hpp"
 #include "platform/system.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 #include "tests/suite_paths.hpp"
 #include "tests/unexpected_error.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_positions.hpp"
 #include "tests/run_transcript.hpp"

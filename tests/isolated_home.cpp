@@ -13,7 +13,7 @@
 #include "platform/file_removal.hpp"
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 #include "tests/leak_check.hpp"
 #include "tests/suite_paths.hpp"
 #include "tests/suite_settings.hpp"

@@ -7,7 +7,7 @@
 #include "platform/descendants.hpp"
 #include "platform/descendants_report.hpp"
 #include "platform/system.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 #include "tests/suite_settings.hpp"
 
 namespace gz::golden {

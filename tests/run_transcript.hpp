@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/output_cut.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/failure_report.hpp"
 
 namespace gz::golden {
 

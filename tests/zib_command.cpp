@@ -14,7 +14,7 @@
 #include "platform/ending_signals.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 #include "runner/vocabulary/seconds_text.hpp"
 #include "tests/run_observer.hpp"
 #include "tests/run_transcript.hpp"

@@ -11,11 +11,12 @@
 #include "runner/entry/process_environment.hpp"
 #include "runner/entry/run_flow.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/failure_report.hpp"
 #include "runner/execution/fatal.hpp"
+#include "runner/execution/thread_label.hpp"
 #include "runner/options/command_line.hpp"
 #include "runner/options/run_options.hpp"
 #include "runner/vocabulary/environment_lookup.hpp"
-#include "runner/vocabulary/failure_report.hpp"
 
 namespace gz {
 

@@ -13,7 +13,8 @@
 
 #include "platform/standard_stream.hpp"
 #include "runner/execution/failure_payload.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 
 namespace gz {
 

@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "platform/diagnostics.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/test_failure.hpp"
 
 namespace gz {
 namespace {

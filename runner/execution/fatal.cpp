@@ -7,7 +7,8 @@
 #include "common/visible_text.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/standard_stream.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/failure_report.hpp"
+#include "runner/execution/thread_label.hpp"
 
 namespace gz {
 

@@ -9,8 +9,10 @@
 #include "common/error.hpp"
 #include "runner/execution/capture.hpp"
 #include "runner/execution/failure_payload.hpp"
+#include "runner/execution/failure_report.hpp"
 #include "runner/execution/fatal.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/thread_label.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "runner/vocabulary/quoted_text.hpp"
 
 namespace gz {

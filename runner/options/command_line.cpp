@@ -12,7 +12,7 @@
 #include "runner/options/option_parser.hpp"
 #include "runner/options/option_table.hpp"
 #include "runner/options/term_search.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 
 namespace gz {
 namespace {

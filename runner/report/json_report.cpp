@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runner/report/json_text.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {
@@ -44,8 +44,7 @@ std::string_view event_word(TestOutcome::Kind kind) {
 }
 
 // The suite's last line: `failed` failed tests, and the event `ok` only when `passed`.
-JsonLine suite_line(const RunTally& tally, std::size_t failed, bool passed,
-                    Duration run_duration) {
+JsonLine suite_line(const RunTally& tally, std::size_t failed, bool passed, Duration run_duration) {
   JsonLine line;
   line.text("type", "suite")
       .text("event", passed ? "ok" : "failed")

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "runner/report/junit_text.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "runner/vocabulary/seconds_text.hpp"
 
 namespace gz {

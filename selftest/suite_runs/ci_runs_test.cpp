@@ -15,7 +15,7 @@
 
 #include "common/error.hpp"
 #include "platform/process.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/suite_run.hpp"
 #include "selftest/support/target_system.hpp"

@@ -20,7 +20,7 @@
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "platform/system_error.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/source_root.hpp"
 #ifndef _WIN32
 #include <signal.h>

@@ -7,10 +7,10 @@
 
 #include "runner/console/standard_output.hpp"
 #include "runner/execution/capture.hpp"
+#include "runner/execution/failure.hpp"
 #include "runner/execution/result_queue.hpp"
+#include "runner/execution/thread_label.hpp"
 #include "runner/execution/worker_thread.hpp"
-#include "runner/vocabulary/failure.hpp"
-#include "runner/vocabulary/failure_report.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
-#include "runner/vocabulary/failure.hpp"
+#include "runner/vocabulary/test_failure.hpp"
 #include "selftest/bash_stand_in_folder.hpp"
 #include "selftest/source_root.hpp"
 #include "selftest/support/scoped_env.hpp"

@@ -19,8 +19,8 @@
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "runner/vocabulary/failure.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/failure.hpp"
+#include "runner/execution/thread_label.hpp"
 
 namespace {
 

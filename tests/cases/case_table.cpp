@@ -14,7 +14,7 @@
 #include "platform/folder_listing.hpp"
 #include "platform/system.hpp"
 #include "platform/thread.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/failure_report.hpp"
 #include "tests/cases/case_run.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/suite_settings.hpp"

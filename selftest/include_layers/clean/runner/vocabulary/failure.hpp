@@ -1,2 +1,2 @@
 #pragma once
-#include "platform/system.hpp"
+#include "common/result.hpp"

@@ -1,8 +1,8 @@
 // The suite's checks and how a failed one ends its test.
-#include "runner/vocabulary/failure.hpp"
+#include "runner/execution/failure.hpp"
 
 #include "common/output_cut.hpp"
-#include "runner/vocabulary/failure_report.hpp"
+#include "runner/execution/failure_report.hpp"
 
 namespace gz {
 

@@ -1,4 +1,5 @@
-// Raising a test failure: fail, check_eq, and the TestFailure that carries it to the runner.
+// Raising a test failure: fail and check_eq, which throw the TestFailure that carries it to the
+// runner.
 #pragma once
 
 #include <cstdint>
@@ -6,21 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "runner/vocabulary/test_failure.hpp"
+
 namespace gz {
-
-/// Ends the current test. Not a std::exception, so that `catch (const std::exception&)` in code
-/// under test cannot swallow it. Its failure report has been written when it is thrown.
-class TestFailure {
- public:
-  TestFailure(std::string message, std::source_location where)
-      : message_(std::move(message)), where_(where) {}
-  const std::string& message() const { return message_; }
-  const std::source_location& where() const { return where_; }
-
- private:
-  std::string message_;
-  std::source_location where_;
-};
 
 /// Writes the failure report for `message` at `where` on this thread, then throws TestFailure.
 [[noreturn]] void fail(std::string message,

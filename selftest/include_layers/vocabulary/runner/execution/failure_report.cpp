@@ -1,0 +1,2 @@
+#include "runner/vocabulary/failure_report_text.hpp"
+#include "platform/diagnostics.hpp"

@@ -1,0 +1,3 @@
+#pragma once
+#include "common/output_cut.hpp"
+#  include "platform/thread.hpp"
