@@ -31,7 +31,7 @@ const fs::path kNineFake = fs::path(selftest::kSourceRoot) / "selftest/cases/nin
 // The case NAME.case of a folder, as the suite reads it.
 const LoadedCase& case_in(const fs::path& folder, std::string_view name) {
   const auto entries = load_cases_from(folder, {}, false);
-  if (!entries) throw std::runtime_error(entries.error());
+  if (!entries) throw std::runtime_error(entries.error().front());
   for (const TestEntry& entry : *entries) {
     if (entry.name == "golden_" + std::string(name)) return *loaded_case(entry.source_file);
   }

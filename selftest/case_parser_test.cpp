@@ -141,9 +141,15 @@ const ErrorCase kErrors[] = {
     {"  $ zib 'list\n", 1, "a ' that is not closed"},
     {"  $ zib \"list\n", 1, "a \" that is not closed"},
     {"  $ zib list\\\n", 1, "a backslash ends the command"},
-    {"  $ zib list | cat\n", 1, "no shell runs the step: quote '|'"},
-    {"  $ zib setup $ID\n", 1, "no shell runs the step: quote '$'"},
-    {"  $ zib setup \"$ID\"\n", 1, "no shell runs the step: write \\$ for a literal $"},
+    {"  $ zib list | cat\n", 1,
+     "no shell runs the step: quote '|' (standard input is written as \"  < TEXT\" lines, a "
+     "variable as \"  %env NAME=VALUE\")"},
+    {"  $ zib setup $ID\n", 1,
+     "no shell runs the step: quote '$' (standard input is written as \"  < TEXT\" lines, a "
+     "variable as \"  %env NAME=VALUE\")"},
+    {"  $ zib setup \"$ID\"\n", 1,
+     "no shell runs the step: write \\$ for a literal $ (standard input is written as \"  < TEXT\" "
+     "lines, a variable as \"  %env NAME=VALUE\")"},
     {"  $ zib list # all\n", 1, "# starts a shell comment: quote it"},
     {"  $ zib list\n  stdout:\n  exit 0\n  exit 1\n", 4,
      "a second exit line in the step (the first is line 3)"},
@@ -208,6 +214,29 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n  < a\x01\n", 2,
      "a control byte (\\x01) in the line: write it as an escape, in a line that ends with \" "
      "(esc)\""},
+    // A line that would read as prose, or check nothing, is named.
+    {"  $ zib list\n\tstdout:\n  exit 0\n", 2, "a tab: indent with spaces"},
+    {"  $ zib list\n  \tstderr has:\n    READY\n  exit 0\n", 2, "a tab: indent with spaces"},
+    {"  $ zib list\n  stderr has:\n\tREADY\n  exit 0\n", 3, "a tab: indent with spaces"},
+    {"\t$ zib list\n  exit 0\n", 1, "a tab: indent with spaces"},
+    {"\xEF\xBB\xBF  $ zib list\n  exit 0\n", 1,
+     "a byte order mark: save the file as UTF-8 without one"},
+    {"  $ zib list\n  stdout has:\n  exit 0\n", 2,
+     "an empty \"stdout has:\": it checks nothing; write what it takes below it, indented four "
+     "spaces"},
+    {"  $ zib list\n  exit 0\n  home lacks:\n", 3,
+     "an empty \"home lacks:\": it checks nothing; write what it takes below it, indented four "
+     "spaces"},
+    {"  $ zib list\n  stderr lacks:\n\n  exit 0\n", 2,
+     "an empty \"stderr lacks:\": it checks nothing; write what it takes below it, indented four "
+     "spaces"},
+    {"  $ zib list\n  stdout:\n    a\n\n    b\n  exit 0\n", 4,
+     "an empty line ends a block: an empty output line is written \"     (esc)\" (the empty "
+     "text, with escapes)"},
+    {"  %env A=1\n  %env-remove A\n  $ zib list\n", 2,
+     "%env A and %env-remove A: a variable is set or removed, not both"},
+    {"  %env-remove A\n  %env A=1\n  $ zib list\n", 2,
+     "%env A and %env-remove A: a variable is set or removed, not both"},
     // What an error quotes shows every byte, and at most 64 KiB of a line.
     {"  $ zib list\n  exit \xff\n", 2,
      "exit takes a signed decimal number or \"any\", not '\\xff'"},
@@ -249,6 +278,59 @@ TEST(CaseParser, EachErrorNamesItsLine) {
     EXPECT_EQ(file.error().line, c.line);
     EXPECT_EQ(file.error().message, c.message);
   }
+}
+
+// One reading names every mistake of the file, each once, and reads the lines after one as if it
+// were not there.
+TEST(CaseParser, EveryErrorOfAFileAtOnce) {
+  const auto file = read_case_file(
+      "  %env A=1\n"          // 1
+      "  %bogus\n"            // 2
+      "  $ zib list | cat\n"  // 3
+      "  stdout:\n"           // 4
+      "    one\n"             // 5
+      "  exit 0\n"            // 6
+      "  $ zib list\n"        // 7
+      "  stdot:\n"            // 8
+      "    ignored\n"         // 9
+      "\tstderr has:\n"       // 10
+      "    also ignored\n"    // 11
+      "  home has:\n"         // 12
+      "  exit zero\n"         // 13
+      "  $ zib list\n"        // 14
+      "  stdout has:\n"       // 15
+      "    x\n");             // 16: no exit line
+  ASSERT_FALSE(file.has_value());
+  const std::vector<CaseError> expected{
+      {2, "unknown setting %bogus (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+      {3,
+       "no shell runs the step: quote '|' (standard input is written as \"  < TEXT\" lines, a "
+       "variable as \"  %env NAME=VALUE\")"},
+      {8, "unknown line \"stdot:\""},
+      {10, "a tab: indent with spaces"},
+      {12,
+       "an empty \"home has:\": it checks nothing; write what it takes below it, indented four "
+       "spaces"},
+      {13, "exit takes a signed decimal number or \"any\", not 'zero'"},
+      {14, "the step has no exit line (\"  exit N\" or \"  exit any\")"},
+  };
+  EXPECT_EQ(file.error(), expected);
+}
+
+// Lines that hold a tab after their indent, or a four-space empty output line, read as before.
+TEST(CaseParser, TabsInsideTextAndTheOldEmptyLineStillRead) {
+  const CaseFile file = parsed(
+      "\t\n"
+      "  $ zib list\n"
+      "  stdout:\n"
+      "    \tindented output\n"
+      "    \n"
+      "     (esc)\n"
+      "  exit 0\n");
+  ASSERT_EQ(file.steps[0].stdout_block->lines.size(), 3U);
+  EXPECT_EQ(file.steps[0].stdout_block->lines[0].shown, "\tindented output");
+  EXPECT_EQ(file.steps[0].stdout_block->lines[1].shown, "");
+  EXPECT_EQ(file.steps[0].stdout_block->lines[2].shown, "");
 }
 
 TEST(CaseParser, SplitsWordsAsAPosixShellDoes) {

@@ -101,7 +101,9 @@ struct CaseError {
   friend bool operator==(const CaseError&, const CaseError&) = default;
 };
 
-/// Reads a case file's text.
+/// Reads a case file's text: the case, or every error in it in the order of its lines.
+Result<CaseFile, std::vector<CaseError>> read_case_file(std::string_view text);
+/// The same, with the first error alone.
 Result<CaseFile, CaseError> parse_case_file(std::string_view text);
 
 /// The words of a command line as a POSIX shell splits them ('...', "...", backslash), without

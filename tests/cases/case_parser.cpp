@@ -185,22 +185,46 @@ enum class Open {
   HomeLacks,
 };
 
+struct Header {
+  std::string_view text;
+  Open open;
+};
+constexpr std::array<Header, 8> kHeaders{{{"stdout:", Open::StdoutWhole},
+                                          {"stderr:", Open::StderrWhole},
+                                          {"stdout has:", Open::StdoutHas},
+                                          {"stdout lacks:", Open::StdoutLacks},
+                                          {"stderr has:", Open::StderrHas},
+                                          {"stderr lacks:", Open::StderrLacks},
+                                          {"home has:", Open::HomeHas},
+                                          {"home lacks:", Open::HomeLacks}}};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class Parser {
  public:
-  Result<CaseFile, CaseError> parse(std::string_view text) {
+  // Every error of the file, in the order of its lines, so that one run names them all.
+  Result<CaseFile, std::vector<CaseError>> parse(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) {
+      errors_.push_back(CaseError{1, "a byte order mark: save the file as UTF-8 without one"});
+      text.remove_prefix(kByteOrderMark.size());
+    }
     split_lines(text);
     for (std::size_t index = 0; index < file_.lines.size(); ++index) {
       line_number_ = index + 1;
-      if (auto read = read_line(file_.lines[index]); !read) {
-        return Err{CaseError{error_line_.value_or(line_number_), std::move(read.error())}};
+      error_line_.reset();
+      if (auto read = read_checked_line(file_.lines[index]); !read) {
+        add_error(error_line_.value_or(line_number_), std::move(read.error()));
       }
     }
-    if (auto ended = end_step(); !ended) {
-      return Err{CaseError{file_.steps.back().line, std::move(ended.error())}};
+    close_block();
+    if (auto ended = end_step(); !ended) add_error(file_.steps.back().line, ended.error());
+    std::stable_sort(errors_.begin(), errors_.end(),
+                     [](const CaseError& a, const CaseError& b) { return a.line < b.line; });
+    // Of the whole file: after what its lines say.
+    if (file_.steps.empty() && !any_step_) {
+      add_error(1, "the case has no step (a line \"  $ zib ARGS\")");
     }
-    if (file_.steps.empty()) {
-      return Err{CaseError{1, "the case has no step (a line \"  $ zib ARGS\")"}};
-    }
+    if (!errors_.empty()) return Err{std::move(errors_)};
     return std::move(file_);
   }
 
@@ -218,11 +242,122 @@ class Parser {
     }
   }
 
+  void add_error(std::size_t line, std::string message) {
+    errors_.push_back(CaseError{line, std::move(message)});
+  }
+
+  // A line read after the checks that concern its shape alone (a tab in its indent, an empty
+  // line inside a block), and with the bookkeeping that lets the lines after an error be read
+  // as if it were not there.
+  Result<Unit, std::string> read_checked_line(std::string_view line) {
+    const std::size_t spaces = std::min(line.find_first_not_of(' '), line.size());
+    const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+    if (spaces < 4 && spaces < line.size() && line[spaces] == '\t' && !blank) {
+      const std::string_view rest = line.substr(line.find_first_not_of(" \t"));
+      if (open_ != Open::None && !looks_like_step_line(rest)) {
+        ++open_count_;  // a line of the open block, which is not empty then
+      } else {
+        // The line is not read: what its block's lines belong to is unknown, so they are not
+        // read either.
+        close_block();
+        skip_block_ = true;
+      }
+      return Err{std::string("a tab: indent with spaces")};
+    }
+    if (line.starts_with("    ") && !(blank && open_ == Open::None)) {
+      if (skip_block_) return Unit{};
+      if (open_ == Open::None && after_blank_) {
+        // A block that an empty line ended, then more of it: the empty line was meant as an
+        // empty output line.
+        const Suspended suspended = *after_blank_;
+        after_blank_.reset();
+        open_ = suspended.open;
+        open_line_ = suspended.line;
+        open_count_ = suspended.count;
+        error_line_ = suspended.blank_line;
+        ++open_count_;
+        (void)read_line(line);
+        return Err{std::string(
+            "an empty line ends a block: an empty output line is written \"     (esc)\" (the "
+            "empty text, with escapes)")};
+      }
+      // A line of the open block, even one with an error: the block is not empty.
+      if (open_ != Open::None) ++open_count_;
+      return read_line(line);
+    }
+    if (blank) {
+      if (open_ != Open::None) {
+        after_blank_ = Suspended{open_, open_line_, open_count_, line_number_};
+        open_ = Open::None;
+        return Unit{};
+      }
+      if (after_blank_) return Unit{};
+      return read_line(line);
+    }
+    skip_block_ = false;
+    if (after_blank_) {
+      const Suspended suspended = *after_blank_;
+      after_blank_.reset();
+      if (suspended.count == 0 && is_list(suspended.open)) {
+        add_error(suspended.line, empty_header_message(suspended.open));
+      }
+    }
+    return read_line(line);
+  }
+
+  // Whether the text after a line's indent reads as a line of a step or a setting, not as a
+  // line of a block.
+  static bool looks_like_step_line(std::string_view rest) {
+    if (rest.starts_with('$') || rest.starts_with('<') || rest.starts_with('%') ||
+        rest.starts_with("exit")) {
+      return true;
+    }
+    for (const auto& h : kHeaders) {
+      if (rest == h.text) return true;
+    }
+    return false;
+  }
+
+  static std::string_view header_text(Open open) {
+    for (const auto& h : kHeaders) {
+      if (h.open == open) return h.text;
+    }
+    return {};
+  }
+
+  static bool is_list(Open open) {
+    return open != Open::None && open != Open::StdoutWhole && open != Open::StderrWhole;
+  }
+
+  static std::string empty_header_message(Open open) {
+    return "an empty " + in_quotes(header_text(open)) +
+           ": it checks nothing; write what it takes below it, indented four spaces";
+  }
+
+  // Ends the open block; a has:, lacks: or home header without a line below it is an error.
+  void close_block() {
+    if (is_list(open_) && open_count_ == 0) add_error(open_line_, empty_header_message(open_));
+    if (after_blank_ && is_list(after_blank_->open) && after_blank_->count == 0) {
+      add_error(after_blank_->line, empty_header_message(after_blank_->open));
+    }
+    after_blank_.reset();
+    open_ = Open::None;
+  }
+
   Result<Unit, std::string> read_line(std::string_view line) {
     // What runs and what is compared is what the file shows: a control byte in it is refused,
     // never passed on (a NUL would cut a word short, a lone CR hide what precedes it).
     if (line.starts_with("  ")) {
-      if (const auto control = control_byte(line)) return control_error(line, *control);
+      if (const auto control = control_byte(line)) {
+        auto error = control_error(line, *control);
+        if (!line.starts_with("    ") && line.substr(2).starts_with('$')) {
+          // The step is there, so that its lines read as its own.
+          close_block();
+          (void)step({});
+          skip_block_ = false;
+        }
+        return error;
+      }
     }
     const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
     if (line.starts_with("    ")) {
@@ -234,7 +369,7 @@ class Parser {
     }
     if (!line.starts_with("  ") || blank) return prose();
     if (line[2] == ' ') return Err{std::string("indented three spaces: blocks take four")};
-    open_ = Open::None;
+    close_block();
     const std::string_view rest = line.substr(2);
     if (rest.starts_with("%")) return setting(rest);
     if (rest == "$" || rest.starts_with("$ ")) return step(rest.substr(1));
@@ -274,7 +409,7 @@ class Parser {
   }
 
   Result<Unit, std::string> prose() {
-    open_ = Open::None;
+    close_block();
     return Unit{};
   }
 
@@ -294,11 +429,20 @@ class Parser {
       if (!env_names_.emplace(variable).second) {
         return Err{"%env " + std::string(variable) + " set twice"};
       }
+      if (removed_names_.contains(variable)) {
+        return Err{"%env " + std::string(variable) + " and %env-remove " + std::string(variable) +
+                   ": a variable is set or removed, not both"};
+      }
       file_.env.emplace_back(variable, value.substr(equals + 1));
       return Unit{};
     }
     if (name == "%env-remove") {
       if (auto good = check_variable_name(value); !good) return Err{std::move(good.error())};
+      if (env_names_.contains(value)) {
+        return Err{"%env " + std::string(value) + " and %env-remove " + std::string(value) +
+                   ": a variable is set or removed, not both"};
+      }
+      removed_names_.emplace(value);
       file_.env_removed.emplace_back(value);
       return Unit{};
     }
@@ -328,19 +472,33 @@ class Parser {
   }
 
   Result<Unit, std::string> step(std::string_view command) {
-    if (auto ended = end_step(); !ended) return ended;
+    if (auto ended = end_step(); !ended)
+      add_error(error_line_.value_or(line_number_), ended.error());
+    error_line_.reset();
+    any_step_ = true;
     if (command.starts_with(' ')) command.remove_prefix(1);
-    auto words = split_words(command);
-    if (!words) return Err{std::move(words.error())};
-    if (words->empty() || words->front() != "zib") {
-      return Err{std::string("a step runs the tool: \"  $ zib ARGS\"")};
-    }
+    // The step is there even when its words are wrong, so that its lines read as its own.
     Step next;
     next.line = line_number_;
     next.last_line = line_number_;
     next.command = std::string(command);
-    next.args.assign(words->begin() + 1, words->end());
+    auto words = split_words(command);
+    if (words && !words->empty() && words->front() == "zib") {
+      next.args.assign(words->begin() + 1, words->end());
+    }
     file_.steps.push_back(std::move(next));
+    if (!words) {
+      std::string message = std::move(words.error());
+      if (message.starts_with("no shell runs the step")) {
+        message +=
+            " (standard input is written as \"  < TEXT\" lines, a variable as \"  %env "
+            "NAME=VALUE\")";
+      }
+      return Err{std::move(message)};
+    }
+    if (words->empty() || words->front() != "zib") {
+      return Err{std::string("a step runs the tool: \"  $ zib ARGS\"")};
+    }
     return Unit{};
   }
 
@@ -381,18 +539,6 @@ class Parser {
   }
 
   Result<Unit, std::string> header(Step& current, std::string_view rest) {
-    struct Header {
-      std::string_view text;
-      Open open;
-    };
-    static constexpr std::array<Header, 8> kHeaders{{{"stdout:", Open::StdoutWhole},
-                                                     {"stderr:", Open::StderrWhole},
-                                                     {"stdout has:", Open::StdoutHas},
-                                                     {"stdout lacks:", Open::StdoutLacks},
-                                                     {"stderr has:", Open::StderrHas},
-                                                     {"stderr lacks:", Open::StderrLacks},
-                                                     {"home has:", Open::HomeHas},
-                                                     {"home lacks:", Open::HomeLacks}}};
     for (const Header& h : kHeaders) {
       if (rest != h.text) continue;
       if (h.open == Open::StdoutWhole || h.open == Open::StderrWhole) {
@@ -404,8 +550,12 @@ class Parser {
         block = WholeOutput{line_number_, {}};
       }
       open_ = h.open;
+      open_line_ = line_number_;
+      open_count_ = 0;
       return Unit{};
     }
+    // Its block's lines belong to nothing known: they are not read.
+    skip_block_ = true;
     return Err{"unknown line " + in_quotes(shown(rest))};
   }
 
@@ -453,8 +603,25 @@ class Parser {
   // The line an error concerns when it is not the line being read (a step that ended).
   std::optional<std::size_t> error_line_;
   Open open_ = Open::None;
+  // The open block's header line, and how many lines it has so far.
+  std::size_t open_line_ = 0;
+  std::size_t open_count_ = 0;
+  // A block that an empty line ended: an indented line right after it was meant as its line.
+  struct Suspended {
+    Open open;
+    std::size_t line;
+    std::size_t count;
+    std::size_t blank_line;
+  };
+  std::optional<Suspended> after_blank_;
+  // The indented lines after a line that could not be read are not read either.
+  bool skip_block_ = false;
+  // Whether a step line was seen, even one with an error.
+  bool any_step_ = false;
+  std::vector<CaseError> errors_;
   // The names of the %env lines so far, to find one set twice at once.
   std::unordered_set<std::string_view> env_names_;
+  std::unordered_set<std::string_view> removed_names_;
 };
 
 }  // namespace
@@ -544,8 +711,14 @@ Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
   return line;
 }
 
-Result<CaseFile, CaseError> parse_case_file(std::string_view text) {
+Result<CaseFile, std::vector<CaseError>> read_case_file(std::string_view text) {
   return Parser().parse(text);
+}
+
+Result<CaseFile, CaseError> parse_case_file(std::string_view text) {
+  auto file = read_case_file(text);
+  if (!file) return Err{std::move(file.error().front())};
+  return std::move(*file);
 }
 
 }  // namespace gz::golden::cases
