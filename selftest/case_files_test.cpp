@@ -203,7 +203,9 @@ TEST_F(CaseFileRunTest, AStepThatCannotStartFailsAtItsLine) {
   const LoadedCase& loaded = case_in(written.folder, "nozib");
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
-  EXPECT_TRUE(result.message.starts_with("step 1 (line 1): $ zib list\ncould not run it: "))
+  EXPECT_TRUE(result.message.starts_with(
+      "case " + loaded.source_file +
+      ": step 1 of 1 failed\nstep 1 (line 1): $ zib list\ncould not run it: "))
       << result.message;
   EXPECT_NE(result.report.find(display_source_file(loaded.source_file) + ":1:3:"),
             std::string::npos);
@@ -421,24 +423,24 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
       "  exit 4\n"
       "\n"
       "  $ zib stop --all\n"
+      "  stdout:\n"
+      "  stderr:\n"
+      "    stopped\n"
+      "    \\x1b[0m (esc)\n"
+      "  exit 17\n"
       "\n"
       "The end.\n";
+  // A step that fails does not end a blessing run: the step written with its command alone
+  // after it is blessed in the same run.
   EXPECT_EQ(read_bytes(written.file), first_bless);
 
-  // Without the failing line, blessing reaches the step written with its command alone.
+  // Without the failing line, the case passes and blessing writes nothing more.
   std::string fixed = first_bless;
   fixed.replace(fixed.find("  stderr has:\n    nothing\n"), 26, "");
   write_bytes(written.file, fixed);
   const CaseResult second = run_file(case_in(written.folder, "bless"));
   EXPECT_TRUE(second.passed) << second.message;
-  std::string blessed = fixed;
-  blessed.replace(blessed.find("  $ zib stop --all\n") + 19, 0,
-                  "  stdout:\n"
-                  "  stderr:\n"
-                  "    stopped\n"
-                  "    \\x1b[0m (esc)\n"
-                  "  exit 17\n");
-  EXPECT_EQ(read_bytes(written.file), blessed);
+  EXPECT_EQ(read_bytes(written.file), fixed);
 
   // A plain run passes, and blessing again writes nothing.
   set("GOLDEN_BLESS", std::nullopt);

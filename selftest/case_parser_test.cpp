@@ -178,10 +178,6 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n    one\n", 2,
      "an indented line that belongs to no block (stdout:, has:, ...)"},
     {"  $ zib list\n   one\n", 2, "indented three spaces: blocks take four"},
-    {"  $ zib list\n  stdout:\n    one\n\n  $ zib list\n", 1,
-     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
-    {"  $ zib list\n  exit 0\n  $ zib list\n  stderr:\n", 3,
-     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
     {"  $ zib list\n  exit 0\n  %binary\n", 3,
      "\"%binary\" after a step: settings go before the first one"},
     {"  %env HOME=/x\n", 1, "HOME is one of the five variables the suite always sets"},
@@ -312,7 +308,6 @@ TEST(CaseParser, EveryErrorOfAFileAtOnce) {
        "an empty \"home has:\": it checks nothing; write what it takes below it, indented four "
        "spaces"},
       {13, "exit takes a signed decimal number or \"any\", not 'zero'"},
-      {14, "the step has no exit line (\"  exit N\" or \"  exit any\")"},
   };
   EXPECT_EQ(file.error(), expected);
 }

@@ -78,8 +78,14 @@ struct Step {
   std::vector<ListedText> home_has, home_lacks;
   std::size_t last_line = 0;  // the step's last line that is not prose
 
-  /// A step written with its command alone, which only blessing completes.
+  /// A step without an exit line (written with its command alone, or with checks but no exit
+  /// line), which only blessing completes: it adds the exit line and the blocks it lacks.
   bool bare() const { return exit_line == 0; }
+  /// Whether the step expects anything but its exit code.
+  bool expects_output() const {
+    return stdout_block || stderr_block || !stdout_has.empty() || !stdout_lacks.empty() ||
+           !stderr_has.empty() || !stderr_lacks.empty() || !home_has.empty() || !home_lacks.empty();
+  }
 };
 
 struct CaseFile {
@@ -92,6 +98,8 @@ struct CaseFile {
   /// The file's lines without their line feeds, for blessing.
   std::vector<std::string> lines;
   bool ends_with_line_feed = true;
+  /// Whether its lines end with CRLF (its first line does), which blessing keeps.
+  bool crlf = false;
 };
 
 /// What is wrong with a case file, and where.

@@ -236,7 +236,10 @@ class Parser {
       const std::size_t end = std::min(text.find('\n', at), text.size());
       std::string_view line = text.substr(at, end - at);
       // A checkout that turned line feeds into CRLF reads the same.
-      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+        if (at == 0 && end < text.size()) file_.crlf = true;
+      }
       file_.lines.emplace_back(line);
       at = end + 1;
     }
@@ -502,21 +505,8 @@ class Parser {
     return Unit{};
   }
 
-  // A step that expects anything has an exit line; one written with its command alone waits
-  // for blessing.
-  Result<Unit, std::string> end_step() {
-    if (file_.steps.empty()) return Unit{};
-    const Step& last = file_.steps.back();
-    const bool expects = last.stdout_block || last.stderr_block || !last.stdout_has.empty() ||
-                         !last.stdout_lacks.empty() || !last.stderr_has.empty() ||
-                         !last.stderr_lacks.empty() || !last.home_has.empty() ||
-                         !last.home_lacks.empty();
-    if (last.exit_line == 0 && expects) {
-      error_line_ = last.line;
-      return Err{std::string("the step has no exit line (\"  exit N\" or \"  exit any\")")};
-    }
-    return Unit{};
-  }
+  // A step without an exit line waits for blessing, which adds it: the step fails until then.
+  Result<Unit, std::string> end_step() { return Unit{}; }
 
   Result<Unit, std::string> exit_line(Step& current, std::string_view rest) {
     if (rest != "exit any" && !rest.starts_with("exit ")) {

@@ -213,11 +213,17 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
                          std::optional<Clock::time_point> deadline) {
   StepJudgement judgement;
   judgement.outcome.exit_code = run.exit_code;
-  if (step.bare()) {
+  if (step.bare() && !step.expects_output()) {
     judgement.mismatches.push_back(
         Mismatch{step.line, kStepColumn,
                  "the step expects nothing yet: run the case with GOLDEN_BLESS=1 to write what "
                  "it gives",
+                 true});
+  } else if (step.bare()) {
+    judgement.mismatches.push_back(
+        Mismatch{step.line, kStepColumn,
+                 "the step has no exit line (\"  exit N\" or \"  exit any\"): run the case with "
+                 "GOLDEN_BLESS=1 to add it",
                  true});
   } else if (step.exit_code && *step.exit_code != run.exit_code) {
     judgement.mismatches.push_back(Mismatch{
@@ -281,6 +287,28 @@ std::string step_heading(std::size_t number, const Step& step) {
          shown_in_report(step.command);
 }
 
+// The report of a failed step, at its first mismatch.
+struct StepFailure {
+  std::size_t line = 0;
+  std::uint32_t column = kStepColumn;
+  std::string message;
+};
+
+StepFailure step_failure(const LoadedCase& c, std::size_t index, const Step& step,
+                         const std::string& earlier, std::vector<Mismatch> mismatches) {
+  std::sort(mismatches.begin(), mismatches.end(),
+            [](const Mismatch& a, const Mismatch& b) { return a.line < b.line; });
+  std::string message = "case " + c.source_file + ": step " + std::to_string(index + 1) + " of " +
+                        std::to_string(c.file.steps.size()) + " failed\n" + earlier +
+                        step_heading(index + 1, step) + "\n";
+  for (const Mismatch& mismatch : mismatches) {
+    message += mismatch.text;
+    if (!message.ends_with('\n')) message += '\n';
+  }
+  message.pop_back();
+  return StepFailure{mismatches.front().line, mismatches.front().column, std::move(message)};
+}
+
 }  // namespace
 
 void run_case(const LoadedCase& c) {
@@ -291,6 +319,9 @@ void run_case(const LoadedCase& c) {
   const Redactions redact = redactions_for(home.path());
   std::vector<StepOutcome> outcomes;
   std::string earlier;
+  const auto actual_folder = platform::env_path(kActualDirVariable);
+  const bool actual = !bless && actual_folder && *actual_folder;
+  std::optional<StepFailure> first_failure;
   for (std::size_t index = 0; index < c.file.steps.size(); ++index) {
     const Step& step = c.file.steps[index];
     const StepLimit limit = step_limit(c.file);
@@ -301,9 +332,10 @@ void run_case(const LoadedCase& c) {
       // A step that did not run to its end (it could not start, ran out of time, or was stopped
       // as the run ends by a signal) leaves the case file as it is: what it would be blessed
       // with is not what the tool does.
-      fail_at(
-          c, step.line, kStepColumn,
-          earlier + step_heading(index + 1, step) + "\ncould not run it: " + detailed(run.error()));
+      fail_at(c, step.line, kStepColumn,
+              "case " + c.source_file + ": step " + std::to_string(index + 1) + " of " +
+                  std::to_string(c.file.steps.size()) + " failed\n" + earlier +
+                  step_heading(index + 1, step) + "\ncould not run it: " + detailed(run.error()));
     }
     StepJudgement judgement = judge_step(step, c.file, *run, home, redact, deadline);
     // The comparison and the report count against the step's time limit: a step that ran past it
@@ -317,33 +349,20 @@ void run_case(const LoadedCase& c) {
                   ") while its output was compared with the case");
     }
     outcomes.push_back(std::move(judgement.outcome));
-    const bool blessed_away =
-        bless && std::all_of(judgement.mismatches.begin(), judgement.mismatches.end(),
-                             [](const Mismatch& m) { return m.blessable; });
-    if (!judgement.mismatches.empty() && !blessed_away) {
-      if (bless) {
-        write_blessed(c, outcomes, true);
-        // What blessing wrote is no mismatch any more; the rest fails as usual.
-        std::erase_if(judgement.mismatches, [](const Mismatch& m) { return m.blessable; });
-      } else {
-        write_blessed(c, outcomes, false);
-      }
-      std::sort(judgement.mismatches.begin(), judgement.mismatches.end(),
-                [](const Mismatch& a, const Mismatch& b) { return a.line < b.line; });
-      std::string message = "case " + c.source_file + ": step " + std::to_string(index + 1) +
-                            " of " + std::to_string(c.file.steps.size()) + " failed\n" + earlier +
-                            step_heading(index + 1, step) + "\n";
-      for (const Mismatch& mismatch : judgement.mismatches) {
-        message += mismatch.text;
-        if (!message.ends_with('\n')) message += '\n';
-      }
-      message.pop_back();
-      const Mismatch& first = judgement.mismatches.front();
-      fail_at(c, first.line, first.column, std::move(message));
+    // What blessing writes is no mismatch any more; the rest fails as usual.
+    if (bless) std::erase_if(judgement.mismatches, [](const Mismatch& m) { return m.blessable; });
+    if (!judgement.mismatches.empty() && !first_failure) {
+      first_failure = step_failure(c, index, step, earlier, std::move(judgement.mismatches));
+      // Without blessing or a folder for what it would write, the case ends at its first failed
+      // step; with one, every step runs, so that one run writes them all.
+      if (!bless && !actual) break;
     }
     earlier += step_heading(index + 1, step) + ": exit " + std::to_string(run->exit_code) + "\n";
   }
-  if (bless) write_blessed(c, outcomes, true);
+  if (bless || (actual && first_failure)) write_blessed(c, outcomes, bless);
+  if (first_failure) {
+    fail_at(c, first_failure->line, first_failure->column, std::move(first_failure->message));
+  }
 }
 
 void run_current_case() {
