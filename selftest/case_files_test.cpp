@@ -325,6 +325,48 @@ TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
   EXPECT_TRUE(result.passed) << result.message;
 }
 
+// The five variables of the suite may be changed and removed; values name the home, the suite
+// and the tool; a step's NAME=VALUE words are its own; the last input line may end without a line
+// feed.
+TEST_F(CaseFileRunTest, SettingsChangeTheSuitesVariablesAndStepsTakeTheirOwn) {
+  set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
+  set("FAKE_ZIB_LOG_VARIABLES", "QMR_HOME,LIVE,ZIB,ONE,LIT");
+  const fs::path log = scratch() / "settings.log";
+  set("FAKE_ZIB_LOG", log.string());
+  const WrittenCase written = write_case("settings",
+                                         "  %env-remove QMR_HOME\n"
+                                         "  %env LIVE=[HOME]/live\n"
+                                         "  %env LIT=\\[HOME] [ROOT]\n"
+                                         "  %env-remove ZIB\n"
+                                         "  $ ONE='a b' zib list\n"
+                                         "  exit 0\n"
+                                         "  $ zib list\n"
+                                         "  exit 0\n"
+                                         "  $ zib deliver one\n"
+                                         "  < hello\n"
+                                         "  < end\\x21 (no-eol) (esc)\n"
+                                         "  stdout:\n"
+                                         "    stdin=10:hello\n"
+                                         "    end!\n"
+                                         "  exit 0\n");
+  const LoadedCase& loaded = case_in(written.folder, "settings");
+  const CaseResult result = run_file(loaded);
+  EXPECT_TRUE(result.passed) << result.message;
+  const std::string lines = read_bytes(log);
+  const std::size_t second = lines.find('\n') + 1;
+  const std::string first_line = lines.substr(0, second);
+  EXPECT_NE(first_line.find(" {QMR_HOME=<unset>} "), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find(" {ZIB=<unset>} "), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find("/live} "), std::string::npos) << first_line;
+  EXPECT_EQ(first_line.find("{LIVE=[HOME]"), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find("{ONE=a b}"), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find("{LIT=[HOME] " + platform::path_text(suite_root()) + "}"),
+            std::string::npos)
+      << first_line;
+  // The step's own variable is its alone.
+  EXPECT_NE(lines.substr(second).find("{ONE=<unset>}"), std::string::npos) << lines;
+}
+
 // The system's separator, as a path under the home is written.
 const std::string kSeparator = selftest::kWindows ? "\\" : "/";
 

@@ -180,8 +180,11 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n   one\n", 2, "indented three spaces: blocks take four"},
     {"  $ zib list\n  exit 0\n  %binary\n", 3,
      "\"%binary\" after a step: settings go before the first one"},
-    {"  %env HOME=/x\n", 1, "HOME is one of the five variables the suite always sets"},
-    {"  %env-remove ZIB\n", 1, "ZIB is one of the five variables the suite always sets"},
+    {"  %only macos\n  $ zib list\n", 1, "%only takes linux or windows, not 'macos'"},
+    {"  %only linux\n  %only linux\n  $ zib list\n", 2, "a second %only"},
+    {"  $ zib deliver\n  < a (no-eol)\n  < b\n", 3,
+     "a \"<\" line after the (no-eol) one, which ends the input"},
+    {"  $ A=1 ls\n", 1, "a step runs the tool: \"  $ zib ARGS\""},
     {"  %env A\n", 1, "%env takes NAME=VALUE"},
     {"  %env A-B=1\n", 1, "bad variable name 'A-B'"},
     {"  %env A=1\n  %env A=2\n", 2, "%env A set twice"},
@@ -189,7 +192,8 @@ const ErrorCase kErrors[] = {
     {"  %timeout 1\n  %timeout 2\n", 2, "a second %timeout"},
     {"  %ignore\n", 1, "%ignore takes a reason"},
     {"  %binary yes\n", 1, "%binary takes nothing"},
-    {"  %bin\n", 1, "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+    {"  %bin\n", 1,
+     "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary, %only)"},
     // A control byte is refused wherever it would run or be compared unseen.
     {"  $ zib setup ok\0!!\n  exit 0\n"sv, 1,
      "a control byte (\\x00) in the line: a step's words cannot hold one"},
@@ -237,7 +241,8 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n  exit \xff\n", 2,
      "exit takes a signed decimal number or \"any\", not '\\xff'"},
     {"  %bin\xc2\x85\n", 1,
-     "unknown setting %bin\\xc2\\x85 (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+     "unknown setting %bin\\xc2\\x85 (known: %env, %env-remove, %timeout, %ignore, %binary, "
+     "%only)"},
     {"  $ zib list\n  stdout:\n    a\\\xff (esc)\n  exit 0\n", 3,
      "unknown escape \\\\xff (known: \\\\ \\t \\r \\xHH \\[)"},
 };
@@ -298,7 +303,7 @@ TEST(CaseParser, EveryErrorOfAFileAtOnce) {
       "    x\n");             // 16: no exit line
   ASSERT_FALSE(file.has_value());
   const std::vector<CaseError> expected{
-      {2, "unknown setting %bogus (known: %env, %env-remove, %timeout, %ignore, %binary)"},
+      {2, "unknown setting %bogus (known: %env, %env-remove, %timeout, %ignore, %binary, %only)"},
       {3,
        "no shell runs the step: quote '|' (standard input is written as \"  < TEXT\" lines, a "
        "variable as \"  %env NAME=VALUE\")"},
@@ -326,6 +331,28 @@ TEST(CaseParser, TabsInsideTextAndTheOldEmptyLineStillRead) {
   EXPECT_EQ(file.steps[0].stdout_block->lines[0].shown, "\tindented output");
   EXPECT_EQ(file.steps[0].stdout_block->lines[1].shown, "");
   EXPECT_EQ(file.steps[0].stdout_block->lines[2].shown, "");
+}
+
+// The settings of the suite's own variables, a step's variables and an input without its last
+// line feed.
+TEST(CaseParser, ReadsSettingsOfTheSuitesVariablesAndOfOneStep) {
+  const CaseFile file = parsed(
+      "  %env HOME=[HOME]/elsewhere\n"
+      "  %env-remove QMR_HOME\n"
+      "  %only windows\n"
+      "  $ A=1 B='x y' zib deliver C=2\n"
+      "  < one\n"
+      "  < two (no-eol)\n"
+      "  exit 0\n");
+  EXPECT_EQ(file.env[0], (std::pair<std::string, std::string>{"HOME", "[HOME]/elsewhere"}));
+  EXPECT_EQ(file.env_removed, std::vector<std::string>{"QMR_HOME"});
+  EXPECT_EQ(file.only, "windows");
+  const Step& step = file.steps[0];
+  EXPECT_EQ(step.env, (std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"B", "x y"}}));
+  EXPECT_EQ(step.args, (std::vector<std::string>{"deliver", "C=2"}));
+  EXPECT_EQ(step.input, "one\ntwo");
+  EXPECT_EQ(expanded_value("[HOME]/a \\[ROOT] [ROOT][ZIB] [X]", "/h", "/r", "/z"),
+            "/h/a [ROOT] /r/z [X]");
 }
 
 TEST(CaseParser, SplitsWordsAsAPosixShellDoes) {

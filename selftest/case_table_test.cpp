@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
@@ -127,6 +128,21 @@ TEST_F(CaseTableTest, EveryErrorOfEveryFileStopsTheProgramAtOnce) {
   EXPECT_EQ(table.error().front(),
             prefix + "bad1000.case:1: \"exit 0\" before the first step (\"  $ zib ARGS\")");
   EXPECT_EQ(table.error().back(), "and 110 more errors in the case files");
+}
+
+// A case for one system is ignored on the other, saying so.
+TEST_F(CaseTableTest, ACaseForAnotherSystemIsIgnoredSayingSo) {
+  add("here.case", std::string("  %only ") + (selftest::kWindows ? "windows" : "linux") + "\n" +
+                       std::string(kGood));
+  add("there.case", std::string("  %only ") + (selftest::kWindows ? "linux" : "windows") + "\n" +
+                        std::string(kGood));
+  const auto table = load_cases_from(folder(), {}, false);
+  ASSERT_TRUE(table.has_value());
+  ASSERT_EQ(table->size(), 2U);
+  EXPECT_FALSE((*table)[0].ignored);
+  EXPECT_TRUE((*table)[1].ignored);
+  EXPECT_EQ((*table)[1].ignore_message,
+            std::string("runs on ") + (selftest::kWindows ? "linux" : "windows") + " only (%only)");
 }
 
 // A case file that blessing could not rewrite (a link) stops a blessing run before any test; a

@@ -8,7 +8,7 @@
 //   "  home has:" / "  home lacks:": paths under the home that exist / do not exist
 //   "  exit N" / "  exit any"
 //   "  %env NAME=VALUE", "  %env-remove NAME", "  %timeout SECONDS", "  %ignore REASON",
-//   "  %binary": settings of the whole case, before its first step
+//   "  %binary", "  %only SYSTEM": settings of the whole case, before its first step
 #pragma once
 
 #include <chrono>
@@ -69,7 +69,11 @@ struct Step {
   std::size_t line = 0;           // of "$ zib ..."
   std::string command;            // as written after "$ "
   std::vector<std::string> args;  // after "zib"
+  /// NAME=VALUE words before "zib": variables of this step alone, as %env values are read.
+  std::vector<std::pair<std::string, std::string>> env;
   std::string input;
+  /// Whether the last "<" line was " (no-eol)": the input ends without a line feed.
+  bool input_ends = false;
   std::optional<std::int32_t> exit_code;  // none with "exit any"
   std::size_t exit_line = 0;              // 0 when the step has no exit line
   std::optional<WholeOutput> stdout_block;
@@ -93,6 +97,8 @@ struct CaseFile {
   std::vector<std::string> env_removed;
   std::optional<std::chrono::nanoseconds> timeout;
   std::optional<std::string> ignore_reason;
+  /// "%only linux" or "%only windows": the system the case runs on; elsewhere it is ignored.
+  std::optional<std::string> only;
   bool binary = false;
   std::vector<Step> steps;
   /// The file's lines without their line feeds, for blessing.
@@ -113,6 +119,11 @@ struct CaseError {
 Result<CaseFile, std::vector<CaseError>> read_case_file(std::string_view text);
 /// The same, with the first error alone.
 Result<CaseFile, CaseError> parse_case_file(std::string_view text);
+
+/// A %env value (or a step's NAME=VALUE) with [HOME], [ROOT] and [ZIB] replaced by `home`, `root`
+/// and `zib`, and "\\[" by "["; any other text as it is.
+std::string expanded_value(std::string_view value, std::string_view home, std::string_view root,
+                           std::string_view zib);
 
 /// The words of a command line as a POSIX shell splits them ('...', "...", backslash), without
 /// expansions; an error for an open quote or for what only a shell would do (| & ; < > ( ) $ `).

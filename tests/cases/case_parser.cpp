@@ -1,4 +1,5 @@
 // Reading a case file: its lines, its settings, its steps and what each step must give.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -134,20 +135,10 @@ bool is_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool suite_sets(std::string_view name) {
-  for (const std::string_view set : {"HOME", "USERPROFILE", "QMR_HOME", "ZIB", "LIVE"}) {
-    if (name == set) return true;
-  }
-  return false;
-}
-
 Result<Unit, std::string> check_variable_name(std::string_view name) {
   if (name.empty()) return Err{std::string("a variable needs a name")};
   for (const char c : name) {
     if (!is_name_char(c)) return Err{"bad variable name '" + shown(name) + "'"};
-  }
-  if (suite_sets(name)) {
-    return Err{std::string(name) + " is one of the five variables the suite always sets"};
   }
   return Unit{};
 }
@@ -382,16 +373,30 @@ class Parser {
     Step& current = file_.steps.back();
     current.last_line = line_number_;
     if (rest == "<" || rest.starts_with("< ")) {
-      std::string_view text = rest.size() > 2 ? rest.substr(2) : std::string_view();
-      const bool escaped = strip_suffix(text, kEscSuffix);
-      auto bytes = unescape(text, escaped);
-      if (!bytes) return Err{std::move(bytes.error())};
-      current.input += *bytes;
-      current.input += '\n';
-      return Unit{};
+      return input_line(current, rest);
     }
     if (rest.starts_with("exit")) return exit_line(current, rest);
     return header(current, rest);
+  }
+
+  // A "<" line: a line of the step's input; " (no-eol)" on the last one ends the input without a
+  // line feed.
+  Result<Unit, std::string> input_line(Step& current, std::string_view rest) {
+    if (current.input_ends) {
+      return Err{std::string("a \"<\" line after the (no-eol) one, which ends the input")};
+    }
+    std::string_view text = rest.size() > 2 ? rest.substr(2) : std::string_view();
+    const bool escaped = strip_suffix(text, kEscSuffix);
+    const bool no_eol = strip_suffix(text, kNoEolSuffix);
+    auto bytes = unescape(text, escaped);
+    if (!bytes) return Err{std::move(bytes.error())};
+    current.input += *bytes;
+    if (no_eol) {
+      current.input_ends = true;
+    } else {
+      current.input += '\n';
+    }
+    return Unit{};
   }
 
   Result<Unit, std::string> control_error(std::string_view line, char control) const {
@@ -464,6 +469,14 @@ class Parser {
       file_.ignore_reason = std::string(value);
       return Unit{};
     }
+    if (name == "%only") {
+      if (file_.only) return Err{std::string("a second %only")};
+      if (value != "linux" && value != "windows") {
+        return Err{"%only takes linux or windows, not '" + shown(value) + "'"};
+      }
+      file_.only = std::string(value);
+      return Unit{};
+    }
     if (name == "%binary") {
       if (!value.empty()) return Err{std::string("%binary takes nothing")};
       if (file_.binary) return Err{std::string("a second %binary")};
@@ -471,7 +484,7 @@ class Parser {
       return Unit{};
     }
     return Err{"unknown setting " + shown(name) +
-               " (known: %env, %env-remove, %timeout, %ignore, %binary)"};
+               " (known: %env, %env-remove, %timeout, %ignore, %binary, %only)"};
   }
 
   Result<Unit, std::string> step(std::string_view command) {
@@ -486,6 +499,20 @@ class Parser {
     next.last_line = line_number_;
     next.command = std::string(command);
     auto words = split_words(command);
+    // NAME=VALUE words before the tool, as a shell takes them: for this step alone.
+    std::size_t first = 0;
+    if (words) {
+      for (; first < words->size(); ++first) {
+        const std::string& word = (*words)[first];
+        const std::size_t equals = word.find('=');
+        if (equals == 0 || equals == std::string::npos) break;
+        const std::string_view name(word.data(), equals);
+        if (!std::all_of(name.begin(), name.end(), is_name_char)) break;
+        if (name.front() >= '0' && name.front() <= '9') break;
+        next.env.emplace_back(std::string(name), word.substr(equals + 1));
+      }
+      words->erase(words->begin(), words->begin() + static_cast<std::ptrdiff_t>(first));
+    }
     if (words && !words->empty() && words->front() == "zib") {
       next.args.assign(words->begin() + 1, words->end());
     }
@@ -661,6 +688,30 @@ Result<std::vector<std::string>, std::string> split_words(std::string_view text)
   }
   if (in_word) words.push_back(std::move(word));
   return words;
+}
+
+std::string expanded_value(std::string_view value, std::string_view home, std::string_view root,
+                           std::string_view zib) {
+  std::string text;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::string_view rest = value.substr(at);
+    if (rest.starts_with("\\[")) {
+      text += '[';
+      at += 2;
+    } else if (rest.starts_with("[HOME]")) {
+      text += home;
+      at += 6;
+    } else if (rest.starts_with("[ROOT]")) {
+      text += root;
+      at += 6;
+    } else if (rest.starts_with("[ZIB]")) {
+      text += zib;
+      at += 5;
+    } else {
+      text += value[at++];
+    }
+  }
+  return text;
 }
 
 Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {

@@ -91,8 +91,17 @@ std::string cut_note(std::string_view output) {
 ZibCommand step_command(const IsolatedHome& home, const CaseFile& file, const Step& step) {
   ZibCommand command = zib_command(home);
   for (const std::string& arg : step.args) command.arg(arg);
-  for (const auto& [name, value] : file.env) command.env(name, value);
-  for (const std::string& name : file.env_removed) command.env_remove(name);
+  // Values name the home, the suite and the tool as output lines do; the variables the suite
+  // sets may be changed or removed too (the home is made and removed all the same).
+  const std::string home_text = platform::path_text(home.path());
+  const std::string root_text = platform::path_text(suite_root());
+  const std::string zib_text = platform::path_text(zib_binary());
+  const auto value_of = [&](const std::string& value) {
+    return expanded_value(value, home_text, root_text, zib_text);
+  };
+  for (const auto& [name, value] : file.env) command.env(name, value_of(value));
+  for (const std::string& name : file.env_removed) command.without(name);
+  for (const auto& [name, value] : step.env) command.env(name, value_of(value));
   if (file.timeout) command.time_limit(*file.timeout);
   command.input(step.input);
   return command;

@@ -260,6 +260,11 @@ Result<std::vector<TestEntry>, std::vector<std::string>> load_cases_from(
       continue;
     }
     if (!errors.empty()) continue;  // nothing of a start that stops is kept
+    CaseFile& file = **parsed[i];
+    // A case for another system is ignored here, saying so (the entry views the message).
+    if (!file.ignore_reason && file.only && *file.only != platform::system_name()) {
+      file.ignore_reason = "runs on " + *file.only + " only (%only)";
+    }
     loaded().push_back(LoadedCase{std::move(test_name), source, folder / file_name,
                                   std::move(**parsed[i]), std::move(**texts[i])});
     table.push_back(entry_of(loaded().back()));
