@@ -187,7 +187,13 @@ bell
                                 " No zibs.\n"
                                 "+bell\\x07\n"
                                 "stdout has no \"four\" (line 14)\n"
+                                "stdout, where it was looked for:\n"
+                                "one\n"
+                                "two\n"
                                 "stderr has \"No zibs.\" (line 16), which it should lack\n"
+                                "stderr, where it was looked for:\n"
+                                "No zibs.\n"
+                                "bell\\x07\n"
                                 "home has no .qmr/zibery/two/ready (line 19)\n"
                                 "home has .qmr/zibery/one (line 21), which it should lack\n"
                                 "exit code: expected 0, got 1 (line 22)");
@@ -195,6 +201,40 @@ bell
   EXPECT_NE(result.report.find("panicked at " + display_source_file(source) + ":9:5:\n"),
             std::string::npos)
       << result.report;
+}
+
+// Output that reads as a pattern, and spaces at the end of a line, show in a diff, which is never
+// empty for a step that failed; a has: that fails quotes what it searched.
+TEST_F(CaseFileRunTest, ADiffShowsTextThatReadsAsAPatternAndSpacesAtTheEnd) {
+  set("FAKE_ZIB_STDOUT_LIST", R"([HOME]/x\nend  \n)");
+  set("FAKE_ZIB_STDERR_LIST", R"(a\tb)");
+  const WrittenCase written = write_case("literal",
+                                         "  $ zib list\n"
+                                         "  stdout:\n"
+                                         "    [HOME]/x\n"
+                                         "    end\n"
+                                         "  stderr has:\n"
+                                         "    c\n"
+                                         "  exit 0\n");
+  const LoadedCase& loaded = case_in(written.folder, "literal");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message, "case " + loaded.source_file +
+                                ": step 1 of 1 failed\n"
+                                "step 1 (line 1): $ zib list\n"
+                                "stdout differs (line 2), expected lines against the output, "
+                                "redacted:\n"
+                                "--- expected\n"
+                                "+++ actual\n"
+                                "@@ -1,2 +1,2 @@\n"
+                                "-[HOME]/x\n"
+                                "-end\n"
+                                "+\\[HOME]/x\n"
+                                "+end\\x20\\x20\n"
+                                "stderr has no \"c\" (line 6)\n"
+                                "stderr, where it was looked for:\n"
+                                "a\\tb\n"
+                                "(no line feed at its end)");
 }
 
 TEST_F(CaseFileRunTest, AStepThatCannotStartFailsAtItsLine) {

@@ -475,6 +475,41 @@ std::string shown_in_report(std::string_view shown) {
   return cut;
 }
 
+std::string diff_shown(const std::vector<Piece>& pieces) {
+  std::string text;
+  for (const Piece& piece : pieces) {
+    if (piece.kind != PieceKind::Text) {
+      text += pattern_text(piece.kind);
+      continue;
+    }
+    const std::string_view raw = piece.text;
+    std::size_t at = 0;
+    for (std::size_t open = raw.find('['); open != std::string_view::npos;
+         open = raw.find('[', open + 1)) {
+      if (!starts_pattern(raw.substr(open))) continue;
+      text += visible_text(raw.substr(at, open - at));
+      text += "\\[";
+      at = open + 1;
+    }
+    text += visible_text(raw.substr(at));
+  }
+  // Spaces at the end, which a reader would not see.
+  std::size_t spaces = 0;
+  while (spaces < text.size() && text[text.size() - 1 - spaces] == ' ') ++spaces;
+  text.resize(text.size() - spaces);
+  for (std::size_t i = 0; i < spaces; ++i) text += "\\x20";
+  return text;
+}
+
+std::string diff_shown(const ExpectedLine& line) {
+  if (line.any_lines) return "...";
+  return diff_shown(line.pieces);
+}
+
+std::string diff_shown(const OutputLine& line, const Redactions& redact) {
+  return diff_shown(redacted_pieces(line.text, redact));
+}
+
 std::string shown_line(const OutputLine& line, const Redactions& redact) {
   std::string text;
   for (const Piece& piece : redacted_pieces(line.text, redact)) {
@@ -544,7 +579,7 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   const std::size_t n = expected.size();
   const std::size_t m = lines.size();
   for (const ExpectedLine& line : expected) {
-    result.expected_shown += shown_in_report(line.shown);
+    result.expected_shown += shown_in_report(diff_shown(line));
     if (!line.no_eol) result.expected_shown += '\n';
   }
 
@@ -682,7 +717,7 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   for (const std::string& written : result.blessed) {
     auto read = read_expected_line(written);
     if (!read) continue;  // blessing writes only lines it can read back
-    result.blessed_shown += shown_in_report(read->shown);
+    result.blessed_shown += shown_in_report(diff_shown(*read));
     if (!read->no_eol) result.blessed_shown += '\n';
   }
   return result;

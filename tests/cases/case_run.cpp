@@ -126,12 +126,12 @@ std::string first_mismatch_diff(const WholeOutput& block, const std::vector<Outp
   const auto [o_begin, o_end] = window(comparison.first_output, lines.size());
   std::string expected;
   for (std::size_t i = e_begin; i < e_end; ++i) {
-    expected += shown_in_report(block.lines[i].shown);
+    expected += shown_in_report(diff_shown(block.lines[i]));
     if (!block.lines[i].no_eol) expected += '\n';
   }
   std::string actual;
   for (std::size_t j = o_begin; j < o_end; ++j) {
-    actual += shown_in_report(shown_line(lines[j], redact));
+    actual += shown_in_report(diff_shown(lines[j], redact));
     if (!lines[j].no_eol) actual += '\n';
   }
   // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
@@ -141,7 +141,7 @@ std::string first_mismatch_diff(const WholeOutput& block, const std::vector<Outp
   text += std::to_string(lines.size());
   text += " output lines are too many to align: the first mismatch, with the lines around it)\n";
   text += unified_diff(expected, actual, "expected", "actual", kMismatchContext, e_begin + 1,
-                       o_begin + 1);
+                       o_begin + 1, true);
   return text;
 }
 
@@ -174,12 +174,13 @@ void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::st
     // A cut output is diffed as far as it is quoted.
     shown_after.clear();
     for (const OutputLine& line : output_lines(quoted)) {
-      shown_after += shown_line(line, redact);
+      shown_after += shown_in_report(diff_shown(line, redact));
       if (!line.no_eol) shown_after += '\n';
     }
   }
   if (comparison.aligned) {
-    text_of += unified_diff(comparison.expected_shown, shown_after, "expected", "actual");
+    text_of +=
+        unified_diff(comparison.expected_shown, shown_after, "expected", "actual", 3, 1, 1, true);
     text_of += cut_note(text);
   } else {
     text_of += first_mismatch_diff(*block, lines, comparison, redact);
@@ -189,17 +190,35 @@ void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::st
       Mismatch{comparison.mismatch_line, on_header ? kStepColumn : kBlockColumn, text_of, true});
 }
 
+// What a has: or lacks: line was looked for in, as a failure quotes it: every byte visible, at
+// most the transcript's limit of it.
+std::string searched_text(std::string_view name, std::string_view text) {
+  if (text.empty()) return std::string(name) + " was empty";
+  std::string quoted = std::string(name) + ", where it was looked for:\n";
+  quoted += visible_text(quoted_part(text));
+  if (!quoted.ends_with('\n')) quoted += "\n(no line feed at its end)\n";
+  quoted += cut_note(text);
+  return quoted;
+}
+
 void judge_listed(const std::vector<ListedText>& listed, bool present, std::string_view name,
                   std::string_view output, const CaseFile& file, StepJudgement& judgement) {
   const std::string text = normalized_output(output, file.binary);
+  bool quoted = false;
   for (const ListedText& item : listed) {
     const bool found = text.find(item.text) != std::string::npos;
     if (found == present) continue;
-    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
-                                            std::string(name) + (present ? " has no " : " has ") +
-                                                "\"" + shown_in_report(visible_text(item.text)) +
-                                                "\" (line " + std::to_string(item.line) + ")" +
-                                                (present ? "" : ", which it should lack")});
+    std::string message = std::string(name) + (present ? " has no " : " has ") + "\"" +
+                          shown_in_report(visible_text(item.text)) + "\" (line " +
+                          std::to_string(item.line) + ")" +
+                          (present ? "" : ", which it should lack");
+    // The output once, after the first of its lines that failed.
+    if (!quoted) {
+      message += '\n';
+      message += searched_text(name, text);
+      quoted = true;
+    }
+    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn, std::move(message)});
   }
 }
 
