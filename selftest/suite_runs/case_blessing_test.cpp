@@ -137,5 +137,27 @@ TEST_F(CaseBlessingTest, ABlessedFileKeepsItsCrlfAndEndsNoLineWithWhiteSpace) {
   EXPECT_EQ(plain.status, 0) << plain.out;
 }
 
+// Inside a "..." region, a line that changed is paired with the output line most like it, so
+// that the blessed file still checks the line that changed.
+TEST_F(CaseBlessingTest, BlessingPairsAChangedLineInsideARegionWithTheLineMostLikeIt) {
+  set("FAKE_ZIB_STDOUT_LIST", R"(setup ID\nfirst\nshow that text\nlast\n)");
+  const fs::path file = write_case("region",
+                                   "  $ zib list\n"
+                                   "  stdout:\n"
+                                   "    ...\n"
+                                   "    show this text\n"
+                                   "    ...\n"
+                                   "  exit 0\n");
+  const SuiteRun blessing = run_case("region", {{"GOLDEN_BLESS", "1"}});
+  EXPECT_EQ(blessing.status, 0) << blessing.out;
+  EXPECT_EQ(read_bytes(file),
+            "  $ zib list\n"
+            "  stdout:\n"
+            "    ...\n"
+            "    show that text\n"
+            "    ...\n"
+            "  exit 0\n");
+}
+
 }  // namespace
 }  // namespace gz::golden

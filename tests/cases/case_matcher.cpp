@@ -355,6 +355,31 @@ std::vector<Piece> redacted_pieces(std::string_view text, const Redactions& reda
   return pieces;
 }
 
+// The alignment's scores are in units of kScoreUnit; how much a replacing line is like the line
+// it replaces adds less than one.
+constexpr std::uint32_t kScoreUnit = 64;
+constexpr std::uint8_t kUnknownLikeness = 0xFF;
+// The bytes of each end that likeness looks at.
+constexpr std::size_t kLikenessSpan = 32;
+
+// How much `output` is like `expected` (as shown): the bytes that their starts and their ends
+// share, up to kLikenessSpan at each end, against the longer line's length, as a part of
+// kScoreUnit - 1 (so less than a unit).
+std::uint32_t line_likeness(std::string_view expected, std::string_view output) {
+  const std::size_t longer = std::max(expected.size(), output.size());
+  if (longer == 0) return kScoreUnit - 1;
+  const std::size_t shorter = std::min(expected.size(), output.size());
+  std::size_t start = 0;
+  while (start < shorter && start < kLikenessSpan && expected[start] == output[start]) ++start;
+  std::size_t end = 0;
+  while (end < shorter - start && end < kLikenessSpan &&
+         expected[expected.size() - 1 - end] == output[output.size() - 1 - end]) {
+    ++end;
+  }
+  const std::size_t counted = std::min(longer, 2 * kLikenessSpan);
+  return static_cast<std::uint32_t>((kScoreUnit - 1) * std::min(start + end, counted) / counted);
+}
+
 std::string_view pattern_text(PieceKind kind) {
   switch (kind) {
     case PieceKind::AnyText:
@@ -585,10 +610,12 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
 
   // The alignment that keeps the most of what is written: best[i][j] scores expected[i..] against
   // lines[j..]; a matched line counts 3, an expected line that an output line replaces 2, a line
-  // that a "..." takes 1, a dropped or new line 0. So a changed line is rewritten in its place
-  // rather than left to a "..." nearby. Each class of equal expected lines is compared with each
-  // output line once at most, a line without [..] by its hash first; past the bound of its work
-  // the block is not aligned.
+  // that a "..." takes 1, a dropped or new line 0 (each in units of kScoreUnit). So a changed line
+  // is rewritten in its place rather than left to a "..." nearby; and among the output lines
+  // that could replace it (inside a "..." region, any of several), the most like it does, by the
+  // bytes their starts and ends share (a part of a unit, less than a unit in all). Each class of
+  // equal expected lines is compared with each output line once at most, a line without [..] by its
+  // hash first; past the bound of its work the block is not aligned.
   enum class Move : std::uint8_t { Match, Replace, TakeByAny, LeaveAny, Drop, New };
   constexpr std::size_t kMostCells = std::size_t{1} << 22;
   constexpr std::size_t kMostAlignmentWork = std::size_t{1} << 27;
@@ -608,6 +635,16 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
       }
     }
     PieceScratch scratch;
+    std::vector<std::uint8_t> likeness(class_count * m, kUnknownLikeness);
+    const auto like_at = [&](std::size_t i, std::size_t j) -> std::uint32_t {
+      const std::uint32_t c = classes.of_line[i];
+      std::uint8_t& like = likeness[c * m + j];
+      if (like == kUnknownLikeness) {
+        like = static_cast<std::uint8_t>(
+            line_likeness(classes.prepared[c].line->shown, lines[j].text));
+      }
+      return like;
+    };
     const auto matches_at = [&](std::size_t i, std::size_t j) {
       const std::uint32_t c = classes.of_line[i];
       std::int8_t& verdict = known[c * m + j];
@@ -643,14 +680,14 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
         if (i < n) {
           if (expected[i].any_lines) {
             consider(best[at(i + 1, j)], Move::LeaveAny);
-            if (j < m) consider(best[at(i, j + 1)] + 1, Move::TakeByAny);
+            if (j < m) consider(best[at(i, j + 1)] + kScoreUnit, Move::TakeByAny);
           } else {
             consider(best[at(i + 1, j)], Move::Drop);
             if (j < m) {
               if (matches_at(i, j)) {
-                consider(best[at(i + 1, j + 1)] + 3, Move::Match);
+                consider(best[at(i + 1, j + 1)] + 3 * kScoreUnit, Move::Match);
               } else {
-                consider(best[at(i + 1, j + 1)] + 2, Move::Replace);
+                consider(best[at(i + 1, j + 1)] + 2 * kScoreUnit + like_at(i, j), Move::Replace);
               }
             }
           }
