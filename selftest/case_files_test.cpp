@@ -3,6 +3,7 @@
 // once; blessing rewrites what changed and keeps the patterns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "selftest/support/target_system.hpp"
 #include "tests/cases/case_run.hpp"
 #include "tests/cases/case_table.hpp"
+#include "tests/golden_bless.hpp"
 
 namespace gz::golden::cases {
 namespace {
@@ -293,6 +295,32 @@ TEST_F(CaseFileRunTest, ABlockTooLargeToAlignShowsItsFirstMismatchWithTheLinesAr
   EXPECT_NE(result.report.find(display_source_file(loaded.source_file) + ":1003:5:"),
             std::string::npos)
       << result.report;
+}
+
+// Blessing a block too big to align keeps each pattern line that still matches, and the summary
+// says why the rest is the whole output.
+TEST_F(CaseFileRunTest, BlessingABlockTooBigToAlignKeepsThePatternLinesThatStillMatch) {
+  set("FAKE_ZIB_STDOUT_LIST", R"(id 7\n)");
+  set("FAKE_ZIB_REPEAT_LIST", "5000");
+  std::string text = "  $ zib list\n  stdout:\n    id [..]\n";
+  for (int i = 0; i < 1001; ++i) text += "    gone\n";
+  text += "  exit 0\n";
+  const WrittenCase written = write_case("huge", text);
+  set("GOLDEN_BLESS", "1");
+  const CaseResult result = run_file(case_in(written.folder, "huge"));
+  EXPECT_TRUE(result.passed) << result.message;
+  std::string blessed = "  $ zib list\n  stdout:\n    id [..]\n";
+  for (int i = 1; i < 5000; ++i) blessed += "    id 7\n";
+  blessed += "  exit 0\n";
+  EXPECT_EQ(read_bytes(written.file), blessed);
+  const auto files = blessed_files();
+  const auto mine = std::find_if(files.begin(), files.end(), [&](const BlessedFile& f) {
+    return f.path == platform::path_text(written.file);
+  });
+  ASSERT_NE(mine, files.end());
+  EXPECT_EQ(mine->note,
+            "too big to align, written whole but for the pattern lines that still match: the "
+            "block of line 2");
 }
 
 TEST_F(CaseFileRunTest, AComparisonThatRunsPastTheTimeLimitFailsTheStep) {

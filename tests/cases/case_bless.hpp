@@ -19,6 +19,9 @@ struct StepOutcome {
   /// with its command alone, both blocks.
   std::optional<std::vector<std::string>> stdout_lines;
   std::optional<std::vector<std::string>> stderr_lines;
+  /// The header lines of the blocks too big to align, whose lines are the whole output with the
+  /// pattern lines that still match kept.
+  std::vector<std::size_t> unaligned_blocks;
 };
 
 /// The case file's text with the outcomes of its first steps written in: each numbered exit line

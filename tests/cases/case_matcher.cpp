@@ -746,7 +746,18 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
     result.aligned = false;
     result.first_expected = match.first_expected;
     result.first_output = match.first_output;
-    for (const OutputLine& line : lines) result.blessed.push_back(blessed_line(line, redact));
+    // The whole output, but for each expected line (in order) that still matches the next output
+    // line, which stays as written: a pattern line is not lost for the size of its block.
+    std::size_t next = 0;
+    for (const OutputLine& line : lines) {
+      while (next < n && expected[next].any_lines) ++next;
+      if (next < n && line_matches(expected[next], line, redact)) {
+        result.blessed.push_back(expected[next].written);
+        ++next;
+      } else {
+        result.blessed.push_back(blessed_line(line, redact));
+      }
+    }
     if (match.first_expected < n) result.mismatch_line = expected[match.first_expected].line;
   }
   if (!result.matches && result.mismatch_line == 0) result.mismatch_line = block.line;

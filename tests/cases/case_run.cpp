@@ -165,6 +165,7 @@ void judge_block(const std::optional<WholeOutput>& block, Stream stream, std::st
     return;
   }
   blessed = comparison.blessed;
+  if (!comparison.aligned) judgement.outcome.unaligned_blocks.push_back(block->line);
   if (comparison.matches) return;
   std::string text_of = stream_name(stream) + " differs (line " + std::to_string(block->line) +
                         "), expected lines against the output, redacted:\n";
@@ -279,8 +280,19 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
 void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes, bool bless) {
   const std::string text = blessed_case_text(c.file, outcomes);
   if (bless) {
+    // The blocks that were too big to align are named in the summary: their lines are the whole
+    // output, with only the pattern lines that still match kept.
+    std::string note;
+    for (const StepOutcome& outcome : outcomes) {
+      for (const std::size_t line : outcome.unaligned_blocks) {
+        note += note.empty() ? "too big to align, written whole but for the pattern lines that "
+                               "still match: the block of line "
+                             : ", of line ";
+        note += std::to_string(line);
+      }
+    }
     // Only over the file as the run read it: an edit made meanwhile stays.
-    if (auto written = bless_file(c.path, text, GoldenForm::Bytes, c.text); !written) {
+    if (auto written = bless_file(c.path, text, GoldenForm::Bytes, c.text, note); !written) {
       fail_at(c, 1, 1, "could not bless " + c.source_file + ": " + detailed(written.error()));
     }
     return;
