@@ -257,8 +257,13 @@ TEST_F(CaseFileRunTest, ATimeoutOfTheCaseStopsAStepThatRunsLonger) {
   set("FAKE_ZIB_SLEEP_LIST", "forever");
   set("GOLDEN_ZIB_TIMEOUT", "5");  // the shorter of the two applies
   const WrittenCase written = write_case("slow", "  %timeout 0.2\n  $ zib list\n  exit 0\n");
-  const CaseResult result = run_file(case_in(written.folder, "slow"));
+  const LoadedCase& loaded = case_in(written.folder, "slow");
+  const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
+  // The header of every failed step, a time-out's included.
+  EXPECT_TRUE(result.message.starts_with("case " + loaded.source_file +
+                                         ": step 1 of 1 failed\nstep 1 (line 2): $ zib list\n"))
+      << result.message;
   EXPECT_NE(result.message.find("ran out of time after 0.2 s (%timeout)"), std::string::npos)
       << result.message;
   EXPECT_EQ(homes_left(), 0);

@@ -6,7 +6,8 @@
 //   "  stdout:" / "  stderr:" and lines indented four spaces: the whole output
 //   "  stdout has:" / "  stdout lacks:" / "  stderr has:" / "  stderr lacks:": substrings
 //   "  home has:" / "  home lacks:": paths under the home that exist / do not exist
-//   "  exit N" / "  exit any"
+//   "  exit N" / "  exit any" (a step without one fails until blessing adds it)
+//   "  $ NAME=VALUE zib ARGS": variables of that step alone
 //   "  %env NAME=VALUE", "  %env-remove NAME", "  %timeout SECONDS", "  %ignore REASON",
 //   "  %binary", "  %only SYSTEM": settings of the whole case, before its first step
 #pragma once
