@@ -38,10 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(step.bare() || (step.exit_line > step.line && step.exit_line <= step.last_line),
           "an exit line belongs to its step", text);
   }
-  // Blessing without outcomes writes the file unchanged (its carriage returns aside).
+  // Blessing without outcomes writes the file unchanged (its carriage returns aside), and a file
+  // whose every line ends with CRLF as it is.
   if (text.find('\r') == std::string_view::npos) {
     check(gz::golden::cases::blessed_case_text(*file, {}) == text,
           "blessing nothing gives back the text", text);
+  }
+  bool all_crlf = text.find('\n') != std::string_view::npos;
+  for (std::size_t i = 0; i < text.size() && all_crlf; ++i) {
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) all_crlf = false;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) all_crlf = false;
+  }
+  if (all_crlf) {
+    check(gz::golden::cases::blessed_case_text(*file, {}) == text,
+          "blessing nothing gives back a CRLF text", text);
   }
   return 0;
 }
