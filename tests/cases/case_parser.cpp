@@ -209,11 +209,9 @@ class Parser {
     }
     close_block();
     if (auto ended = end_step(); !ended) add_error(file_.steps.back().line, ended.error());
-    std::stable_sort(errors_.begin(), errors_.end(),
-                     [](const CaseError& a, const CaseError& b) { return a.line < b.line; });
     // Of the whole file: after what its lines say.
     if (file_.steps.empty() && !any_step_) {
-      add_error(1, "the case has no step (a line \"  $ zib ARGS\")");
+      errors_.push_back(CaseError{1, "the case has no step (a line \"  $ zib ARGS\")"});
     }
     if (!errors_.empty()) return Err{std::move(errors_)};
     return std::move(file_);
@@ -236,8 +234,12 @@ class Parser {
     }
   }
 
+  // Kept in the order of their lines, each after those of its line found before it (an error
+  // about an earlier line, such as a header found empty, may be found later).
   void add_error(std::size_t line, std::string message) {
-    errors_.push_back(CaseError{line, std::move(message)});
+    const auto at = std::upper_bound(errors_.begin(), errors_.end(), line,
+                                     [](std::size_t l, const CaseError& e) { return l < e.line; });
+    errors_.insert(at, CaseError{line, std::move(message)});
   }
 
   // A line read after the checks that concern its shape alone (a tab in its indent, an empty
