@@ -239,6 +239,20 @@ TEST_F(CaseFileRunTest, ADiffShowsTextThatReadsAsAPatternAndSpacesAtTheEnd) {
                                 "(no line feed at its end)");
 }
 
+// A step with checks but no exit line fails, saying that blessing adds it.
+TEST_F(CaseFileRunTest, AStepWithoutAnExitLineFailsUntilBlessingAddsIt) {
+  set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
+  const WrittenCase written = write_case("noexit", "  $ zib list\n  stderr has:\n    No zibs.\n");
+  const LoadedCase& loaded = case_in(written.folder, "noexit");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message, "case " + loaded.source_file +
+                                ": step 1 of 1 failed\n"
+                                "step 1 (line 1): $ zib list\n"
+                                "the step has no exit line (\"  exit N\" or \"  exit any\"): run "
+                                "the case with GOLDEN_BLESS=1 to add it");
+}
+
 TEST_F(CaseFileRunTest, AStepThatCannotStartFailsAtItsLine) {
   set("ZIB_BINARY", (scratch() / "no such zib").string());
   const WrittenCase written = write_case("nozib", "  $ zib list\n  exit 0\n");
