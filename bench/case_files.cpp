@@ -69,7 +69,7 @@ fs::path make_cases(const fs::path& base, const fs::path& from, int copies) {
 int floor_run(const std::string& folder, const std::string& threads_text) {
   const auto table = gz::golden::cases::load_cases_from(folder, {}, false);
   if (!table) {
-    std::fprintf(stderr, "%s\n", table.error().c_str());
+    std::fprintf(stderr, "%s", gz::golden::cases::startup_error_text(table.error()).c_str());
     return 1;
   }
   std::atomic<std::size_t> next{0};

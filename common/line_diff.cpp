@@ -102,10 +102,15 @@ std::string range_text(std::size_t first, std::size_t count, std::size_t base) {
   return text;
 }
 
-void append_line(std::string& out, char mark, std::string_view line) {
+void append_line(std::string& out, char mark, std::string_view line, bool shown) {
   out += mark;
   const bool ended = !line.empty() && line.back() == '\n';
-  out += visible_text(ended ? line.substr(0, line.size() - 1) : line);
+  const std::string_view text = ended ? line.substr(0, line.size() - 1) : line;
+  if (shown) {
+    out += text;
+  } else {
+    out += visible_text(text);
+  }
   out += '\n';
   if (!ended) out += "\\ No newline at end of file\n";
 }
@@ -114,8 +119,8 @@ void append_line(std::string& out, char mark, std::string_view line) {
 
 std::string unified_diff(std::string_view expected, std::string_view actual,
                          std::string_view expected_name, std::string_view actual_name,
-                         std::size_t context, std::size_t expected_first,
-                         std::size_t actual_first) {
+                         std::size_t context, std::size_t expected_first, std::size_t actual_first,
+                         bool lines_shown) {
   if (expected == actual) return {};
   const std::vector<std::string_view> a = lines_of(expected);
   const std::vector<std::string_view> b = lines_of(actual);
@@ -165,7 +170,8 @@ std::string unified_diff(std::string_view expected, std::string_view actual,
            range_text(edits[begin].actual_line, actual_count, actual_first) + " @@\n";
     for (std::size_t k = begin; k < end; ++k) {
       const Edit& edit = edits[k];
-      append_line(out, edit.mark, edit.mark == '+' ? b[edit.actual_line] : a[edit.expected_line]);
+      append_line(out, edit.mark, edit.mark == '+' ? b[edit.actual_line] : a[edit.expected_line],
+                  lines_shown);
     }
     at = end;
   }

@@ -1,5 +1,5 @@
-// The case-file reader: any bytes give a case or an error on one of its lines, and blessing a case
-// with nothing to write gives back the very text it was read from.
+// The case-file reader: any bytes give a case or errors on lines of the file, in their order, and
+// blessing a case with nothing to write gives back the very text it was read from.
 #include <string>
 
 #include "fuzz/fuzz_support.hpp"
@@ -9,14 +9,25 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using gz::fuzz::check;
   const std::string_view text = gz::fuzz::input_text(data, size);
-  const auto file = gz::golden::cases::parse_case_file(text);
+  const auto file = gz::golden::cases::read_case_file(text);
   std::size_t lines = 0;
   for (const char c : text) lines += c == '\n' ? 1 : 0;
   if (!text.empty() && text.back() != '\n') ++lines;
   if (!file) {
-    check(file.error().line >= 1 && file.error().line <= std::max<std::size_t>(lines, 1),
-          "an error names a line of the file", text);
-    check(!file.error().message.empty(), "an error says what is wrong", text);
+    check(!file.error().empty(), "a file that is refused has an error", text);
+    std::size_t previous = 0;
+    for (std::size_t i = 0; i < file.error().size(); ++i) {
+      const auto& error = file.error()[i];
+      check(error.line >= 1 && error.line <= std::max<std::size_t>(lines, 1),
+            "an error names a line of the file", text);
+      check(!error.message.empty(), "an error says what is wrong", text);
+      // In the order of the lines, but for the last: that the file has no step at all.
+      const bool last = i + 1 == file.error().size();
+      check(error.line >= previous || last, "the errors come in the order of their lines", text);
+      previous = error.line;
+    }
+    const auto first = gz::golden::cases::parse_case_file(text);
+    check(!first && first.error() == file.error().front(), "the first error is the one", text);
     return 0;
   }
   check(!file->steps.empty(), "a case has a step", text);
@@ -43,10 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a put comes after the step before it", text);
     check(!put.path.empty() && put.path.front() != '/', "a put lies under the home", text);
   }
-  // Blessing without outcomes writes the file unchanged (its carriage returns aside).
+  // Blessing without outcomes writes the file unchanged (its carriage returns aside), and a file
+  // whose every line ends with CRLF as it is.
   if (text.find('\r') == std::string_view::npos) {
     check(gz::golden::cases::blessed_case_text(*file, {}) == text,
           "blessing nothing gives back the text", text);
+  }
+  bool all_crlf = text.find('\n') != std::string_view::npos;
+  for (std::size_t i = 0; i < text.size() && all_crlf; ++i) {
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) all_crlf = false;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) all_crlf = false;
+  }
+  if (all_crlf) {
+    check(gz::golden::cases::blessed_case_text(*file, {}) == text,
+          "blessing nothing gives back a CRLF text", text);
   }
   return 0;
 }

@@ -56,6 +56,10 @@ std::string path_bytes(const std::filesystem::path& path);
 /// What the system appends to an executable's name: "" on POSIX, ".exe" on Windows.
 std::string_view executable_suffix();
 
+/// The system's name as a case file's %only takes it: "linux", "windows", or another POSIX
+/// system's "posix".
+std::string_view system_name();
+
 /// The path that UTF-8 `text` names.
 std::filesystem::path path_from_text(std::string_view text);
 

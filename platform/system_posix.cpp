@@ -64,6 +64,14 @@ std::string_view executable_suffix() {
   return "";
 }
 
+std::string_view system_name() {
+#if defined(__linux__)
+  return "linux";
+#else
+  return "posix";
+#endif
+}
+
 bool is_path_separator(char c) {
   return c == '/';
 }

@@ -86,6 +86,10 @@ std::string_view executable_suffix() {
   return ".exe";
 }
 
+std::string_view system_name() {
+  return "windows";
+}
+
 std::filesystem::path path_from_text(std::string_view text) {
   return std::filesystem::path(wide_text(text));
 }

@@ -3,6 +3,7 @@
 // once; blessing rewrites what changed and keeps the patterns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "selftest/support/target_system.hpp"
 #include "tests/cases/case_run.hpp"
 #include "tests/cases/case_table.hpp"
+#include "tests/golden_bless.hpp"
 
 namespace gz::golden::cases {
 namespace {
@@ -31,7 +33,7 @@ const fs::path kNineFake = fs::path(selftest::kSourceRoot) / "selftest/cases/nin
 // The case NAME.case of a folder, as the suite reads it.
 const LoadedCase& case_in(const fs::path& folder, std::string_view name) {
   const auto entries = load_cases_from(folder, {}, false);
-  if (!entries) throw std::runtime_error(entries.error());
+  if (!entries) throw std::runtime_error(entries.error().front());
   for (const TestEntry& entry : *entries) {
     if (entry.name == "golden_" + std::string(name)) return *loaded_case(entry.source_file);
   }
@@ -187,7 +189,13 @@ bell
                                 " No zibs.\n"
                                 "+bell\\x07\n"
                                 "stdout has no \"four\" (line 14)\n"
+                                "stdout, where it was looked for:\n"
+                                "one\n"
+                                "two\n"
                                 "stderr has \"No zibs.\" (line 16), which it should lack\n"
+                                "stderr, where it was looked for:\n"
+                                "No zibs.\n"
+                                "bell\\x07\n"
                                 "home has no .qmr/zibery/two/ready (line 19)\n"
                                 "home has .qmr/zibery/one (line 21), which it should lack\n"
                                 "exit code: expected 0, got 1 (line 22)");
@@ -197,13 +205,64 @@ bell
       << result.report;
 }
 
+// Output that reads as a pattern, and spaces at the end of a line, show in a diff, which is never
+// empty for a step that failed; a has: that fails quotes what it searched.
+TEST_F(CaseFileRunTest, ADiffShowsTextThatReadsAsAPatternAndSpacesAtTheEnd) {
+  set("FAKE_ZIB_STDOUT_LIST", R"([HOME]/x\nend  \n)");
+  set("FAKE_ZIB_STDERR_LIST", R"(a\tb)");
+  const WrittenCase written = write_case("literal",
+                                         "  $ zib list\n"
+                                         "  stdout:\n"
+                                         "    [HOME]/x\n"
+                                         "    end\n"
+                                         "  stderr has:\n"
+                                         "    c\n"
+                                         "  exit 0\n");
+  const LoadedCase& loaded = case_in(written.folder, "literal");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message, "case " + loaded.source_file +
+                                ": step 1 of 1 failed\n"
+                                "step 1 (line 1): $ zib list\n"
+                                "stdout differs (line 2), expected lines against the output, "
+                                "redacted:\n"
+                                "--- expected\n"
+                                "+++ actual\n"
+                                "@@ -1,2 +1,2 @@\n"
+                                "-[HOME]/x\n"
+                                "-end\n"
+                                "+\\[HOME]/x\n"
+                                "+end\\x20\\x20\n"
+                                "stderr has no \"c\" (line 6)\n"
+                                "stderr, where it was looked for:\n"
+                                "a\\tb\n"
+                                "(no line feed at its end)");
+}
+
+// A step with checks but no exit line fails, saying that blessing adds it.
+TEST_F(CaseFileRunTest, AStepWithoutAnExitLineFailsUntilBlessingAddsIt) {
+  set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
+  const WrittenCase written = write_case("noexit", "  $ zib list\n  stderr has:\n    No zibs.\n");
+  const LoadedCase& loaded = case_in(written.folder, "noexit");
+  const CaseResult result = run_file(loaded);
+  ASSERT_FALSE(result.passed);
+  EXPECT_EQ(result.message,
+            "case " + loaded.source_file +
+                ": step 1 of 1 failed\n"
+                "step 1 (line 1): $ zib list\n"
+                "the step has no exit line (\"  exit N\", \"  exit any\" or "
+                "\"  killed SIGNAME\"): run the case with GOLDEN_BLESS=1 to add it");
+}
+
 TEST_F(CaseFileRunTest, AStepThatCannotStartFailsAtItsLine) {
   set("ZIB_BINARY", (scratch() / "no such zib").string());
   const WrittenCase written = write_case("nozib", "  $ zib list\n  exit 0\n");
   const LoadedCase& loaded = case_in(written.folder, "nozib");
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
-  EXPECT_TRUE(result.message.starts_with("step 1 (line 1): $ zib list\ncould not run it: "))
+  EXPECT_TRUE(result.message.starts_with(
+      "case " + loaded.source_file +
+      ": step 1 of 1 failed\nstep 1 (line 1): $ zib list\ncould not run it: "))
       << result.message;
   EXPECT_NE(result.report.find(display_source_file(loaded.source_file) + ":1:3:"),
             std::string::npos);
@@ -213,8 +272,13 @@ TEST_F(CaseFileRunTest, ATimeoutOfTheCaseStopsAStepThatRunsLonger) {
   set("FAKE_ZIB_SLEEP_LIST", "forever");
   set("GOLDEN_ZIB_TIMEOUT", "5");  // the shorter of the two applies
   const WrittenCase written = write_case("slow", "  %timeout 0.2\n  $ zib list\n  exit 0\n");
-  const CaseResult result = run_file(case_in(written.folder, "slow"));
+  const LoadedCase& loaded = case_in(written.folder, "slow");
+  const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
+  // The header of every failed step, a time-out's included.
+  EXPECT_TRUE(result.message.starts_with("case " + loaded.source_file +
+                                         ": step 1 of 1 failed\nstep 1 (line 2): $ zib list\n"))
+      << result.message;
   EXPECT_NE(result.message.find("ran out of time after 0.2 s (%timeout)"), std::string::npos)
       << result.message;
   EXPECT_EQ(homes_left(), 0);
@@ -251,6 +315,32 @@ TEST_F(CaseFileRunTest, ABlockTooLargeToAlignShowsItsFirstMismatchWithTheLinesAr
   EXPECT_NE(result.report.find(display_source_file(loaded.source_file) + ":1003:5:"),
             std::string::npos)
       << result.report;
+}
+
+// Blessing a block too big to align keeps each pattern line that still matches, and the summary
+// says why the rest is the whole output.
+TEST_F(CaseFileRunTest, BlessingABlockTooBigToAlignKeepsThePatternLinesThatStillMatch) {
+  set("FAKE_ZIB_STDOUT_LIST", R"(id 7\n)");
+  set("FAKE_ZIB_REPEAT_LIST", "5000");
+  std::string text = "  $ zib list\n  stdout:\n    id [..]\n";
+  for (int i = 0; i < 1001; ++i) text += "    gone\n";
+  text += "  exit 0\n";
+  const WrittenCase written = write_case("huge", text);
+  set("GOLDEN_BLESS", "1");
+  const CaseResult result = run_file(case_in(written.folder, "huge"));
+  EXPECT_TRUE(result.passed) << result.message;
+  std::string blessed = "  $ zib list\n  stdout:\n    id [..]\n";
+  for (int i = 1; i < 5000; ++i) blessed += "    id 7\n";
+  blessed += "  exit 0\n";
+  EXPECT_EQ(read_bytes(written.file), blessed);
+  const auto files = blessed_files();
+  const auto mine = std::find_if(files.begin(), files.end(), [&](const BlessedFile& f) {
+    return f.path == platform::path_text(written.file);
+  });
+  ASSERT_NE(mine, files.end());
+  EXPECT_EQ(mine->note,
+            "too big to align, written whole but for the pattern lines that still match: the "
+            "block of line 2");
 }
 
 TEST_F(CaseFileRunTest, AComparisonThatRunsPastTheTimeLimitFailsTheStep) {
@@ -321,6 +411,48 @@ TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
   set("FAKE_ZIB_EXIT_DELIVER", "5");  // removed for the case's children
   const CaseResult result = run_file(case_in(written.folder, "shared"));
   EXPECT_TRUE(result.passed) << result.message;
+}
+
+// The five variables of the suite may be changed and removed; values name the home, the suite
+// and the tool; a step's NAME=VALUE words are its own; the last input line may end without a line
+// feed.
+TEST_F(CaseFileRunTest, SettingsChangeTheSuitesVariablesAndStepsTakeTheirOwn) {
+  set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
+  set("FAKE_ZIB_LOG_VARIABLES", "QMR_HOME,LIVE,ZIB,ONE,LIT");
+  const fs::path log = scratch() / "settings.log";
+  set("FAKE_ZIB_LOG", log.string());
+  const WrittenCase written = write_case("settings",
+                                         "  %env-remove QMR_HOME\n"
+                                         "  %env LIVE=[HOME]/live\n"
+                                         "  %env LIT=\\[HOME] [ROOT]\n"
+                                         "  %env-remove ZIB\n"
+                                         "  $ ONE='a b' zib list\n"
+                                         "  exit 0\n"
+                                         "  $ zib list\n"
+                                         "  exit 0\n"
+                                         "  $ zib deliver one\n"
+                                         "  < hello\n"
+                                         "  < end\\x21 (no-eol) (esc)\n"
+                                         "  stdout:\n"
+                                         "    stdin=10:hello\n"
+                                         "    end!\n"
+                                         "  exit 0\n");
+  const LoadedCase& loaded = case_in(written.folder, "settings");
+  const CaseResult result = run_file(loaded);
+  EXPECT_TRUE(result.passed) << result.message;
+  const std::string lines = read_bytes(log);
+  const std::size_t second = lines.find('\n') + 1;
+  const std::string first_line = lines.substr(0, second);
+  EXPECT_NE(first_line.find(" {QMR_HOME=<unset>} "), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find(" {ZIB=<unset>} "), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find("/live} "), std::string::npos) << first_line;
+  EXPECT_EQ(first_line.find("{LIVE=[HOME]"), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find("{ONE=a b}"), std::string::npos) << first_line;
+  EXPECT_NE(first_line.find("{LIT=[HOME] " + platform::path_text(suite_root()) + "}"),
+            std::string::npos)
+      << first_line;
+  // The step's own variable is its alone.
+  EXPECT_NE(lines.substr(second).find("{ONE=<unset>}"), std::string::npos) << lines;
 }
 
 // The system's separator, as a path under the home is written.
@@ -421,24 +553,24 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
       "  exit 4\n"
       "\n"
       "  $ zib stop --all\n"
+      "  stdout:\n"
+      "  stderr:\n"
+      "    stopped\n"
+      "    \\x1b[0m (esc)\n"
+      "  exit 17\n"
       "\n"
       "The end.\n";
+  // A step that fails does not end a blessing run: the step written with its command alone
+  // after it is blessed in the same run.
   EXPECT_EQ(read_bytes(written.file), first_bless);
 
-  // Without the failing line, blessing reaches the step written with its command alone.
+  // Without the failing line, the case passes and blessing writes nothing more.
   std::string fixed = first_bless;
   fixed.replace(fixed.find("  stderr has:\n    nothing\n"), 26, "");
   write_bytes(written.file, fixed);
   const CaseResult second = run_file(case_in(written.folder, "bless"));
   EXPECT_TRUE(second.passed) << second.message;
-  std::string blessed = fixed;
-  blessed.replace(blessed.find("  $ zib stop --all\n") + 19, 0,
-                  "  stdout:\n"
-                  "  stderr:\n"
-                  "    stopped\n"
-                  "    \\x1b[0m (esc)\n"
-                  "  exit 17\n");
-  EXPECT_EQ(read_bytes(written.file), blessed);
+  EXPECT_EQ(read_bytes(written.file), fixed);
 
   // A plain run passes, and blessing again writes nothing.
   set("GOLDEN_BLESS", std::nullopt);
@@ -640,6 +772,8 @@ TEST_F(CaseFileRunTest, PutsActBetweenStepsAndHomeChecksNameWhatIsWrong) {
                                 "home file folder is a folder, not a file (line 15)\n"
                                 "home has no file missing (line 16)\n"
                                 "home file a/b/file has \"three\" (line 19), which it should lack\n"
+                                "home file a/b/file, where it was looked for:\n"
+                                "three\n"
                                 "home has a/b/file, but as a file, not a folder (line 21)"),
             std::string::npos)
       << result.message;

@@ -231,9 +231,15 @@ const ErrorCase kErrors[] = {
     {"  $ zib 'list\n", 1, "a ' that is not closed"},
     {"  $ zib \"list\n", 1, "a \" that is not closed"},
     {"  $ zib list\\\n", 1, "a backslash ends the command"},
-    {"  $ zib list | cat\n", 1, "no shell runs the step: quote '|'"},
-    {"  $ zib setup $ID\n", 1, "no shell runs the step: quote '$'"},
-    {"  $ zib setup \"$ID\"\n", 1, "no shell runs the step: write \\$ for a literal $"},
+    {"  $ zib list | cat\n", 1,
+     "no shell runs the step: quote '|' (standard input is written as \"  < TEXT\" lines, a "
+     "variable as \"  %env NAME=VALUE\")"},
+    {"  $ zib setup $ID\n", 1,
+     "no shell runs the step: quote '$' (standard input is written as \"  < TEXT\" lines, a "
+     "variable as \"  %env NAME=VALUE\")"},
+    {"  $ zib setup \"$ID\"\n", 1,
+     "no shell runs the step: write \\$ for a literal $ (standard input is written as \"  < TEXT\" "
+     "lines, a variable as \"  %env NAME=VALUE\")"},
     {"  $ zib list # all\n", 1, "# starts a shell comment: quote it"},
     {"  $ zib list\n  stdout:\n  exit 0\n  exit 1\n", 4,
      "a second exit line in the step (the first is line 3)"},
@@ -262,14 +268,13 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n    one\n", 2,
      "an indented line that belongs to no block (stdout:, has:, ...)"},
     {"  $ zib list\n   one\n", 2, "indented three spaces: blocks take four"},
-    {"  $ zib list\n  stdout:\n    one\n\n  $ zib list\n", 1,
-     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
-    {"  $ zib list\n  exit 0\n  $ zib list\n  stderr:\n", 3,
-     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
     {"  $ zib list\n  exit 0\n  %binary\n", 3,
      "\"%binary\" after a step: settings go before the first one"},
-    {"  %env HOME=/x\n", 1, "HOME is one of the five variables the suite always sets"},
-    {"  %env-remove ZIB\n", 1, "ZIB is one of the five variables the suite always sets"},
+    {"  %only macos\n  $ zib list\n", 1, "%only takes linux or windows, not 'macos'"},
+    {"  %only linux\n  %only linux\n  $ zib list\n", 2, "a second %only"},
+    {"  $ zib deliver\n  < a (no-eol)\n  < b\n", 3,
+     "a \"<\" line after the (no-eol) one, which ends the input"},
+    {"  $ A=1 ls\n", 1, "a step runs the tool: \"  $ zib ARGS\""},
     {"  %env A\n", 1, "%env takes NAME=VALUE"},
     {"  %env A-B=1\n", 1, "bad variable name 'A-B'"},
     {"  %env A=1\n  %env A=2\n", 2, "%env A set twice"},
@@ -299,8 +304,6 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n  home put a/\n  exit 0\n  $ zib list\n", 3,
      "\"exit 0\" after a home put (line 2): a put acts between steps, so the step's lines go "
      "above it"},
-    {"  $ zib list\n  stdout:\n  home put a/\n  $ zib list\n", 1,
-     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
     {"  $ zib list\n  home file a\n  exit 0\n", 2,
      "home file takes PATH:, PATH has: or PATH lacks:, not 'a'"},
     {"  $ zib list\n  home file ../a:\n  exit 0\n", 2,
@@ -311,8 +314,6 @@ const ErrorCase kErrors[] = {
      "an empty text, which every output has"},
     {"  $ zib list\n  home file a:\n    x (no-eol)\n    y\n  exit 0\n", 4,
      "a line after the (no-eol) line, which ends the output"},
-    {"  $ zib list\n  home file a:\n    x\n\n  $ zib list\n", 1,
-     "the step has no exit line (\"  exit N\" or \"  exit any\")"},
     {"  $ zib list\n  home has:\n    a//\n  exit 0\n", 3,
      "home path 'a/' has an empty, . or .. piece"},
     {"  $ zib list\n  home put a\rb/\n  $ zib list\n", 2,
@@ -322,7 +323,7 @@ const ErrorCase kErrors[] = {
     {"  %cwd a/../..\n  $ zib list\n", 1, "home path 'a/../..' has an empty, . or .. piece"},
     {"  %cwd a\n  %cwd b\n  $ zib list\n", 2, "a second %cwd"},
     {"  %bin\n", 1,
-     "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"},
+     "unknown setting %bin (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd, %only)"},
     // A control byte is refused wherever it would run or be compared unseen.
     {"  $ zib setup ok\0!!\n  exit 0\n"sv, 1,
      "a control byte (\\x00) in the line: a step's words cannot hold one"},
@@ -343,11 +344,35 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n  < a\x01\n", 2,
      "a control byte (\\x01) in the line: write it as an escape, in a line that ends with \" "
      "(esc)\""},
+    // A line that would read as prose, or check nothing, is named.
+    {"  $ zib list\n\tstdout:\n  exit 0\n", 2, "a tab: indent with spaces"},
+    {"  $ zib list\n  \tstderr has:\n    READY\n  exit 0\n", 2, "a tab: indent with spaces"},
+    {"  $ zib list\n  stderr has:\n\tREADY\n  exit 0\n", 3, "a tab: indent with spaces"},
+    {"\t$ zib list\n  exit 0\n", 1, "a tab: indent with spaces"},
+    {"\xEF\xBB\xBF  $ zib list\n  exit 0\n", 1,
+     "a byte order mark: save the file as UTF-8 without one"},
+    {"  $ zib list\n  stdout has:\n  exit 0\n", 2,
+     "an empty \"stdout has:\": it checks nothing; write what it takes below it, indented four "
+     "spaces"},
+    {"  $ zib list\n  exit 0\n  home lacks:\n", 3,
+     "an empty \"home lacks:\": it checks nothing; write what it takes below it, indented four "
+     "spaces"},
+    {"  $ zib list\n  stderr lacks:\n\n  exit 0\n", 2,
+     "an empty \"stderr lacks:\": it checks nothing; write what it takes below it, indented four "
+     "spaces"},
+    {"  $ zib list\n  stdout:\n    a\n\n    b\n  exit 0\n", 4,
+     "an empty line ends a block: an empty output line is written \"     (esc)\" (the empty "
+     "text, with escapes)"},
+    {"  %env A=1\n  %env-remove A\n  $ zib list\n", 2,
+     "%env A and %env-remove A: a variable is set or removed, not both"},
+    {"  %env-remove A\n  %env A=1\n  $ zib list\n", 2,
+     "%env A and %env-remove A: a variable is set or removed, not both"},
     // What an error quotes shows every byte, and at most 64 KiB of a line.
     {"  $ zib list\n  exit \xff\n", 2,
      "exit takes a signed decimal number or \"any\", not '\\xff'"},
     {"  %bin\xc2\x85\n", 1,
-     "unknown setting %bin\\xc2\\x85 (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"},
+     "unknown setting %bin\\xc2\\x85 (known: %env, %env-remove, %timeout, %ignore, %binary, "
+     "%cwd, %only)"},
     {"  $ zib list\n  stdout:\n    a\\\xff (esc)\n  exit 0\n", 3,
      "unknown escape \\\\xff (known: \\\\ \\t \\r \\xHH \\[)"},
 };
@@ -384,6 +409,82 @@ TEST(CaseParser, EachErrorNamesItsLine) {
     EXPECT_EQ(file.error().line, c.line);
     EXPECT_EQ(file.error().message, c.message);
   }
+}
+
+// One reading names every mistake of the file, each once, and reads the lines after one as if it
+// were not there.
+TEST(CaseParser, EveryErrorOfAFileAtOnce) {
+  const auto file = read_case_file(
+      "  %env A=1\n"          // 1
+      "  %bogus\n"            // 2
+      "  $ zib list | cat\n"  // 3
+      "  stdout:\n"           // 4
+      "    one\n"             // 5
+      "  exit 0\n"            // 6
+      "  $ zib list\n"        // 7
+      "  stdot:\n"            // 8
+      "    ignored\n"         // 9
+      "\tstderr has:\n"       // 10
+      "    also ignored\n"    // 11
+      "  home has:\n"         // 12
+      "  exit zero\n"         // 13
+      "  $ zib list\n"        // 14
+      "  stdout has:\n"       // 15
+      "    x\n");             // 16: no exit line
+  ASSERT_FALSE(file.has_value());
+  const std::vector<CaseError> expected{
+      {2,
+       "unknown setting %bogus (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd, "
+       "%only)"},
+      {3,
+       "no shell runs the step: quote '|' (standard input is written as \"  < TEXT\" lines, a "
+       "variable as \"  %env NAME=VALUE\")"},
+      {8, "unknown line \"stdot:\""},
+      {10, "a tab: indent with spaces"},
+      {12,
+       "an empty \"home has:\": it checks nothing; write what it takes below it, indented four "
+       "spaces"},
+      {13, "exit takes a signed decimal number or \"any\", not 'zero'"},
+  };
+  EXPECT_EQ(file.error(), expected);
+}
+
+// Lines that hold a tab after their indent, or a four-space empty output line, read as before.
+TEST(CaseParser, TabsInsideTextAndTheOldEmptyLineStillRead) {
+  const CaseFile file = parsed(
+      "\t\n"
+      "  $ zib list\n"
+      "  stdout:\n"
+      "    \tindented output\n"
+      "    \n"
+      "     (esc)\n"
+      "  exit 0\n");
+  ASSERT_EQ(file.steps[0].stdout_block->lines.size(), 3U);
+  EXPECT_EQ(file.steps[0].stdout_block->lines[0].shown, "\tindented output");
+  EXPECT_EQ(file.steps[0].stdout_block->lines[1].shown, "");
+  EXPECT_EQ(file.steps[0].stdout_block->lines[2].shown, "");
+}
+
+// The settings of the suite's own variables, a step's variables and an input without its last
+// line feed.
+TEST(CaseParser, ReadsSettingsOfTheSuitesVariablesAndOfOneStep) {
+  const CaseFile file = parsed(
+      "  %env HOME=[HOME]/elsewhere\n"
+      "  %env-remove QMR_HOME\n"
+      "  %only windows\n"
+      "  $ A=1 B='x y' zib deliver C=2\n"
+      "  < one\n"
+      "  < two (no-eol)\n"
+      "  exit 0\n");
+  EXPECT_EQ(file.env[0], (std::pair<std::string, std::string>{"HOME", "[HOME]/elsewhere"}));
+  EXPECT_EQ(file.env_removed, std::vector<std::string>{"QMR_HOME"});
+  EXPECT_EQ(file.only, "windows");
+  const Step& step = file.steps[0];
+  EXPECT_EQ(step.env, (std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"B", "x y"}}));
+  EXPECT_EQ(step.args, (std::vector<std::string>{"deliver", "C=2"}));
+  EXPECT_EQ(step.input, "one\ntwo");
+  EXPECT_EQ(expanded_value("[HOME]/a \\[ROOT] [ROOT][ZIB] [X]", "/h", "/r", "/z"),
+            "/h/a [ROOT] /r/z [X]");
 }
 
 TEST(CaseParser, SplitsWordsAsAPosixShellDoes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "selftest/support/fake_suite.hpp"
+#include "selftest/support/target_system.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
@@ -27,7 +28,10 @@ class CaseTableTest : public selftest::FakeSuiteTest {
   // What loading the folder beside the nine gives: the error, or empty.
   std::string error() {
     const auto table = load_cases_from(folder(), golden_tests(), false);
-    return table ? std::string() : table.error();
+    if (table) return std::string();
+    std::string lines;
+    for (const std::string& line : table.error()) lines += (lines.empty() ? "" : "\n") + line;
+    return lines;
   }
 };
 
@@ -41,7 +45,7 @@ TEST_F(CaseTableTest, CasesJoinTheNineInByteOrderOfNames) {
   add(".case", kGood);
   fs::create_directories(folder() / "sub");
   const auto table = load_cases_from(folder(), golden_tests(), false);
-  ASSERT_TRUE(table.has_value()) << table.error();
+  ASSERT_TRUE(table.has_value()) << table.error().front();
   std::vector<std::string_view> names;
   for (const TestEntry& entry : *table) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{
@@ -63,8 +67,8 @@ TEST_F(CaseTableTest, CasesJoinTheNineInByteOrderOfNames) {
 
 TEST_F(CaseTableTest, WhatStopsTheProgramNamesTheFileAndLine) {
   add("setup.case", kGood);
-  EXPECT_EQ(error(),
-            case_source_name(folder() / "setup.case") + ":1: the test golden_setup exists already");
+  EXPECT_EQ(error(), case_source_name(folder() / "setup.case") +
+                         ":1: the test golden_setup exists already: rename the file");
   fs::remove(folder() / "setup.case");
   add("Setup.case", kGood);
   EXPECT_EQ(error(), case_source_name(folder() / "Setup.case") +
@@ -83,6 +87,62 @@ TEST_F(CaseTableTest, WhatStopsTheProgramNamesTheFileAndLine) {
   EXPECT_TRUE(
       error().starts_with(case_source_name(folder() / "folder.case") + ":1: cannot be read: "))
       << error();
+}
+
+// One start names every mistake of every file, a file that would never be read included, and
+// counts what is past the first hundred.
+TEST_F(CaseTableTest, EveryErrorOfEveryFileStopsTheProgramAtOnce) {
+  add("a.CASE", kGood);
+  add("c.case.txt", kGood);
+  add(".c.case.swp", "an editor's own");
+  add("one.case", "  $ zib list\n  exit one\n  stdout has:\n");
+  add("two.case", "\t$ zib list\n");
+  add("setup.case", kGood);
+  fs::create_directories(folder() / "sub");
+  selftest::write_bytes(folder() / "sub" / "x.case", kGood);
+  const std::string at = case_source_name(folder() / "x");
+  const std::string prefix = at.substr(0, at.size() - 1);
+  EXPECT_EQ(error(),
+            prefix +
+                "a.CASE:1: not read: a case file's name ends with \".case\" in lower-case "
+                "letters\n" +
+                prefix +
+                "c.case.txt:1: not read: a case file's name ends with \".case\", with "
+                "nothing after it\n" +
+                prefix +
+                "sub/x.case:1: not read: case files lie in the folder of the case files "
+                "itself, not in a folder inside it\n" +
+                prefix + "one.case:2: exit takes a signed decimal number or \"any\", not 'one'\n" +
+                prefix +
+                "one.case:3: an empty \"stdout has:\": it checks nothing; write what it "
+                "takes below it, indented four spaces\n" +
+                prefix + "setup.case:1: the test golden_setup exists already: rename the file\n" +
+                prefix + "two.case:1: a tab: indent with spaces\n" + prefix +
+                "two.case:1: the case has no step (a line \"  $ zib ARGS\")");
+  fs::remove_all(folder());
+  for (int i = 0; i < 105; ++i) add("bad" + std::to_string(1000 + i) + ".case", "  exit 0\n");
+  const auto table = load_cases_from(folder(), golden_tests(), false);
+  ASSERT_FALSE(table.has_value());
+  // Each file: its line before a step, and no step.
+  ASSERT_EQ(table.error().size(), kMostCaseErrors + 1);
+  EXPECT_EQ(table.error().front(),
+            prefix + "bad1000.case:1: \"exit 0\" before the first step (\"  $ zib ARGS\")");
+  EXPECT_EQ(table.error().back(), "and 110 more errors in the case files");
+}
+
+// A case for one system is ignored on the other, saying so.
+TEST_F(CaseTableTest, ACaseForAnotherSystemIsIgnoredSayingSo) {
+  add("here.case", std::string("  %only ") + (selftest::kWindows ? "windows" : "linux") + "\n" +
+                       std::string(kGood));
+  add("there.case", std::string("  %only ") + (selftest::kWindows ? "linux" : "windows") + "\n" +
+                        std::string(kGood));
+  const auto table = load_cases_from(folder(), {}, false);
+  ASSERT_TRUE(table.has_value());
+  ASSERT_EQ(table->size(), 2U);
+  EXPECT_FALSE((*table)[0].ignored);
+  EXPECT_TRUE((*table)[1].ignored);
+  EXPECT_EQ((*table)[1].ignore_message,
+            std::string("runs on ") + (selftest::kWindows ? "linux" : "windows") + " only (%only)");
 }
 
 // A case file that blessing could not rewrite (a link) stops a blessing run before any test; a
@@ -110,7 +170,7 @@ TEST_F(CaseTableTest, OnlyTheDefaultFolderMayBeMissing) {
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(table->size(), golden_tests().size());
   set(kCasesVariable, "");
-  EXPECT_EQ(load_golden_tests(golden_tests()).error(),
+  EXPECT_EQ(load_golden_tests(golden_tests()).error().front(),
             "GOLDEN_CASES must name a folder of case files");
 }
 

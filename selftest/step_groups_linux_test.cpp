@@ -89,7 +89,7 @@ TEST_P(StepGroupsTest, AManyStepCaseKeepsOnlyTheGroupsInWhichSomethingRuns) {
   fs::create_directories(folder);
   write_bytes(folder / "many.case", text);
   const auto entries = load_cases_from(folder, {}, false);
-  ASSERT_TRUE(entries.has_value()) << entries.error();
+  ASSERT_TRUE(entries.has_value()) << entries.error().front();
   ASSERT_EQ(entries->size(), 1U);
   const LoadedCase& loaded = *loaded_case(entries->front().source_file);
 

@@ -182,9 +182,9 @@ TEST_F(SuiteSettingsTest, BlessingWritesChangedFilesAndRecordsOldAndNew) {
 
   const std::string p = platform::path_text(folder);
   const std::vector<BlessedFile> expected = {
-      {platform::path_text(out), "13 bytes", "0 bytes"},
-      {platform::path_text(folder / "new.exitcode"), "(missing)", "3"},
-      {platform::path_text(code), "16", "-1"},
+      {platform::path_text(out), "13 bytes", "0 bytes", ""},
+      {platform::path_text(folder / "new.exitcode"), "(missing)", "3", ""},
+      {platform::path_text(code), "16", "-1", ""},
   };
   EXPECT_EQ(changes_under(folder), expected);
   EXPECT_EQ(blessing_summary(expected), "golden files changed by blessing:\n  " + expected[0].path +
@@ -209,7 +209,7 @@ TEST_F(SuiteSettingsTest, BlessingLeavesAFileThatHoldsTheContentAlone) {
   // One byte apart is a change: the same number written differently is rewritten.
   ASSERT_TRUE(bless_file(code, "17", GoldenForm::Number));
   EXPECT_EQ(changes_under(folder),
-            (std::vector<BlessedFile>{{platform::path_text(code), "17", "17"}}));
+            (std::vector<BlessedFile>{{platform::path_text(code), "17", "17", ""}}));
   EXPECT_EQ(read_bytes(code), "17");
 }
 

@@ -60,7 +60,8 @@ Error changed_meanwhile(const std::filesystem::path& path) {
 }  // namespace
 
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
-                               GoldenForm form, const std::optional<std::string>& read) {
+                               GoldenForm form, const std::optional<std::string>& read,
+                               std::string_view note) {
   // What is not a regular file is neither read (a FIFO would never end) nor replaced.
   if (auto refused = platform::refuse_all_but_file(path); !refused) return refused;
   const std::optional<std::string> now = content_of(path);
@@ -81,8 +82,8 @@ Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_vi
     committed = replacement->commit();
     if (!committed) return;
     const std::lock_guard<std::mutex> hold(changes().lock);
-    changes().files.push_back(
-        {platform::path_text(path), shown(now, form), shown(std::string(content), form)});
+    changes().files.push_back({platform::path_text(path), shown(now, form),
+                               shown(std::string(content), form), std::string(note)});
   });
   if (!in_time) {
     return Err{platform::error_of_kind(std::errc::interrupted,
@@ -125,7 +126,9 @@ std::string blessing_summary(const std::vector<BlessedFile>& files) {
   if (files.empty()) return "no golden file changed by blessing\n";
   std::string text = "golden files changed by blessing:\n";
   for (const BlessedFile& file : files) {
-    text += "  " + file.path + ": " + file.old_value + " -> " + file.new_value + "\n";
+    text += "  " + file.path + ": " + file.old_value + " -> " + file.new_value;
+    if (!file.note.empty()) text += " (" + file.note + ")";
+    text += '\n';
   }
   return text;
 }

@@ -19,6 +19,8 @@ struct BlessedFile {
   std::string path;
   std::string old_value;
   std::string new_value;
+  /// What the summary says of it besides (empty, or such as that a block was too big to align).
+  std::string note;
 
   friend bool operator==(const BlessedFile&, const BlessedFile&) = default;
 };
@@ -36,9 +38,11 @@ enum class GoldenForm {
 /// time it would be replaced changed meanwhile, and is refused. So is a read-only file. The new
 /// file takes the place of the old only while no ending signal has come: a test that the signal
 /// cut off blesses nothing. A change is remembered for the summary. Gives the error of a step that
-/// failed, or of the refusal, naming the file, after removing the new file.
+/// failed, or of the refusal, naming the file, after removing the new file. `note`, when not
+/// empty, follows the file's line in the summary, in parentheses.
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
-                               GoldenForm form, const std::optional<std::string>& read);
+                               GoldenForm form, const std::optional<std::string>& read,
+                               std::string_view note = {});
 /// The same for a file that is read first, here.
 Result<Unit, Error> bless_file(const std::filesystem::path& path, std::string_view content,
                                GoldenForm form);

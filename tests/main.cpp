@@ -1,18 +1,35 @@
 // The suite executable: hands the golden table to the runner.
+#include <string>
+#include <variant>
+#include <vector>
+
 #include "platform/contained_groups.hpp"
 #include "platform/descendants.hpp"
 #include "platform/ending_signals.hpp"
+#include "platform/environment.hpp"
 #include "platform/standard_stream.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/exit_status.hpp"
 #include "runner/entry/run_entry.hpp"
 #include "runner/execution/fatal.hpp"
 #include "runner/execution/user_lines.hpp"
+#include "runner/options/command_line.hpp"
 #include "tests/cases/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
+
+namespace {
+
+// Whether the command line asks for the help text (and nothing that stops it first).
+bool asks_for_help(const std::vector<std::string>& arguments) {
+  const auto parsed = gz::parse_command_line(
+      arguments, [](const std::string& name) { return gz::platform::env_text(name); });
+  return std::holds_alternative<gz::HelpRequested>(parsed);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A closed standard stream stays closed, and no file of the program's takes its number.
@@ -28,7 +45,10 @@ int main(int argc, char** argv) {
   // anything is listed or run.
   const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
   if (!tests) {
-    gz::write_error_line(tests.error());
+    // The help reads no case file: it is there whatever they hold.
+    if (asks_for_help(arguments)) return gz::run_entry(arguments, gz::golden::golden_tests());
+    (void)gz::platform::write_standard(gz::platform::StandardStream::Error,
+                                       gz::golden::cases::startup_error_text(tests.error()));
     return gz::kFailureStatus;
   }
   // What blessing changed is summed up as the program ends, also when a signal ends it.

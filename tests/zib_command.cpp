@@ -78,6 +78,12 @@ ZibCommand& ZibCommand::env_remove(std::string name) {
   return *this;
 }
 
+ZibCommand& ZibCommand::without(std::string name) {
+  std::erase_if(env_, [&](const auto& variable) { return variable.first == name; });
+  env_removed_.push_back(std::move(name));
+  return *this;
+}
+
 ZibCommand& ZibCommand::input(std::string bytes) {
   input_ = std::move(bytes);
   return *this;

@@ -48,6 +48,9 @@ class ZibCommand {
   ZibCommand& env(std::string name, std::string value);
   /// Keeps the suite's variable `name` from the child (a variable that env sets still reaches it).
   ZibCommand& env_remove(std::string name);
+  /// Keeps `name` from the child altogether: neither the suite's variable nor a value that env
+  /// gave before reaches it.
+  ZibCommand& without(std::string name);
   /// Gives the child `bytes` on its standard input instead of an empty one.
   ZibCommand& input(std::string bytes);
   /// Starts the child in `folder` instead of this program's current folder.

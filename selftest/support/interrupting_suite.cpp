@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
   gz::golden::check_settings();
   // The case files and the summary of blessing as golden_zib's own main has them.
   const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
-  if (!tests) return 101;
+  if (!tests) {
+    std::cerr << gz::golden::cases::startup_error_text(tests.error());
+    return 101;
+  }
   if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {
     gz::platform::set_last_words(gz::golden::summary_of_blessing);
   }

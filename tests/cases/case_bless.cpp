@@ -12,10 +12,31 @@ struct Replacement {
   std::vector<std::string> lines;
 };
 
+// A block's line as the file gets it: after four spaces, and never ending with white space,
+// which an editor trims and `git diff --check` flags. An empty line is the empty text with
+// escapes, " (esc)"; a line that ends with a space or a tab is written with escapes, so that its
+// end is " (esc)". A line already written so stays.
+std::string block_line(std::string_view written) {
+  std::string line = "    ";
+  if (written.empty()) return line + " (esc)";
+  const char last = written.back();
+  if (last != ' ' && last != '\t') return line + std::string(written);
+  for (const char c : written) {
+    if (c == '\\') {
+      line += "\\\\";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else {
+      line += c;
+    }
+  }
+  return line + " (esc)";
+}
+
 void add_block(std::vector<std::string>& lines, std::string_view header,
                const std::vector<std::string>& block) {
   lines.emplace_back(header);
-  for (const std::string& line : block) lines.push_back("    " + line);
+  for (const std::string& line : block) lines.push_back(block_line(line));
 }
 
 // The line that says how the step ended: "  exit N", or "  killed SIGNAME" for a crash.
@@ -35,24 +56,30 @@ std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome>
     const Step& step = file.steps[i];
     const StepOutcome& outcome = outcomes[i];
     if (step.bare()) {
+      // The exit line, and each block the step lacks, after the step's last line.
       std::vector<std::string> lines;
-      add_block(lines, "  stdout:", outcome.stdout_lines.value_or(std::vector<std::string>{}));
-      add_block(lines, "  stderr:", outcome.stderr_lines.value_or(std::vector<std::string>{}));
+      if (!step.stdout_block) {
+        add_block(lines, "  stdout:", outcome.stdout_lines.value_or(std::vector<std::string>{}));
+      }
+      if (!step.stderr_block) {
+        add_block(lines, "  stderr:", outcome.stderr_lines.value_or(std::vector<std::string>{}));
+      }
       lines.push_back(ending_line(outcome));
-      inserted_after[step.last_line] = std::move(lines);
-      continue;
-    }
-    // "exit any" stays for an exit, never for a crash, which it does not accept.
-    if (step.exit_code || step.killed || outcome.killed) {
+      auto& after = inserted_after[step.last_line];
+      after.insert(after.end(), lines.begin(), lines.end());
+    } else if (step.exit_code || step.killed || outcome.killed) {
+      // "exit any" stays for an exit, never for a crash, which it does not accept.
       replaced[step.exit_line] = Replacement{1, {ending_line(outcome)}};
     }
     const auto bless_block = [&](const WholeOutput* block,
                                  const std::optional<std::vector<std::string>>& lines) {
       if (!block || !lines) return;
       Replacement replacement{block->lines.size(), {}};
-      for (const std::string& line : *lines) replacement.lines.push_back("    " + line);
+      for (const std::string& line : *lines) replacement.lines.push_back(block_line(line));
       if (replacement.count == 0) {
-        inserted_after[block->line] = std::move(replacement.lines);
+        // Before what else goes there (the exit line of a step that lacks one).
+        auto& after = inserted_after[block->line];
+        after.insert(after.begin(), replacement.lines.begin(), replacement.lines.end());
       } else {
         replaced[block->line + 1] = std::move(replacement);
       }
@@ -89,7 +116,7 @@ std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome>
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     text += lines[i];
-    if (i + 1 < lines.size() || file.ends_with_line_feed) text += '\n';
+    if (i + 1 < lines.size() || file.ends_with_line_feed) text += file.crlf ? "\r\n" : "\n";
   }
   return text;
 }

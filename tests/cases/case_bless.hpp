@@ -24,6 +24,9 @@ struct StepOutcome {
   /// The lines of each "home file PATH:" block of the step, in its order; none for a file that
   /// could not be read and for the has:/lacks: checks.
   std::vector<std::optional<std::vector<std::string>>> home_file_lines;
+  /// The header lines of the blocks too big to align, whose lines are the whole output with the
+  /// pattern lines that still match kept.
+  std::vector<std::size_t> unaligned_blocks;
 };
 
 /// The case file's text with the outcomes of its first steps written in: each numbered exit line

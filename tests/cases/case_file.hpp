@@ -8,10 +8,13 @@
 //   "  home has:" / "  home lacks:": paths under the home that exist / do not exist ("PATH/": a
 //   folder)
 //   "  home file PATH:" and lines as stdout: has; "  home file PATH has:" / "lacks:": substrings
-//   "  exit N" / "  exit any" / "  killed SIGNAME"
+//   "  exit N" / "  exit any" / "  killed SIGNAME" (a step without one fails until blessing adds
+//   it)
+//   "  $ NAME=VALUE zib ARGS": variables of that step alone
 //   "  home put PATH:" and its content lines, "  home put PATH/": before a step, what it makes
 //   "  %env NAME=VALUE", "  %env-remove NAME", "  %timeout SECONDS", "  %ignore REASON",
-//   "  %binary", "  %cwd PATH": settings of the whole case, before its first step
+//   "  %binary", "  %cwd PATH", "  %only SYSTEM": settings of the whole case, before its first
+//   step
 #pragma once
 
 #include <chrono>
@@ -98,7 +101,11 @@ struct Step {
   std::size_t line = 0;           // of "$ zib ..."
   std::string command;            // as written after "$ "
   std::vector<std::string> args;  // after "zib"
+  /// NAME=VALUE words before "zib": variables of this step alone, as %env values are read.
+  std::vector<std::pair<std::string, std::string>> env;
   std::string input;
+  /// Whether the last "<" line was " (no-eol)": the input ends without a line feed.
+  bool input_ends = false;
   std::optional<std::int32_t> exit_code;  // none with "exit any" or "killed"
   std::optional<std::string> killed;      // "killed SIGNAME": the signal's name
   std::size_t exit_line = 0;              // of "exit" or "killed"; 0 when the step has neither
@@ -109,8 +116,15 @@ struct Step {
   std::vector<HomeFile> home_files;
   std::size_t last_line = 0;  // the step's last line that is not prose
 
-  /// A step written with its command alone, which only blessing completes.
+  /// A step without an exit line (written with its command alone, or with checks but no exit
+  /// line), which only blessing completes: it adds the exit line and the blocks it lacks.
   bool bare() const { return exit_line == 0; }
+  /// Whether the step expects anything but its exit code.
+  bool expects_output() const {
+    return stdout_block || stderr_block || !stdout_has.empty() || !stdout_lacks.empty() ||
+           !stderr_has.empty() || !stderr_lacks.empty() || !home_has.empty() ||
+           !home_lacks.empty() || !home_files.empty();
+  }
 };
 
 struct CaseFile {
@@ -118,6 +132,8 @@ struct CaseFile {
   std::vector<std::string> env_removed;
   std::optional<std::chrono::nanoseconds> timeout;
   std::optional<std::string> ignore_reason;
+  /// "%only linux" or "%only windows": the system the case runs on; elsewhere it is ignored.
+  std::optional<std::string> only;
   bool binary = false;
   /// "%cwd PATH": the folder under the home that every step runs in; none: the home.
   std::optional<std::string> cwd;
@@ -126,6 +142,8 @@ struct CaseFile {
   /// The file's lines without their line feeds, for blessing.
   std::vector<std::string> lines;
   bool ends_with_line_feed = true;
+  /// Whether its lines end with CRLF (its first line does), which blessing keeps.
+  bool crlf = false;
 };
 
 /// What is wrong with a case file, and where.
@@ -135,8 +153,15 @@ struct CaseError {
   friend bool operator==(const CaseError&, const CaseError&) = default;
 };
 
-/// Reads a case file's text.
+/// Reads a case file's text: the case, or every error in it in the order of its lines.
+Result<CaseFile, std::vector<CaseError>> read_case_file(std::string_view text);
+/// The same, with the first error alone.
 Result<CaseFile, CaseError> parse_case_file(std::string_view text);
+
+/// A %env value (or a step's NAME=VALUE) with [HOME], [ROOT] and [ZIB] replaced by `home`, `root`
+/// and `zib`, and "\\[" by "["; any other text as it is.
+std::string expanded_value(std::string_view value, std::string_view home, std::string_view root,
+                           std::string_view zib);
 
 /// The words of a command line as a POSIX shell splits them ('...', "...", backslash), without
 /// expansions; an error for an open quote or for what only a shell would do (| & ; < > ( ) $ `).

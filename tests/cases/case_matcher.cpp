@@ -371,6 +371,31 @@ std::vector<Piece> redacted_pieces(std::string_view text, const Redactions& reda
   return pieces;
 }
 
+// The alignment's scores are in units of kScoreUnit; how much a replacing line is like the line
+// it replaces adds less than one.
+constexpr std::uint32_t kScoreUnit = 64;
+constexpr std::uint8_t kUnknownLikeness = 0xFF;
+// The bytes of each end that likeness looks at.
+constexpr std::size_t kLikenessSpan = 32;
+
+// How much `output` is like `expected` (as shown): the bytes that their starts and their ends
+// share, up to kLikenessSpan at each end, against the longer line's length, as a part of
+// kScoreUnit - 1 (so less than a unit).
+std::uint32_t line_likeness(std::string_view expected, std::string_view output) {
+  const std::size_t longer = std::max(expected.size(), output.size());
+  if (longer == 0) return kScoreUnit - 1;
+  const std::size_t shorter = std::min(expected.size(), output.size());
+  std::size_t start = 0;
+  while (start < shorter && start < kLikenessSpan && expected[start] == output[start]) ++start;
+  std::size_t end = 0;
+  while (end < shorter - start && end < kLikenessSpan &&
+         expected[expected.size() - 1 - end] == output[output.size() - 1 - end]) {
+    ++end;
+  }
+  const std::size_t counted = std::min(longer, 2 * kLikenessSpan);
+  return static_cast<std::uint32_t>((kScoreUnit - 1) * std::min(start + end, counted) / counted);
+}
+
 std::string_view pattern_text(PieceKind kind) {
   switch (kind) {
     case PieceKind::AnyText:
@@ -497,6 +522,41 @@ std::string shown_in_report(std::string_view shown) {
   return cut;
 }
 
+std::string diff_shown(const std::vector<Piece>& pieces) {
+  std::string text;
+  for (const Piece& piece : pieces) {
+    if (piece.kind != PieceKind::Text) {
+      text += pattern_text(piece.kind);
+      continue;
+    }
+    const std::string_view raw = piece.text;
+    std::size_t at = 0;
+    for (std::size_t open = raw.find('['); open != std::string_view::npos;
+         open = raw.find('[', open + 1)) {
+      if (!starts_pattern(raw.substr(open))) continue;
+      text += visible_text(raw.substr(at, open - at));
+      text += "\\[";
+      at = open + 1;
+    }
+    text += visible_text(raw.substr(at));
+  }
+  // Spaces at the end, which a reader would not see.
+  std::size_t spaces = 0;
+  while (spaces < text.size() && text[text.size() - 1 - spaces] == ' ') ++spaces;
+  text.resize(text.size() - spaces);
+  for (std::size_t i = 0; i < spaces; ++i) text += "\\x20";
+  return text;
+}
+
+std::string diff_shown(const ExpectedLine& line) {
+  if (line.any_lines) return "...";
+  return diff_shown(line.pieces);
+}
+
+std::string diff_shown(const OutputLine& line, const Redactions& redact) {
+  return diff_shown(redacted_pieces(line.text, redact));
+}
+
 std::string shown_line(const OutputLine& line, const Redactions& redact) {
   std::string text;
   for (const Piece& piece : redacted_pieces(line.text, redact)) {
@@ -566,16 +626,18 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   const std::size_t n = expected.size();
   const std::size_t m = lines.size();
   for (const ExpectedLine& line : expected) {
-    result.expected_shown += shown_in_report(line.shown);
+    result.expected_shown += shown_in_report(diff_shown(line));
     if (!line.no_eol) result.expected_shown += '\n';
   }
 
   // The alignment that keeps the most of what is written: best[i][j] scores expected[i..] against
   // lines[j..]; a matched line counts 3, an expected line that an output line replaces 2, a line
-  // that a "..." takes 1, a dropped or new line 0. So a changed line is rewritten in its place
-  // rather than left to a "..." nearby. Each class of equal expected lines is compared with each
-  // output line once at most, a line without [..] by its hash first; past the bound of its work
-  // the block is not aligned.
+  // that a "..." takes 1, a dropped or new line 0 (each in units of kScoreUnit). So a changed line
+  // is rewritten in its place rather than left to a "..." nearby; and among the output lines
+  // that could replace it (inside a "..." region, any of several), the most like it does, by the
+  // bytes their starts and ends share (a part of a unit, less than a unit in all). Each class of
+  // equal expected lines is compared with each output line once at most, a line without [..] by its
+  // hash first; past the bound of its work the block is not aligned.
   enum class Move : std::uint8_t { Match, Replace, TakeByAny, LeaveAny, Drop, New };
   constexpr std::size_t kMostCells = std::size_t{1} << 22;
   constexpr std::size_t kMostAlignmentWork = std::size_t{1} << 27;
@@ -595,6 +657,16 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
       }
     }
     PieceScratch scratch;
+    std::vector<std::uint8_t> likeness(class_count * m, kUnknownLikeness);
+    const auto like_at = [&](std::size_t i, std::size_t j) -> std::uint32_t {
+      const std::uint32_t c = classes.of_line[i];
+      std::uint8_t& like = likeness[c * m + j];
+      if (like == kUnknownLikeness) {
+        like = static_cast<std::uint8_t>(
+            line_likeness(classes.prepared[c].line->shown, lines[j].text));
+      }
+      return like;
+    };
     const auto matches_at = [&](std::size_t i, std::size_t j) {
       const std::uint32_t c = classes.of_line[i];
       std::int8_t& verdict = known[c * m + j];
@@ -630,14 +702,14 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
         if (i < n) {
           if (expected[i].any_lines) {
             consider(best[at(i + 1, j)], Move::LeaveAny);
-            if (j < m) consider(best[at(i, j + 1)] + 1, Move::TakeByAny);
+            if (j < m) consider(best[at(i, j + 1)] + kScoreUnit, Move::TakeByAny);
           } else {
             consider(best[at(i + 1, j)], Move::Drop);
             if (j < m) {
               if (matches_at(i, j)) {
-                consider(best[at(i + 1, j + 1)] + 3, Move::Match);
+                consider(best[at(i + 1, j + 1)] + 3 * kScoreUnit, Move::Match);
               } else {
-                consider(best[at(i + 1, j + 1)] + 2, Move::Replace);
+                consider(best[at(i + 1, j + 1)] + 2 * kScoreUnit + like_at(i, j), Move::Replace);
               }
             }
           }
@@ -696,7 +768,18 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
     result.aligned = false;
     result.first_expected = match.first_expected;
     result.first_output = match.first_output;
-    for (const OutputLine& line : lines) result.blessed.push_back(blessed_line(line, redact));
+    // The whole output, but for each expected line (in order) that still matches the next output
+    // line, which stays as written: a pattern line is not lost for the size of its block.
+    std::size_t next = 0;
+    for (const OutputLine& line : lines) {
+      while (next < n && expected[next].any_lines) ++next;
+      if (next < n && line_matches(expected[next], line, redact)) {
+        result.blessed.push_back(expected[next].written);
+        ++next;
+      } else {
+        result.blessed.push_back(blessed_line(line, redact));
+      }
+    }
     if (match.first_expected < n) result.mismatch_line = expected[match.first_expected].line;
   }
   if (!result.matches && result.mismatch_line == 0) result.mismatch_line = block.line;
@@ -704,7 +787,7 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   for (const std::string& written : result.blessed) {
     auto read = read_expected_line(written);
     if (!read) continue;  // blessing writes only lines it can read back
-    result.blessed_shown += shown_in_report(read->shown);
+    result.blessed_shown += shown_in_report(diff_shown(*read));
     if (!read->no_eol) result.blessed_shown += '\n';
   }
   return result;

@@ -103,6 +103,14 @@ BlockComparison compare_block(
 /// a note of its size.
 std::string shown_in_report(std::string_view shown);
 
+/// A line as a diff of a report shows it: every byte visible (visible_text), a pattern as its
+/// name, text that would read as one with "\\[", and white space at the end of the line as \x20.
+std::string diff_shown(const std::vector<Piece>& pieces);
+/// An expected line so: "..." for any lines.
+std::string diff_shown(const ExpectedLine& line);
+/// An output line so, redacted.
+std::string diff_shown(const OutputLine& line, const Redactions& redact);
+
 /// An output line as blessing writes it: what the redactions name replaced by their pattern,
 /// " (no-eol)" on the last line without a line feed, and " (esc)" with escapes when it holds a
 /// control byte, invalid UTF-8, or text that would read as a pattern.

@@ -135,20 +135,10 @@ bool is_name_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool suite_sets(std::string_view name) {
-  for (const std::string_view set : {"HOME", "USERPROFILE", "QMR_HOME", "ZIB", "LIVE"}) {
-    if (name == set) return true;
-  }
-  return false;
-}
-
 Result<Unit, std::string> check_variable_name(std::string_view name) {
   if (name.empty()) return Err{std::string("a variable needs a name")};
   for (const char c : name) {
     if (!is_name_char(c)) return Err{"bad variable name '" + shown(name) + "'"};
-  }
-  if (suite_sets(name)) {
-    return Err{std::string(name) + " is one of the five variables the suite always sets"};
   }
   return Unit{};
 }
@@ -211,27 +201,49 @@ enum class Open {
   HomePut,        // the content of the case's last put
 };
 
+struct Header {
+  std::string_view text;
+  Open open;
+};
+constexpr std::array<Header, 8> kHeaders{{{"stdout:", Open::StdoutWhole},
+                                          {"stderr:", Open::StderrWhole},
+                                          {"stdout has:", Open::StdoutHas},
+                                          {"stdout lacks:", Open::StdoutLacks},
+                                          {"stderr has:", Open::StderrHas},
+                                          {"stderr lacks:", Open::StderrLacks},
+                                          {"home has:", Open::HomeHas},
+                                          {"home lacks:", Open::HomeLacks}}};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class Parser {
  public:
-  Result<CaseFile, CaseError> parse(std::string_view text) {
+  // Every error of the file, in the order of its lines, so that one run names them all.
+  Result<CaseFile, std::vector<CaseError>> parse(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) {
+      errors_.push_back(CaseError{1, "a byte order mark: save the file as UTF-8 without one"});
+      text.remove_prefix(kByteOrderMark.size());
+    }
     split_lines(text);
     for (std::size_t index = 0; index < file_.lines.size(); ++index) {
       line_number_ = index + 1;
-      if (auto read = read_line(file_.lines[index]); !read) {
-        return Err{CaseError{error_line_.value_or(line_number_), std::move(read.error())}};
+      error_line_.reset();
+      if (auto read = read_checked_line(file_.lines[index]); !read) {
+        add_error(error_line_.value_or(line_number_), std::move(read.error()));
       }
     }
-    if (auto ended = end_step(); !ended) {
-      return Err{CaseError{file_.steps.back().line, std::move(ended.error())}};
-    }
+    close_block();
+    if (auto ended = end_step(); !ended) add_error(file_.steps.back().line, ended.error());
     if (!file_.puts.empty() && file_.puts.back().before_step == file_.steps.size() &&
         !file_.steps.empty()) {
-      return Err{CaseError{file_.puts.back().line,
-                           "a home put after the last step, where nothing runs after it"}};
+      add_error(file_.puts.back().line,
+                "a home put after the last step, where nothing runs after it");
     }
-    if (file_.steps.empty()) {
-      return Err{CaseError{1, "the case has no step (a line \"  $ zib ARGS\")"}};
+    // Of the whole file: after what its lines say.
+    if (file_.steps.empty() && !any_step_) {
+      errors_.push_back(CaseError{1, "the case has no step (a line \"  $ zib ARGS\")"});
     }
+    if (!errors_.empty()) return Err{std::move(errors_)};
     return std::move(file_);
   }
 
@@ -243,17 +255,146 @@ class Parser {
       const std::size_t end = std::min(text.find('\n', at), text.size());
       std::string_view line = text.substr(at, end - at);
       // A checkout that turned line feeds into CRLF reads the same.
-      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+        if (at == 0 && end < text.size()) file_.crlf = true;
+      }
       file_.lines.emplace_back(line);
       at = end + 1;
     }
+  }
+
+  // Kept in the order of their lines, each after those of its line found before it (an error
+  // about an earlier line, such as a header found empty, may be found later).
+  void add_error(std::size_t line, std::string message) {
+    const auto at = std::upper_bound(errors_.begin(), errors_.end(), line,
+                                     [](std::size_t l, const CaseError& e) { return l < e.line; });
+    errors_.insert(at, CaseError{line, std::move(message)});
+  }
+
+  // A line read after the checks that concern its shape alone (a tab in its indent, an empty
+  // line inside a block), and with the bookkeeping that lets the lines after an error be read
+  // as if it were not there.
+  Result<Unit, std::string> read_checked_line(std::string_view line) {
+    const std::size_t spaces = std::min(line.find_first_not_of(' '), line.size());
+    const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+    if (spaces < 4 && spaces < line.size() && line[spaces] == '\t' && !blank) {
+      const std::string_view rest = line.substr(line.find_first_not_of(" \t"));
+      if (open_ != Open::None && !looks_like_step_line(rest)) {
+        ++open_count_;  // a line of the open block, which is not empty then
+      } else {
+        // The line is not read: what its block's lines belong to is unknown, so they are not
+        // read either.
+        close_block();
+        skip_block_ = true;
+      }
+      return Err{std::string("a tab: indent with spaces")};
+    }
+    if (line.starts_with("    ") && !(blank && open_ == Open::None)) {
+      if (skip_block_) return Unit{};
+      if (open_ == Open::None && after_blank_) {
+        // A block that an empty line ended, then more of it: the empty line was meant as an
+        // empty output line.
+        const Suspended suspended = *after_blank_;
+        after_blank_.reset();
+        open_ = suspended.open;
+        open_line_ = suspended.line;
+        open_count_ = suspended.count;
+        error_line_ = suspended.blank_line;
+        ++open_count_;
+        (void)read_line(line);
+        return Err{std::string(
+            "an empty line ends a block: an empty output line is written \"     (esc)\" (the "
+            "empty text, with escapes)")};
+      }
+      // A line of the open block, even one with an error: the block is not empty.
+      if (open_ != Open::None) ++open_count_;
+      return read_line(line);
+    }
+    if (blank) {
+      if (open_ != Open::None) {
+        after_blank_ = Suspended{open_, open_line_, open_count_, line_number_};
+        open_ = Open::None;
+        return Unit{};
+      }
+      if (after_blank_) return Unit{};
+      return read_line(line);
+    }
+    skip_block_ = false;
+    if (after_blank_) {
+      const Suspended suspended = *after_blank_;
+      after_blank_.reset();
+      if (suspended.count == 0 && is_list(suspended.open)) {
+        add_error(suspended.line, empty_header_message(suspended.open));
+      }
+    }
+    return read_line(line);
+  }
+
+  // Whether the text after a line's indent reads as a line of a step or a setting, not as a
+  // line of a block.
+  static bool looks_like_step_line(std::string_view rest) {
+    if (rest.starts_with('$') || rest.starts_with('<') || rest.starts_with('%') ||
+        rest.starts_with("exit")) {
+      return true;
+    }
+    for (const auto& h : kHeaders) {
+      if (rest == h.text) return true;
+    }
+    return false;
+  }
+
+  static std::string_view header_text(Open open) {
+    for (const auto& h : kHeaders) {
+      if (h.open == open) return h.text;
+    }
+    if (open == Open::HomeFileTexts) return "home file PATH has:/lacks:";
+    return {};
+  }
+
+  // A header whose lines are a list, which checks nothing without one (a whole output, a whole
+  // file and a put's content may be empty).
+  static bool is_list(Open open) {
+    return open != Open::None && open != Open::StdoutWhole && open != Open::StderrWhole &&
+           open != Open::HomeFileWhole && open != Open::HomePut;
+  }
+
+  static std::string empty_header_message(Open open) {
+    return "an empty " + in_quotes(header_text(open)) +
+           ": it checks nothing; write what it takes below it, indented four spaces";
+  }
+
+  // Opens the block of the header on the current line.
+  void open_block(Open open) {
+    open_ = open;
+    open_line_ = line_number_;
+    open_count_ = 0;
+  }
+
+  // Ends the open block; a has:, lacks: or home header without a line below it is an error.
+  void close_block() {
+    if (is_list(open_) && open_count_ == 0) add_error(open_line_, empty_header_message(open_));
+    if (after_blank_ && is_list(after_blank_->open) && after_blank_->count == 0) {
+      add_error(after_blank_->line, empty_header_message(after_blank_->open));
+    }
+    after_blank_.reset();
+    open_ = Open::None;
   }
 
   Result<Unit, std::string> read_line(std::string_view line) {
     // What runs and what is compared is what the file shows: a control byte in it is refused,
     // never passed on (a NUL would cut a word short, a lone CR hide what precedes it).
     if (line.starts_with("  ")) {
-      if (const auto control = control_byte(line)) return control_error(line, *control);
+      if (const auto control = control_byte(line)) {
+        auto error = control_error(line, *control);
+        if (!line.starts_with("    ") && line.substr(2).starts_with('$')) {
+          // The step is there, so that its lines read as its own.
+          close_block();
+          (void)step({});
+          skip_block_ = false;
+        }
+        return error;
+      }
     }
     const bool blank = line.find_first_not_of(' ') == std::string_view::npos;
     if (line.starts_with("    ")) {
@@ -265,7 +406,7 @@ class Parser {
     }
     if (!line.starts_with("  ") || blank) return prose();
     if (line[2] == ' ') return Err{std::string("indented three spaces: blocks take four")};
-    open_ = Open::None;
+    close_block();
     const std::string_view rest = line.substr(2);
     if (rest.starts_with("%")) return setting(rest);
     if (rest == "$" || rest.starts_with("$ ")) return step(rest.substr(1));
@@ -281,18 +422,32 @@ class Parser {
     Step& current = file_.steps.back();
     current.last_line = line_number_;
     if (rest == "<" || rest.starts_with("< ")) {
-      std::string_view text = rest.size() > 2 ? rest.substr(2) : std::string_view();
-      const bool escaped = strip_suffix(text, kEscSuffix);
-      auto bytes = unescape(text, escaped);
-      if (!bytes) return Err{std::move(bytes.error())};
-      current.input += *bytes;
-      current.input += '\n';
-      return Unit{};
+      return input_line(current, rest);
     }
     if (rest.starts_with("exit")) return exit_line(current, rest);
     if (rest.starts_with("killed")) return killed_line(current, rest);
     if (rest.starts_with("home file ")) return home_file(current, rest.substr(10));
     return header(current, rest);
+  }
+
+  // A "<" line: a line of the step's input; " (no-eol)" on the last one ends the input without a
+  // line feed.
+  Result<Unit, std::string> input_line(Step& current, std::string_view rest) {
+    if (current.input_ends) {
+      return Err{std::string("a \"<\" line after the (no-eol) one, which ends the input")};
+    }
+    std::string_view text = rest.size() > 2 ? rest.substr(2) : std::string_view();
+    const bool escaped = strip_suffix(text, kEscSuffix);
+    const bool no_eol = strip_suffix(text, kNoEolSuffix);
+    auto bytes = unescape(text, escaped);
+    if (!bytes) return Err{std::move(bytes.error())};
+    current.input += *bytes;
+    if (no_eol) {
+      current.input_ends = true;
+    } else {
+      current.input += '\n';
+    }
+    return Unit{};
   }
 
   Result<Unit, std::string> control_error(std::string_view line, char control) const {
@@ -315,7 +470,7 @@ class Parser {
   }
 
   Result<Unit, std::string> prose() {
-    open_ = Open::None;
+    close_block();
     return Unit{};
   }
 
@@ -335,11 +490,20 @@ class Parser {
       if (!env_names_.emplace(variable).second) {
         return Err{"%env " + std::string(variable) + " set twice"};
       }
+      if (removed_names_.contains(variable)) {
+        return Err{"%env " + std::string(variable) + " and %env-remove " + std::string(variable) +
+                   ": a variable is set or removed, not both"};
+      }
       file_.env.emplace_back(variable, value.substr(equals + 1));
       return Unit{};
     }
     if (name == "%env-remove") {
       if (auto good = check_variable_name(value); !good) return Err{std::move(good.error())};
+      if (env_names_.contains(value)) {
+        return Err{"%env " + std::string(value) + " and %env-remove " + std::string(value) +
+                   ": a variable is set or removed, not both"};
+      }
+      removed_names_.emplace(value);
       file_.env_removed.emplace_back(value);
       return Unit{};
     }
@@ -365,6 +529,14 @@ class Parser {
       file_.cwd = std::move(path->text);
       return Unit{};
     }
+    if (name == "%only") {
+      if (file_.only) return Err{std::string("a second %only")};
+      if (value != "linux" && value != "windows") {
+        return Err{"%only takes linux or windows, not '" + shown(value) + "'"};
+      }
+      file_.only = std::string(value);
+      return Unit{};
+    }
     if (name == "%binary") {
       if (!value.empty()) return Err{std::string("%binary takes nothing")};
       if (file_.binary) return Err{std::string("a second %binary")};
@@ -372,42 +544,57 @@ class Parser {
       return Unit{};
     }
     return Err{"unknown setting " + shown(name) +
-               " (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd)"};
+               " (known: %env, %env-remove, %timeout, %ignore, %binary, %cwd, %only)"};
   }
 
   Result<Unit, std::string> step(std::string_view command) {
-    if (auto ended = end_step(); !ended) return ended;
+    if (auto ended = end_step(); !ended)
+      add_error(error_line_.value_or(line_number_), ended.error());
+    error_line_.reset();
+    any_step_ = true;
     if (command.starts_with(' ')) command.remove_prefix(1);
-    auto words = split_words(command);
-    if (!words) return Err{std::move(words.error())};
-    if (words->empty() || words->front() != "zib") {
-      return Err{std::string("a step runs the tool: \"  $ zib ARGS\"")};
-    }
     put_after_step_ = 0;
+    // The step is there even when its words are wrong, so that its lines read as its own.
     Step next;
     next.line = line_number_;
     next.last_line = line_number_;
     next.command = std::string(command);
-    next.args.assign(words->begin() + 1, words->end());
+    auto words = split_words(command);
+    // NAME=VALUE words before the tool, as a shell takes them: for this step alone.
+    std::size_t first = 0;
+    if (words) {
+      for (; first < words->size(); ++first) {
+        const std::string& word = (*words)[first];
+        const std::size_t equals = word.find('=');
+        if (equals == 0 || equals == std::string::npos) break;
+        const std::string_view name(word.data(), equals);
+        if (!std::all_of(name.begin(), name.end(), is_name_char)) break;
+        if (name.front() >= '0' && name.front() <= '9') break;
+        next.env.emplace_back(std::string(name), word.substr(equals + 1));
+      }
+      words->erase(words->begin(), words->begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    if (words && !words->empty() && words->front() == "zib") {
+      next.args.assign(words->begin() + 1, words->end());
+    }
     file_.steps.push_back(std::move(next));
-    return Unit{};
-  }
-
-  // A step that expects anything has an exit line; one written with its command alone waits
-  // for blessing.
-  Result<Unit, std::string> end_step() {
-    if (file_.steps.empty()) return Unit{};
-    const Step& last = file_.steps.back();
-    const bool expects = last.stdout_block || last.stderr_block || !last.stdout_has.empty() ||
-                         !last.stdout_lacks.empty() || !last.stderr_has.empty() ||
-                         !last.stderr_lacks.empty() || !last.home_has.empty() ||
-                         !last.home_lacks.empty() || !last.home_files.empty();
-    if (last.exit_line == 0 && expects) {
-      error_line_ = last.line;
-      return Err{std::string("the step has no exit line (\"  exit N\" or \"  exit any\")")};
+    if (!words) {
+      std::string message = std::move(words.error());
+      if (message.starts_with("no shell runs the step")) {
+        message +=
+            " (standard input is written as \"  < TEXT\" lines, a variable as \"  %env "
+            "NAME=VALUE\")";
+      }
+      return Err{std::move(message)};
+    }
+    if (words->empty() || words->front() != "zib") {
+      return Err{std::string("a step runs the tool: \"  $ zib ARGS\"")};
     }
     return Unit{};
   }
+
+  // A step without an exit line waits for blessing, which adds it: the step fails until then.
+  Result<Unit, std::string> end_step() { return Unit{}; }
 
   Result<Unit, std::string> exit_line(Step& current, std::string_view rest) {
     if (rest != "exit any" && !rest.starts_with("exit ")) {
@@ -453,17 +640,17 @@ class Parser {
     put.line = line_number_;
     put.before_step = file_.steps.size();
     std::string_view path = written;
-    if (strip_suffix(path, ":")) {
-      open_ = Open::HomePut;
-    } else if (path.size() > 1 && path.ends_with('/')) {
+    const bool file = strip_suffix(path, ":");
+    if (!file && path.size() > 1 && path.ends_with('/')) {
       path.remove_suffix(1);
       put.folder = true;
-    } else {
+    } else if (!file) {
       return Err{"home put takes PATH: (a file, its lines below) or PATH/ (a folder), not '" +
                  shown(written) + "'"};
     }
     if (auto good = check_home_path(path); !good) return Err{std::move(good.error())};
     put.path = std::string(path);
+    if (file) open_block(Open::HomePut);
     if (!file_.steps.empty()) put_after_step_ = line_number_;
     file_.puts.push_back(std::move(put));
     return Unit{};
@@ -484,24 +671,12 @@ class Parser {
     }
     if (auto good = check_home_path(path); !good) return Err{std::move(good.error())};
     check.path = std::string(path);
-    open_ = check.check == FileCheck::Whole ? Open::HomeFileWhole : Open::HomeFileTexts;
+    open_block(check.check == FileCheck::Whole ? Open::HomeFileWhole : Open::HomeFileTexts);
     current.home_files.push_back(std::move(check));
     return Unit{};
   }
 
   Result<Unit, std::string> header(Step& current, std::string_view rest) {
-    struct Header {
-      std::string_view text;
-      Open open;
-    };
-    static constexpr std::array<Header, 8> kHeaders{{{"stdout:", Open::StdoutWhole},
-                                                     {"stderr:", Open::StderrWhole},
-                                                     {"stdout has:", Open::StdoutHas},
-                                                     {"stdout lacks:", Open::StdoutLacks},
-                                                     {"stderr has:", Open::StderrHas},
-                                                     {"stderr lacks:", Open::StderrLacks},
-                                                     {"home has:", Open::HomeHas},
-                                                     {"home lacks:", Open::HomeLacks}}};
     for (const Header& h : kHeaders) {
       if (rest != h.text) continue;
       if (h.open == Open::StdoutWhole || h.open == Open::StderrWhole) {
@@ -512,9 +687,11 @@ class Parser {
         }
         block = WholeOutput{line_number_, {}};
       }
-      open_ = h.open;
+      open_block(h.open);
       return Unit{};
     }
+    // Its block's lines belong to nothing known: they are not read.
+    skip_block_ = true;
     return Err{"unknown line " + in_quotes(shown(rest))};
   }
 
@@ -585,8 +762,25 @@ class Parser {
   Open open_ = Open::None;
   // The line of a home put that follows the current step, which closes it; 0 when none.
   std::size_t put_after_step_ = 0;
+  // The open block's header line, and how many lines it has so far.
+  std::size_t open_line_ = 0;
+  std::size_t open_count_ = 0;
+  // A block that an empty line ended: an indented line right after it was meant as its line.
+  struct Suspended {
+    Open open;
+    std::size_t line;
+    std::size_t count;
+    std::size_t blank_line;
+  };
+  std::optional<Suspended> after_blank_;
+  // The indented lines after a line that could not be read are not read either.
+  bool skip_block_ = false;
+  // Whether a step line was seen, even one with an error.
+  bool any_step_ = false;
+  std::vector<CaseError> errors_;
   // The names of the %env lines so far, to find one set twice at once.
   std::unordered_set<std::string_view> env_names_;
+  std::unordered_set<std::string_view> removed_names_;
 };
 
 }  // namespace
@@ -636,6 +830,30 @@ Result<std::vector<std::string>, std::string> split_words(std::string_view text)
   }
   if (in_word) words.push_back(std::move(word));
   return words;
+}
+
+std::string expanded_value(std::string_view value, std::string_view home, std::string_view root,
+                           std::string_view zib) {
+  std::string text;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::string_view rest = value.substr(at);
+    if (rest.starts_with("\\[")) {
+      text += '[';
+      at += 2;
+    } else if (rest.starts_with("[HOME]")) {
+      text += home;
+      at += 6;
+    } else if (rest.starts_with("[ROOT]")) {
+      text += root;
+      at += 6;
+    } else if (rest.starts_with("[ZIB]")) {
+      text += zib;
+      at += 5;
+    } else {
+      text += value[at++];
+    }
+  }
+  return text;
 }
 
 Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
@@ -689,8 +907,14 @@ Result<ExpectedLine, std::string> read_expected_line(std::string_view written) {
   return line;
 }
 
-Result<CaseFile, CaseError> parse_case_file(std::string_view text) {
+Result<CaseFile, std::vector<CaseError>> read_case_file(std::string_view text) {
   return Parser().parse(text);
+}
+
+Result<CaseFile, CaseError> parse_case_file(std::string_view text) {
+  auto file = read_case_file(text);
+  if (!file) return Err{std::move(file.error().front())};
+  return std::move(*file);
 }
 
 }  // namespace gz::golden::cases

@@ -101,8 +101,17 @@ ZibCommand step_command(const IsolatedHome& home, const CaseFile& file, const St
   ZibCommand command = zib_command(home);
   command.working_folder(step_folder(home, file));
   for (const std::string& arg : step.args) command.arg(arg);
-  for (const auto& [name, value] : file.env) command.env(name, value);
-  for (const std::string& name : file.env_removed) command.env_remove(name);
+  // Values name the home, the suite and the tool as output lines do; the variables the suite
+  // sets may be changed or removed too (the home is made and removed all the same).
+  const std::string home_text = platform::path_text(home.path());
+  const std::string root_text = platform::path_text(suite_root());
+  const std::string zib_text = platform::path_text(zib_binary());
+  const auto value_of = [&](const std::string& value) {
+    return expanded_value(value, home_text, root_text, zib_text);
+  };
+  for (const auto& [name, value] : file.env) command.env(name, value_of(value));
+  for (const std::string& name : file.env_removed) command.without(name);
+  for (const auto& [name, value] : step.env) command.env(name, value_of(value));
   if (file.timeout) command.time_limit(*file.timeout);
   command.input(step.input);
   return command;
@@ -127,12 +136,12 @@ std::string first_mismatch_diff(const WholeOutput& block, const std::vector<Outp
   const auto [o_begin, o_end] = window(comparison.first_output, lines.size());
   std::string expected;
   for (std::size_t i = e_begin; i < e_end; ++i) {
-    expected += shown_in_report(block.lines[i].shown);
+    expected += shown_in_report(diff_shown(block.lines[i]));
     if (!block.lines[i].no_eol) expected += '\n';
   }
   std::string actual;
   for (std::size_t j = o_begin; j < o_end; ++j) {
-    actual += shown_in_report(shown_line(lines[j], redact));
+    actual += shown_in_report(diff_shown(lines[j], redact));
     if (!lines[j].no_eol) actual += '\n';
   }
   // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
@@ -142,7 +151,7 @@ std::string first_mismatch_diff(const WholeOutput& block, const std::vector<Outp
   text += std::to_string(lines.size());
   text += " output lines are too many to align: the first mismatch, with the lines around it)\n";
   text += unified_diff(expected, actual, "expected", "actual", kMismatchContext, e_begin + 1,
-                       o_begin + 1);
+                       o_begin + 1, true);
   return text;
 }
 
@@ -181,6 +190,7 @@ void judge_whole(const WholeOutput& block_in, std::string_view name, const std::
     return;
   }
   blessed = comparison.blessed;
+  if (!comparison.aligned) judgement.outcome.unaligned_blocks.push_back(block->line);
   if (comparison.matches) return;
   std::string text_of = std::string(name) + " differs (line " + std::to_string(block->line) +
                         "), expected lines against the output, redacted:\n";
@@ -190,12 +200,13 @@ void judge_whole(const WholeOutput& block_in, std::string_view name, const std::
     // A cut output is diffed as far as it is quoted.
     shown_after.clear();
     for (const OutputLine& line : output_lines(quoted)) {
-      shown_after += shown_line(line, redact);
+      shown_after += shown_in_report(diff_shown(line, redact));
       if (!line.no_eol) shown_after += '\n';
     }
   }
   if (comparison.aligned) {
-    text_of += unified_diff(comparison.expected_shown, shown_after, "expected", "actual");
+    text_of +=
+        unified_diff(comparison.expected_shown, shown_after, "expected", "actual", 3, 1, 1, true);
     text_of += cut_note(text);
   } else {
     text_of += first_mismatch_diff(*block, lines, comparison, redact);
@@ -205,17 +216,35 @@ void judge_whole(const WholeOutput& block_in, std::string_view name, const std::
       Mismatch{comparison.mismatch_line, on_header ? kStepColumn : kBlockColumn, text_of, true});
 }
 
+// What a has: or lacks: line was looked for in, as a failure quotes it: every byte visible, at
+// most the transcript's limit of it.
+std::string searched_text(std::string_view name, std::string_view text) {
+  if (text.empty()) return std::string(name) + " was empty";
+  std::string quoted = std::string(name) + ", where it was looked for:\n";
+  quoted += visible_text(quoted_part(text));
+  if (!quoted.ends_with('\n')) quoted += "\n(no line feed at its end)\n";
+  quoted += cut_note(text);
+  return quoted;
+}
+
 void judge_listed(const std::vector<ListedText>& listed, bool present, std::string_view name,
                   std::string_view output, const CaseFile& file, StepJudgement& judgement) {
   const std::string text = normalized_output(output, file.binary);
+  bool quoted = false;
   for (const ListedText& item : listed) {
     const bool found = text.find(item.text) != std::string::npos;
     if (found == present) continue;
-    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn,
-                                            std::string(name) + (present ? " has no " : " has ") +
-                                                "\"" + shown_in_report(visible_text(item.text)) +
-                                                "\" (line " + std::to_string(item.line) + ")" +
-                                                (present ? "" : ", which it should lack")});
+    std::string message = std::string(name) + (present ? " has no " : " has ") + "\"" +
+                          shown_in_report(visible_text(item.text)) + "\" (line " +
+                          std::to_string(item.line) + ")" +
+                          (present ? "" : ", which it should lack");
+    // The output once, after the first of its lines that failed.
+    if (!quoted) {
+      message += '\n';
+      message += searched_text(name, text);
+      quoted = true;
+    }
+    judgement.mismatches.push_back(Mismatch{item.line, kBlockColumn, std::move(message)});
   }
 }
 
@@ -314,12 +343,18 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
   StepJudgement judgement;
   judgement.outcome.exit_code = run.exit_code;
   judgement.outcome.killed = platform::crash_signal(run.exit_code, run.signal);
-  if (step.bare()) {
+  if (step.bare() && !step.expects_output()) {
     judgement.mismatches.push_back(
         Mismatch{step.line, kStepColumn,
                  "the step expects nothing yet: run the case with GOLDEN_BLESS=1 to write what "
                  "it gives",
                  true});
+  } else if (step.bare()) {
+    judgement.mismatches.push_back(Mismatch{
+        step.line, kStepColumn,
+        "the step has no exit line (\"  exit N\", \"  exit any\" or \"  killed SIGNAME\"): "
+        "run the case with GOLDEN_BLESS=1 to add it",
+        true});
   } else {
     judge_ending(step, run, judgement);
   }
@@ -343,8 +378,19 @@ StepJudgement judge_step(const Step& step, const CaseFile& file, const CapturedR
 void write_blessed(const LoadedCase& c, const std::vector<StepOutcome>& outcomes, bool bless) {
   const std::string text = blessed_case_text(c.file, outcomes);
   if (bless) {
+    // The blocks that were too big to align are named in the summary: their lines are the whole
+    // output, with only the pattern lines that still match kept.
+    std::string note;
+    for (const StepOutcome& outcome : outcomes) {
+      for (const std::size_t line : outcome.unaligned_blocks) {
+        note += note.empty() ? "too big to align, written whole but for the pattern lines that "
+                               "still match: the block of line "
+                             : ", of line ";
+        note += std::to_string(line);
+      }
+    }
     // Only over the file as the run read it: an edit made meanwhile stays.
-    if (auto written = bless_file(c.path, text, GoldenForm::Bytes, c.text); !written) {
+    if (auto written = bless_file(c.path, text, GoldenForm::Bytes, c.text, note); !written) {
       fail_at(c, 1, 1, "could not bless " + c.source_file + ": " + detailed(written.error()));
     }
     return;
@@ -442,6 +488,28 @@ std::string step_heading(std::size_t number, const Step& step) {
          shown_in_report(step.command);
 }
 
+// The report of a failed step, at its first mismatch.
+struct StepFailure {
+  std::size_t line = 0;
+  std::uint32_t column = kStepColumn;
+  std::string message;
+};
+
+StepFailure step_failure(const LoadedCase& c, std::size_t index, const Step& step,
+                         const std::string& earlier, std::vector<Mismatch> mismatches) {
+  std::sort(mismatches.begin(), mismatches.end(),
+            [](const Mismatch& a, const Mismatch& b) { return a.line < b.line; });
+  std::string message = "case " + c.source_file + ": step " + std::to_string(index + 1) + " of " +
+                        std::to_string(c.file.steps.size()) + " failed\n" + earlier +
+                        step_heading(index + 1, step) + "\n";
+  for (const Mismatch& mismatch : mismatches) {
+    message += mismatch.text;
+    if (!message.ends_with('\n')) message += '\n';
+  }
+  message.pop_back();
+  return StepFailure{mismatches.front().line, mismatches.front().column, std::move(message)};
+}
+
 }  // namespace
 
 void run_case(const LoadedCase& c) {
@@ -452,6 +520,9 @@ void run_case(const LoadedCase& c) {
   const Redactions redact = redactions_for(home.path());
   std::vector<StepOutcome> outcomes;
   std::string earlier;
+  const auto actual_folder = platform::env_path(kActualDirVariable);
+  const bool actual = !bless && actual_folder && *actual_folder;
+  std::optional<StepFailure> first_failure;
   for (std::size_t index = 0; index < c.file.steps.size(); ++index) {
     const Step& step = c.file.steps[index];
     make_puts_before(c, home, index);
@@ -465,9 +536,10 @@ void run_case(const LoadedCase& c) {
       // A step that did not run to its end (it could not start, ran out of time, or was stopped
       // as the run ends by a signal) leaves the case file as it is: what it would be blessed
       // with is not what the tool does.
-      fail_at(
-          c, step.line, kStepColumn,
-          earlier + step_heading(index + 1, step) + "\ncould not run it: " + detailed(run.error()));
+      fail_at(c, step.line, kStepColumn,
+              "case " + c.source_file + ": step " + std::to_string(index + 1) + " of " +
+                  std::to_string(c.file.steps.size()) + " failed\n" + earlier +
+                  step_heading(index + 1, step) + "\ncould not run it: " + detailed(run.error()));
     }
     StepJudgement judgement = judge_step(step, c.file, *run, home, redact, deadline);
     // The comparison and the report count against the step's time limit: a step that ran past it
@@ -481,35 +553,22 @@ void run_case(const LoadedCase& c) {
                   ") while its output was compared with the case");
     }
     outcomes.push_back(std::move(judgement.outcome));
-    const bool blessed_away =
-        bless && std::all_of(judgement.mismatches.begin(), judgement.mismatches.end(),
-                             [](const Mismatch& m) { return m.blessable; });
-    if (!judgement.mismatches.empty() && !blessed_away) {
-      if (bless) {
-        write_blessed(c, outcomes, true);
-        // What blessing wrote is no mismatch any more; the rest fails as usual.
-        std::erase_if(judgement.mismatches, [](const Mismatch& m) { return m.blessable; });
-      } else {
-        write_blessed(c, outcomes, false);
-      }
-      std::sort(judgement.mismatches.begin(), judgement.mismatches.end(),
-                [](const Mismatch& a, const Mismatch& b) { return a.line < b.line; });
-      std::string message = "case " + c.source_file + ": step " + std::to_string(index + 1) +
-                            " of " + std::to_string(c.file.steps.size()) + " failed\n" + earlier +
-                            step_heading(index + 1, step) + "\n";
-      for (const Mismatch& mismatch : judgement.mismatches) {
-        message += mismatch.text;
-        if (!message.ends_with('\n')) message += '\n';
-      }
-      message.pop_back();
-      const Mismatch& first = judgement.mismatches.front();
-      fail_at(c, first.line, first.column, std::move(message));
+    // What blessing writes is no mismatch any more; the rest fails as usual.
+    if (bless) std::erase_if(judgement.mismatches, [](const Mismatch& m) { return m.blessable; });
+    if (!judgement.mismatches.empty() && !first_failure) {
+      first_failure = step_failure(c, index, step, earlier, std::move(judgement.mismatches));
+      // Without blessing or a folder for what it would write, the case ends at its first failed
+      // step; with one, every step runs, so that one run writes them all.
+      if (!bless && !actual) break;
     }
     const auto crash = platform::crash_signal(run->exit_code, run->signal);
     earlier += step_heading(index + 1, step) +
                (crash ? ": killed " + *crash : ": exit " + std::to_string(run->exit_code)) + "\n";
   }
-  if (bless) write_blessed(c, outcomes, true);
+  if (bless || (actual && first_failure)) write_blessed(c, outcomes, bless);
+  if (first_failure) {
+    fail_at(c, first_failure->line, first_failure->column, std::move(first_failure->message));
+  }
 }
 
 void run_current_case() {

@@ -37,18 +37,27 @@ std::string case_source_name(const std::filesystem::path& path);
 /// GOLDEN_ACTUAL_DIR names must not be, as its files would replace the case files.
 bool is_cases_folder(const std::filesystem::path& folder);
 
+/// The most errors a start shows; a last line counts the rest.
+inline constexpr std::size_t kMostCaseErrors = 100;
+
 /// Reads every NAME.case of the folder (none when the default folder does not exist) and gives
-/// `table` with a test golden_NAME for each, merged in ascending byte order of names; or what is
-/// wrong, as "FILE:LINE: what" (or the variable's message). Call once, before the run: the
+/// `table` with a test golden_NAME for each, merged in ascending byte order of names; or every
+/// error of every file, each as "FILE:LINE: what" (or the variable's message), at most
+/// kMostCaseErrors and a line that counts the rest. Call once, before the run: the
 /// entries view the cases, which live until the program ends. A GOLDEN_ACTUAL_DIR that is the
 /// folder of the case files is refused.
-Result<std::vector<TestEntry>, std::string> load_golden_tests(std::span<const TestEntry> table);
+Result<std::vector<TestEntry>, std::vector<std::string>> load_golden_tests(
+    std::span<const TestEntry> table);
 
 /// The same for the case files of `folder` alone, with `taken` the names already in use; the
 /// cases are kept for the program's life. For the project's tests.
-Result<std::vector<TestEntry>, std::string> load_cases_from(const std::filesystem::path& folder,
-                                                            std::span<const TestEntry> taken,
-                                                            bool folder_may_be_missing);
+Result<std::vector<TestEntry>, std::vector<std::string>> load_cases_from(
+    const std::filesystem::path& folder, std::span<const TestEntry> taken,
+    bool folder_may_be_missing);
+
+/// The errors as a start writes them: each on a line of its own after "error: ", shown as
+/// message_line_shown shows text.
+std::string startup_error_text(const std::vector<std::string>& errors);
 
 /// The case of the test the calling thread runs; none on a thread that runs no case.
 const LoadedCase* current_case();
