@@ -79,10 +79,10 @@ TEST_F(CaseTableTest, WhatStopsTheProgramNamesTheFileAndLine) {
                          ":3: exit takes a signed decimal number or \"any\", not 'zero'");
   fs::remove(folder() / "typo.case");
   // A NUL would cut the word short, so that the tool got "setup ok" while the report showed more.
-  add("nul.case", std::string_view("  $ zib setup ok\0!!\n  exit 0\n", 29));
-  EXPECT_EQ(error(), case_source_name(folder() / "nul.case") +
+  add("zero_byte.case", std::string_view("  $ zib setup ok\0!!\n  exit 0\n", 29));
+  EXPECT_EQ(error(), case_source_name(folder() / "zero_byte.case") +
                          ":1: a control byte (\\x00) in the line: a step's words cannot hold one");
-  fs::remove(folder() / "nul.case");
+  fs::remove(folder() / "zero_byte.case");
   fs::create_directories(folder() / "folder.case");
   EXPECT_TRUE(
       error().starts_with(case_source_name(folder() / "folder.case") + ":1: cannot be read: "))

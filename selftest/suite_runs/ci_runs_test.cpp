@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/error.hpp"
+#include "common/json_escape.hpp"
 #include "platform/process.hpp"
 #include "runner/vocabulary/failure_report_text.hpp"
 #include "selftest/support/fake_suite.hpp"
@@ -173,7 +174,7 @@ TEST_F(CiRunsTest, AFlakyTestInTheTerseJsonAndJunitReports) {
             "{ \"type\": \"test\", \"event\": \"started\", \"name\": \"golden_stop_all\" }\n"
             "{ \"type\": \"test\", \"name\": \"golden_stop_all\", \"event\": \"retry\", "
             "\"stdout\": \"\\nthread 'golden_stop_all' (ID) panicked at " +
-                display_source_file("tests/golden_zib.cpp") +
+                escape_json(display_source_file("tests/golden_zib.cpp")) +
                 ":L:C:\\nassertion `left == right` failed: exit code mismatch for stop_all\\n "
                 " left: 1\\n right: 17\\nnote: run with `GOLDEN_TEST_BACKTRACE=1` environment "
                 "variable to display a backtrace\\n\", \"try\": 1, \"tries\": 2 }\n"
