@@ -24,8 +24,8 @@
 #include "bench/bench_programs.hpp"
 #include "bench/timed_program.hpp"
 #include "runner/vocabulary/test_failure.hpp"
-#include "tests/cases/case_run.hpp"
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_run.hpp"
+#include "tests/case_files/case_table.hpp"
 #include "tests/golden_zib.hpp"
 
 extern char** environ;
@@ -67,9 +67,9 @@ fs::path make_cases(const fs::path& base, const fs::path& from, int copies) {
 
 // The floor: read the folder, then run every case on THREADS threads, each taking the next case.
 int floor_run(const std::string& folder, const std::string& threads_text) {
-  const auto table = gz::golden::cases::load_cases_from(folder, {}, false);
+  const auto table = gz::golden::case_files::load_cases_from(folder, {}, false);
   if (!table) {
-    std::fprintf(stderr, "%s", gz::golden::cases::startup_error_text(table.error()).c_str());
+    std::fprintf(stderr, "%s", gz::golden::case_files::startup_error_text(table.error()).c_str());
     return 1;
   }
   std::atomic<std::size_t> next{0};
@@ -80,7 +80,7 @@ int floor_run(const std::string& folder, const std::string& threads_text) {
     threads.emplace_back([&] {
       for (std::size_t i = next++; i < table->size(); i = next++) {
         try {
-          gz::golden::cases::run_case(*gz::golden::cases::loaded_case((*table)[i].source_file));
+          gz::golden::case_files::run_case(*gz::golden::case_files::loaded_case((*table)[i].source_file));
         } catch (const gz::TestFailure&) {
           ++failed;
         }
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   const std::string threads_text = std::to_string(threads);
   const fs::path base =
       fs::temp_directory_path() / ("case_files_bench." + std::to_string(getpid()));
-  const fs::path nine = fs::path(gz::bench::kSourceRoot) / "selftest/cases/reference";
+  const fs::path nine = fs::path(gz::bench::kSourceRoot) / "selftest/sample_cases/reference";
   std::vector<std::string> skip_nine = {gz::bench::kGoldenZibProgram, "--exact", "--test-threads",
                                         threads_text};
   for (const gz::TestEntry& entry : gz::golden::golden_tests()) {

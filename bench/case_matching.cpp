@@ -17,8 +17,8 @@
 #include "bench/bench_programs.hpp"
 #include "bench/timed_program.hpp"
 #include "common/line_diff.hpp"
-#include "tests/cases/case_file.hpp"
-#include "tests/cases/case_matcher.hpp"
+#include "tests/case_files/case_file.hpp"
+#include "tests/case_files/case_matcher.hpp"
 
 extern char** environ;
 
@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using gz::bench::median;
-using namespace gz::golden::cases;
+using namespace gz::golden::case_files;
 
 // The redactions of a POSIX run: one form of each path.
 const Redactions kRedact{{"/tmp/.tmpAb3xYz"}, {"/p"}, {"/p/target/debug/zib"}, {""}};

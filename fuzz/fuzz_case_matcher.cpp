@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tests/cases/case_file.hpp"
-#include "tests/cases/case_matcher.hpp"
+#include "tests/case_files/case_file.hpp"
+#include "tests/case_files/case_matcher.hpp"
 
 namespace {
 
-using namespace gz::golden::cases;
+using namespace gz::golden::case_files;
 
 const Redactions kRedact{{"C:\\T\\.tmpAb", "C:/T/.tmpAb"},
                          {"C:\\p", "C:/p"},

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "fuzz/fuzz_support.hpp"
-#include "tests/cases/case_bless.hpp"
-#include "tests/cases/case_file.hpp"
+#include "tests/case_files/case_bless.hpp"
+#include "tests/case_files/case_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using gz::fuzz::check;
   const std::string_view text = gz::fuzz::input_text(data, size);
-  const auto file = gz::golden::cases::read_case_file(text);
+  const auto file = gz::golden::case_files::read_case_file(text);
   std::size_t lines = 0;
   for (const char c : text) lines += c == '\n' ? 1 : 0;
   if (!text.empty() && text.back() != '\n') ++lines;
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(error.line >= previous || last, "the errors come in the order of their lines", text);
       previous = error.line;
     }
-    const auto first = gz::golden::cases::parse_case_file(text);
+    const auto first = gz::golden::case_files::parse_case_file(text);
     check(!first && first.error() == file.error().front(), "the first error is the one", text);
     return 0;
   }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Blessing without outcomes writes the file unchanged (its carriage returns aside), and a file
   // whose every line ends with CRLF as it is.
   if (text.find('\r') == std::string_view::npos) {
-    check(gz::golden::cases::blessed_case_text(*file, {}) == text,
+    check(gz::golden::case_files::blessed_case_text(*file, {}) == text,
           "blessing nothing gives back the text", text);
   }
   bool all_crlf = text.find('\n') != std::string_view::npos;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) all_crlf = false;
   }
   if (all_crlf) {
-    check(gz::golden::cases::blessed_case_text(*file, {}) == text,
+    check(gz::golden::case_files::blessed_case_text(*file, {}) == text,
           "blessing nothing gives back a CRLF text", text);
   }
   return 0;

@@ -14,11 +14,11 @@
 #include "selftest/source_root.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/cases/case_run.hpp"
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_run.hpp"
+#include "tests/case_files/case_table.hpp"
 #include "tests/golden_bless.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +28,7 @@ using selftest::write_bytes;
 
 using Settings = selftest::FakeToolSettings;
 
-const fs::path kNineFake = fs::path(selftest::kSourceRoot) / "selftest/cases/nine_fake";
+const fs::path kNineFake = fs::path(selftest::kSourceRoot) / "selftest/sample_cases/nine_fake";
 
 // The case NAME.case of a folder, as the suite reads it.
 const LoadedCase& case_in(const fs::path& folder, std::string_view name) {
@@ -829,4 +829,4 @@ TEST_F(CaseFileRunTest, BlessingRewritesAHomeFileBlockAndLeavesThePutsAndChecks)
 }
 
 }  // namespace
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

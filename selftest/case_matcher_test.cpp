@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/cases/case_file.hpp"
-#include "tests/cases/case_matcher.hpp"
+#include "tests/case_files/case_file.hpp"
+#include "tests/case_files/case_matcher.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 // The redactions of a Windows run: each path in both separator forms, and a "/" in the path after
@@ -455,4 +455,4 @@ TEST(CaseMatcher, AMatchingBlockIsBlessedAsWritten) {
 }
 
 }  // namespace
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/cases/case_file.hpp"
+#include "tests/case_files/case_file.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 using namespace std::string_view_literals;
@@ -512,4 +512,4 @@ TEST(CaseParser, SplitsWordsAsAPosixShellDoes) {
 }
 
 }  // namespace
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

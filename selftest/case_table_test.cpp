@@ -9,11 +9,11 @@
 
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/target_system.hpp"
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_table.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -182,4 +182,4 @@ TEST(CaseSourceName, IsRelativeToTheSuiteRootWhenUnderIt) {
 }
 
 }  // namespace
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

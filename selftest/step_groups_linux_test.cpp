@@ -18,11 +18,11 @@
 #include "platform/proc_reader_linux.hpp"
 #include "selftest/support/fake_suite.hpp"
 #include "selftest/support/process_probe.hpp"
-#include "tests/cases/case_run.hpp"
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_run.hpp"
+#include "tests/case_files/case_table.hpp"
 #include "tests/run_observer.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ INSTANTIATE_TEST_SUITE_P(Adoption, StepGroupsTest,
                          });
 
 }  // namespace
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

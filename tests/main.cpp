@@ -14,7 +14,7 @@
 #include "runner/execution/fatal.hpp"
 #include "runner/execution/user_lines.hpp"
 #include "runner/options/command_line.hpp"
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/golden_zib.hpp"
@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
   if (const auto unblessable = gz::golden::unblessable_golden_file()) gz::fatal(*unblessable);
   // The case files become tests beside the nine; one that cannot be read stops the program before
   // anything is listed or run.
-  const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
+  const auto tests = gz::golden::case_files::load_golden_tests(gz::golden::golden_tests());
   if (!tests) {
     // The help reads no case file: it is there whatever they hold.
     if (asks_for_help(arguments)) return gz::run_entry(arguments, gz::golden::golden_tests());
     (void)gz::platform::write_standard(gz::platform::StandardStream::Error,
-                                       gz::golden::cases::startup_error_text(tests.error()));
+                                       gz::golden::case_files::startup_error_text(tests.error()));
     return gz::kFailureStatus;
   }
   // What blessing changed is summed up as the program ends, also when a signal ends it.

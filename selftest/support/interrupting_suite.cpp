@@ -22,7 +22,7 @@
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_zib.hpp"
 #include "tests/suite_settings.hpp"
@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
   const auto arguments = gz::platform::process_arguments(argc, argv);
   gz::golden::check_settings();
   // The case files and the summary of blessing as golden_zib's own main has them.
-  const auto tests = gz::golden::cases::load_golden_tests(gz::golden::golden_tests());
+  const auto tests = gz::golden::case_files::load_golden_tests(gz::golden::golden_tests());
   if (!tests) {
-    std::cerr << gz::golden::cases::startup_error_text(tests.error());
+    std::cerr << gz::golden::case_files::startup_error_text(tests.error());
     return 101;
   }
   if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/cases/case_file.hpp"
+#include "tests/case_files/case_file.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 
 /// What one step did, in the form blessing writes.
 struct StepOutcome {
@@ -36,4 +36,4 @@ struct StepOutcome {
 /// else stays as written.
 std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome> outcomes);
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

@@ -1,5 +1,5 @@
 // Comparing outputs with expected lines, and writing output lines the way a case file reads them.
-#include "tests/cases/case_matcher.hpp"
+#include "tests/case_files/case_matcher.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -15,7 +15,7 @@
 #include "platform/system.hpp"
 #include "tests/golden_fixture.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 // Both forms of a path, the system's and with forward slashes, each once.
@@ -793,4 +793,4 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   return result;
 }
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

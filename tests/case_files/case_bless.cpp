@@ -1,9 +1,9 @@
 // Writing a step's outcome into its case file's lines.
-#include "tests/cases/case_bless.hpp"
+#include "tests/case_files/case_bless.hpp"
 
 #include <map>
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 // What replaces a line (or a run of lines starting there).
@@ -121,4 +121,4 @@ std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome>
   return text;
 }
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

@@ -9,11 +9,11 @@
 
 #include "common/output_cut.hpp"
 #include "common/visible_text.hpp"
-#include "tests/cases/case_file.hpp"
+#include "tests/case_files/case_file.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/suite_settings.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 constexpr std::string_view kEscSuffix = " (esc)";
@@ -917,4 +917,4 @@ Result<CaseFile, CaseError> parse_case_file(std::string_view text) {
   return std::move(*file);
 }
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

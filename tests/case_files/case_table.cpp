@@ -1,5 +1,5 @@
 // Reading the case files at start and making a test of each.
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_table.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,11 +16,11 @@
 #include "platform/system.hpp"
 #include "platform/thread.hpp"
 #include "runner/execution/failure_report.hpp"
-#include "tests/cases/case_run.hpp"
+#include "tests/case_files/case_run.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/suite_settings.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 // Every case read in this process. A deque: the tests' entries view the cases' texts, which must
@@ -328,4 +328,4 @@ const LoadedCase* current_case() {
   return loaded_case(position->file);
 }
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

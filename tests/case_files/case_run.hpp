@@ -2,7 +2,7 @@
 // first step with a mismatch ends the case with a report of every mismatch of that step.
 #pragma once
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 
 struct LoadedCase;
 
@@ -15,4 +15,4 @@ void run_case(const LoadedCase& loaded_case);
 /// The test function of every case file: runs the case of the test that the calling thread runs.
 void run_current_case();
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

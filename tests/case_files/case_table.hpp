@@ -9,9 +9,9 @@
 
 #include "common/result.hpp"
 #include "runner/vocabulary/test_entry.hpp"
-#include "tests/cases/case_file.hpp"
+#include "tests/case_files/case_file.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 
 inline constexpr const char* kCasesVariable = "GOLDEN_CASES";
 inline constexpr const char* kActualDirVariable = "GOLDEN_ACTUAL_DIR";
@@ -64,4 +64,4 @@ const LoadedCase* current_case();
 /// The loaded case whose source file is `source_file`; none when there is no such case.
 const LoadedCase* loaded_case(std::string_view source_file);
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

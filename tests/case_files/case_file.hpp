@@ -28,7 +28,7 @@
 
 #include "common/result.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 
 /// What a piece of an expected line stands for.
 enum class PieceKind {
@@ -171,4 +171,4 @@ Result<std::vector<std::string>, std::string> split_words(std::string_view text)
 /// " (esc)", " (no-eol)", "...", and the patterns.
 Result<ExpectedLine, std::string> read_expected_line(std::string_view written);
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/cases/case_file.hpp"
+#include "tests/case_files/case_file.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 
 /// What [HOME], [ROOT], [ZIB] and [EXE] stand for: each as every form it may take (a Windows path
 /// with backslashes and with forward slashes).
@@ -118,4 +118,4 @@ std::string blessed_line(const OutputLine& line, const Redactions& redact);
 /// The same line as a diff shows it: redacted, without escapes.
 std::string shown_line(const OutputLine& line, const Redactions& redact);
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files

@@ -1,5 +1,5 @@
 // Running a case's steps, judging each, and the report of the step that failed.
-#include "tests/cases/case_run.hpp"
+#include "tests/case_files/case_run.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -20,16 +20,16 @@
 #include "runner/vocabulary/failure_report_text.hpp"
 #include "runner/vocabulary/seconds_text.hpp"
 #include "runner/vocabulary/test_failure.hpp"
-#include "tests/cases/case_bless.hpp"
-#include "tests/cases/case_matcher.hpp"
-#include "tests/cases/case_table.hpp"
+#include "tests/case_files/case_bless.hpp"
+#include "tests/case_files/case_matcher.hpp"
+#include "tests/case_files/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/leak_check.hpp"
 #include "tests/run_transcript.hpp"
 #include "tests/suite_settings.hpp"
 
-namespace gz::golden::cases {
+namespace gz::golden::case_files {
 namespace {
 
 // Columns of a position: a step's own lines start after two spaces, a block's lines after four.
@@ -579,4 +579,4 @@ void run_current_case() {
   leaks.check();
 }
 
-}  // namespace gz::golden::cases
+}  // namespace gz::golden::case_files
