@@ -23,6 +23,7 @@
 
 #include "bench/bench_programs.hpp"
 #include "bench/timed_program.hpp"
+#include "runner/execution/user_lines.hpp"
 #include "runner/vocabulary/test_failure.hpp"
 #include "tests/case_files/case_run.hpp"
 #include "tests/case_files/case_table.hpp"
@@ -69,7 +70,7 @@ fs::path make_cases(const fs::path& base, const fs::path& from, int copies) {
 int floor_run(const std::string& folder, const std::string& threads_text) {
   const auto table = gz::golden::case_files::load_cases_from(folder, {}, false);
   if (!table) {
-    std::fprintf(stderr, "%s", gz::golden::case_files::startup_error_text(table.error()).c_str());
+    for (const std::string& error : table.error()) gz::write_error_line(error);
     return 1;
   }
   std::atomic<std::size_t> next{0};
@@ -80,7 +81,8 @@ int floor_run(const std::string& folder, const std::string& threads_text) {
     threads.emplace_back([&] {
       for (std::size_t i = next++; i < table->size(); i = next++) {
         try {
-          gz::golden::case_files::run_case(*gz::golden::case_files::loaded_case((*table)[i].source_file));
+          gz::golden::case_files::run_case(
+              *gz::golden::case_files::loaded_case((*table)[i].source_file));
         } catch (const gz::TestFailure&) {
           ++failed;
         }

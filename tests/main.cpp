@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
   if (!tests) {
     // The help reads no case file: it is there whatever they hold.
     if (asks_for_help(arguments)) return gz::run_entry(arguments, gz::golden::golden_tests());
-    (void)gz::platform::write_standard(gz::platform::StandardStream::Error,
-                                       gz::golden::case_files::startup_error_text(tests.error()));
+    for (const std::string& error : tests.error()) gz::write_error_line(error);
     return gz::kFailureStatus;
   }
   // What blessing changed is summed up as the program ends, also when a signal ends it.

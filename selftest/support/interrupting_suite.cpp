@@ -22,6 +22,7 @@
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "runner/execution/user_lines.hpp"
 #include "tests/case_files/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_zib.hpp"
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   // The case files and the summary of blessing as golden_zib's own main has them.
   const auto tests = gz::golden::case_files::load_golden_tests(gz::golden::golden_tests());
   if (!tests) {
-    std::cerr << gz::golden::case_files::startup_error_text(tests.error());
+    for (const std::string& error : tests.error()) gz::write_error_line(error);
     return 101;
   }
   if (const auto blessing = gz::golden::blessing(); blessing && *blessing) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/visible_text.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/folder_listing.hpp"
@@ -305,16 +304,6 @@ Result<std::vector<TestEntry>, std::vector<std::string>> load_golden_tests(
     }
   }
   return load_cases_from(cases_folder(), table, !named);
-}
-
-std::string startup_error_text(const std::vector<std::string>& errors) {
-  std::string text;
-  for (const std::string& error : errors) {
-    text += "error: ";
-    text += message_line_shown(error);
-    text += '\n';
-  }
-  return text;
 }
 
 const LoadedCase* loaded_case(std::string_view source_file) {

@@ -55,10 +55,6 @@ Result<std::vector<TestEntry>, std::vector<std::string>> load_cases_from(
     const std::filesystem::path& folder, std::span<const TestEntry> taken,
     bool folder_may_be_missing);
 
-/// The errors as a start writes them: each on a line of its own after "error: ", shown as
-/// message_line_shown shows text.
-std::string startup_error_text(const std::vector<std::string>& errors);
-
 /// The case of the test the calling thread runs; none on a thread that runs no case.
 const LoadedCase* current_case();
 /// The loaded case whose source file is `source_file`; none when there is no such case.
