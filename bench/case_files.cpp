@@ -49,12 +49,14 @@ double one_run(const std::vector<std::string>& args, const std::vector<std::stri
   return gz::bench::timed_program_run(args, envp.data(), true);
 }
 
-// A folder with `copies` copies of each case file of `from`, under distinct names.
+// A folder with `copies` copies of each of the nine written as case files in `from` (file_*.case,
+// not the other cases there), under distinct names.
 fs::path make_cases(const fs::path& base, const fs::path& from, int copies) {
   const fs::path folder = base / ("cases_" + std::to_string(copies));
   fs::create_directories(folder);
   for (const auto& entry : fs::directory_iterator(from)) {
     if (entry.path().extension() != ".case") continue;
+    if (!entry.path().filename().string().starts_with("file_")) continue;
     for (int copy = 0; copy < copies; ++copy) {
       std::string name = "c";
       name += std::to_string(copy);
