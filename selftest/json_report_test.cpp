@@ -8,6 +8,7 @@
 
 #include "runner/report/json_report.hpp"
 #include "runner/report/json_text.hpp"
+#include "selftest/support/approved_text.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/report_script.hpp"
 #include "selftest/support/test_entries.hpp"
@@ -40,28 +41,7 @@ TEST(JsonReport, NinePassingTestsOneAfterAnother) {
   RecordingSink sink;
   JsonReport report(sink, false);
   EXPECT_TRUE(play_run(report, nine_in_table_order()));
-  EXPECT_EQ(sink.text(),
-            R"({ "type": "suite", "event": "started", "test_count": 9 }
-{ "type": "test", "event": "started", "name": "golden_cleanup_session_empty" }
-{ "type": "test", "name": "golden_cleanup_session_empty", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_deliver" }
-{ "type": "test", "name": "golden_deliver", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_deliver_no_target" }
-{ "type": "test", "name": "golden_deliver_no_target", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_list_empty" }
-{ "type": "test", "name": "golden_list_empty", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_session_resume_empty" }
-{ "type": "test", "name": "golden_session_resume_empty", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_setup" }
-{ "type": "test", "name": "golden_setup", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_stop_all" }
-{ "type": "test", "name": "golden_stop_all", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_stop_nonexistent" }
-{ "type": "test", "name": "golden_stop_nonexistent", "event": "ok" }
-{ "type": "test", "event": "started", "name": "golden_unknown_cmd" }
-{ "type": "test", "name": "golden_unknown_cmd", "event": "ok" }
-{ "type": "suite", "event": "ok", "passed": 9, "failed": 0, "ignored": 0, "measured": 0, "filtered_out": 0, "exec_time": 1.25 }
-)");
+  selftest::expect_approved("json_report/NinePassingTestsOneAfterAnother.txt", sink.text());
 }
 
 // A run cut short ends as every run does: a result for each test cut off, then the suite's line,
@@ -140,24 +120,7 @@ TEST(JsonReport, ResultLinesByOutcome) {
   script.results[5].outcome = TestOutcome::ignored();
   script.results[6].output = "printed but passed\n";
   EXPECT_FALSE(play_run(report, script));
-  EXPECT_EQ(sink.text(),
-            R"({ "type": "suite", "event": "started", "test_count": 7, "shuffle_seed": 42 }
-{ "type": "test", "event": "started", "name": "a_passes" }
-{ "type": "test", "name": "a_passes", "event": "ok", "exec_time": 0.0421 }
-{ "type": "test", "event": "started", "name": "b_quiet_failure" }
-{ "type": "test", "name": "b_quiet_failure", "event": "failed" }
-{ "type": "test", "event": "started", "name": "c_message" }
-{ "type": "test", "name": "c_message", "event": "failed", "exec_time": 0.00000015, "stdout": "out\u0001\u000b", "message": "did not \"panic\"\n" }
-{ "type": "test", "event": "started", "name": "d_ignored" }
-{ "type": "test", "name": "d_ignored", "event": "ignored" }
-{ "type": "test", "event": "started", "name": "e_slow" }
-{ "type": "test", "name": "e_slow", "event": "failed", "exec_time": 2, "stdout": "slow\n", "reason": "time limit exceeded" }
-{ "type": "test", "event": "started", "name": "f_ignored_with_reason" }
-{ "type": "test", "name": "f_ignored_with_reason", "event": "ignored", "message": "needs a \\ network" }
-{ "type": "test", "event": "started", "name": "g_prints" }
-{ "type": "test", "name": "g_prints", "event": "ok" }
-{ "type": "suite", "event": "failed", "passed": 2, "failed": 3, "ignored": 2, "measured": 0, "filtered_out": 2, "exec_time": 3 }
-)");
+  selftest::expect_approved("json_report/ResultLinesByOutcome.txt", sink.text());
 }
 
 TEST(JsonReport, ShowOutputAddsThePassingTestsOutput) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/report/pretty_report.hpp"
+#include "selftest/support/approved_text.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/report_script.hpp"
 #include "selftest/support/test_entries.hpp"
@@ -72,35 +73,8 @@ TEST(PrettyReport, ParallelRunWithOneFailureShowsItsOutputAndName) {
   RecordingSink sink;
   PrettyReport report(sink, kParallel);
   EXPECT_FALSE(play_run(report, stop_all_failing_second()));
-  EXPECT_EQ(sink.text(), R"(
-running 9 tests
-test golden_list_empty ... ok
-test golden_stop_all ... FAILED
-test golden_unknown_cmd ... ok
-test golden_stop_nonexistent ... ok
-test golden_cleanup_session_empty ... ok
-test golden_session_resume_empty ... ok
-test golden_setup ... ok
-test golden_deliver_no_target ... ok
-test golden_deliver ... ok
-
-failures:
-
----- golden_stop_all stdout ----
-
-thread 'golden_stop_all' (6088) panicked at FILE:303:5:
-assertion `left == right` failed: exit code mismatch for stop_all
-  left: 1
- right: 0
-NOTE
-
-
-failures:
-    golden_stop_all
-
-test result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.31s
-
-)");
+  selftest::expect_approved("pretty_report/ParallelRunWithOneFailureShowsItsOutputAndName.txt",
+                            sink.text());
 }
 
 TEST(PrettyReport, ColoursOnlyTheResultWordsAndTheVerdict) {
@@ -117,30 +91,8 @@ TEST(PrettyReport, ColoursOnlyTheResultWordsAndTheVerdict) {
   script.results[3].outcome = TestOutcome::ignored();
   script.results[4].outcome = TestOutcome::time_limit_exceeded();
   EXPECT_FALSE(play_run(report, script));
-  EXPECT_EQ(sink.text(), R"(
-running 5 tests
-test golden_setup ... <fg 2>ok<reset>
-test golden_stop_all ... <fg 1>FAILED<reset>
-test golden_deliver ... <fg 3>ignored<reset>
-test golden_list_empty ... <fg 3>ignored, needs a network<reset>
-test golden_unknown_cmd ... <fg 1>FAILED (time limit exceeded)<reset>
-
-failures:
-
----- golden_stop_all stdout ----
-note: test did not panic as expected
-
-failures:
-    golden_stop_all
-
-failures (time limit exceeded):
-
-failures (time limit exceeded):
-    golden_unknown_cmd
-
-test result: <fg 1>FAILED<reset>. 1 passed; 2 failed; 2 ignored; 0 measured; 4 filtered out; finished in 0.02s
-
-)");
+  selftest::expect_approved("pretty_report/ColoursOnlyTheResultWordsAndTheVerdict.txt",
+                            sink.text());
 }
 
 TEST(PrettyReport, SingleThreadedRunWritesTheLabelWhenTheTestStarts) {
@@ -285,43 +237,8 @@ TEST(PrettyReport, SectionsSortNamesButKeepBlocksInArrivalOrder) {
   script.results[3].outcome = TestOutcome::failed();
   script.results[3].output = "first failure\n";
   EXPECT_FALSE(play_run(report, script));
-  EXPECT_EQ(sink.text(), R"(
-running 5 tests
-test golden_stop_all ... ok
-test golden_deliver_no_target ... FAILED
-test golden_setup ... FAILED
-test golden_deliver ... FAILED
-test golden_list_empty ... ok
-
-successes:
-
----- golden_stop_all stdout ----
-said hello
-
-
-successes:
-    golden_list_empty
-    golden_stop_all
-
-failures:
-
----- golden_deliver_no_target stdout ----
-bad )"
-                         "\xEF\xBF\xBD"
-                         R"( byte
-
----- golden_deliver stdout ----
-first failure
-
-
-failures:
-    golden_deliver
-    golden_deliver_no_target
-    golden_setup
-
-test result: FAILED. 2 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.00s
-
-)");
+  selftest::expect_approved("pretty_report/SectionsSortNamesButKeepBlocksInArrivalOrder.txt",
+                            sink.text());
 }
 
 TEST(PrettyReport, SectionsWithoutAnyOutputHaveNoBlocks) {
@@ -330,26 +247,7 @@ TEST(PrettyReport, SectionsWithoutAnyOutputHaveNoBlocks) {
   RunScript script{.results = passes({"golden_setup", "golden_deliver", "golden_stop_all"})};
   script.results[2].outcome = TestOutcome::failed();
   EXPECT_FALSE(play_run(report, script));
-  EXPECT_EQ(sink.text(), R"(
-running 3 tests
-test golden_setup ... ok
-test golden_deliver ... ok
-test golden_stop_all ... FAILED
-
-successes:
-
-successes:
-    golden_deliver
-    golden_setup
-
-failures:
-
-failures:
-    golden_stop_all
-
-test result: FAILED. 2 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s
-
-)");
+  selftest::expect_approved("pretty_report/SectionsWithoutAnyOutputHaveNoBlocks.txt", sink.text());
 }
 
 TEST(PrettyReport, EveryPieceIsFlushed) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runner/report/terse_report.hpp"
+#include "selftest/support/approved_text.hpp"
 #include "selftest/support/recording_sink.hpp"
 #include "selftest/support/report_script.hpp"
 #include "selftest/support/test_entries.hpp"
@@ -38,28 +39,7 @@ TEST(TerseReport, RunWithOneFailureFinishingSecond) {
       " right: 0\n"
       "NOTE\n";
   EXPECT_FALSE(play_run(report, script));
-  EXPECT_EQ(sink.text(), R"(
-running 9 tests
-. 1/9
-golden_stop_all --- FAILED
-.......
-failures:
-
----- golden_stop_all stdout ----
-
-thread 'golden_stop_all' (6088) panicked at FILE:303:5:
-assertion `left == right` failed: exit code mismatch for stop_all
-  left: 1
- right: 0
-NOTE
-
-
-failures:
-    golden_stop_all
-
-test result: FAILED. 8 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in 1.31s
-
-)");
+  selftest::expect_approved("terse_report/RunWithOneFailureFinishingSecond.txt", sink.text());
 }
 
 TEST(TerseReport, EightySevenMarksFillALine) {
@@ -86,25 +66,8 @@ TEST(TerseReport, ProgressBeforeAFailureOnlyWhenMarksStandOnTheLine) {
   script.results[3].outcome = TestOutcome::failed_with_message("no panic");
   script.results[4].outcome = TestOutcome::time_limit_exceeded();
   EXPECT_FALSE(play_run(report, script));
-  EXPECT_EQ(sink.text(), R"(
-running 5 tests
-a --- FAILED
-.. 3/5
-d --- FAILED
-e --- FAILED
-
-failures:
-
----- d stdout ----
-note: no panic
-
-failures:
-    a
-    d
-
-test result: FAILED. 2 passed; 3 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.00s
-
-)");
+  selftest::expect_approved("terse_report/ProgressBeforeAFailureOnlyWhenMarksStandOnTheLine.txt",
+                            sink.text());
 }
 
 TEST(TerseReport, TimeLimitFailuresAreCountedButNotListed) {
