@@ -522,7 +522,11 @@ std::string shown_in_report(std::string_view shown) {
   return cut;
 }
 
-std::string diff_shown(const std::vector<Piece>& pieces) {
+// The pieces as an escaped line writes them: patterns by their names, text through
+// visible_text, and the "[" of text that would read as a pattern as "\\[" (cut before each such
+// "[", which is ASCII, so that no sequence is split).
+namespace {
+std::string escaped_pieces(const std::vector<Piece>& pieces) {
   std::string text;
   for (const Piece& piece : pieces) {
     if (piece.kind != PieceKind::Text) {
@@ -540,6 +544,12 @@ std::string diff_shown(const std::vector<Piece>& pieces) {
     }
     text += visible_text(raw.substr(at));
   }
+  return text;
+}
+}  // namespace
+
+std::string diff_shown(const std::vector<Piece>& pieces) {
+  std::string text = escaped_pieces(pieces);
   // Spaces at the end, which a reader would not see.
   std::size_t spaces = 0;
   while (spaces < text.size() && text[text.size() - 1 - spaces] == ' ') ++spaces;
@@ -584,24 +594,7 @@ std::string blessed_line(const OutputLine& line, const Redactions& redact) {
   if (!escape) return line.no_eol ? plain + " (no-eol)" : plain;
   // An escaped line: backslashes and control bytes as visible_text writes them, the "[" of text
   // that reads as a pattern as "\[", and the "(" of a last " (no-eol)" as "\x28".
-  std::string text;
-  for (const Piece& piece : pieces) {
-    if (piece.kind != PieceKind::Text) {
-      text += pattern_text(piece.kind);
-      continue;
-    }
-    // Cut before each "[" that starts a pattern's name (ASCII, so no sequence is split).
-    const std::string_view raw = piece.text;
-    std::size_t at = 0;
-    for (std::size_t open = raw.find('['); open != std::string_view::npos;
-         open = raw.find('[', open + 1)) {
-      if (!starts_pattern(raw.substr(open))) continue;
-      text += visible_text(raw.substr(at, open - at));
-      text += "\\[";
-      at = open + 1;
-    }
-    text += visible_text(raw.substr(at));
-  }
+  std::string text = escaped_pieces(pieces);
   if (text.ends_with(" (no-eol)")) {
     const std::size_t open = text.rfind('(');
     text.replace(open, 1, "\\x28");
