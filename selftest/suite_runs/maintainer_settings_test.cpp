@@ -1268,7 +1268,9 @@ TEST_F(MaintainerSettingsTest, ASecondSignalStillStopsEveryTool) {
     suite.send(SIGTERM);
     const auto& ending = suite.ending();
     ASSERT_TRUE(ending) << detailed(ending.error().error);
-    EXPECT_TRUE(ending->signal == SIGINT || ending->signal == SIGTERM) << ending->signal;
+    EXPECT_TRUE(ending->signal == SIGINT || ending->signal == SIGTERM)
+        << ending->signal << ", exit code " << ending->exit_code << ":\n"
+        << ending->err;
   }
   const std::vector<std::int64_t> tools = read_ids(pids);
   EXPECT_EQ(tools.size(), 2U);
