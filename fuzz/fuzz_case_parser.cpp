@@ -1,10 +1,30 @@
 // The case-file reader: any bytes give a case or errors on lines of the file, in their order, and
 // blessing a case with nothing to write gives back the very text it was read from.
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "fuzz/fuzz_support.hpp"
 #include "tests/case_files/case_bless.hpp"
 #include "tests/case_files/case_file.hpp"
+
+namespace {
+
+// Whether `path` names a place under the home: relative, and no piece of it empty, "." or ".."
+// (a name such as "...x" is a name like any other).
+bool under_the_home(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view piece = path.substr(at, end - at);
+    if (piece.empty() || piece == "." || piece == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using gz::fuzz::check;
@@ -41,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& home_file : step.home_files) {
       check(home_file.line > step.line && home_file.line <= step.last_line,
             "a home file check belongs to its step", text);
-      check(!home_file.path.empty() && home_file.path.find("..") != 0,
-            "a home file lies under the home", text);
+      check(under_the_home(home_file.path), "a home file lies under the home", text);
     }
   }
   for (const auto& put : file->puts) {
@@ -52,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(put.line < next.line, "a put comes before its step", text);
     check(put.before_step == 0 || file->steps[put.before_step - 1].last_line < put.line,
           "a put comes after the step before it", text);
-    check(!put.path.empty() && put.path.front() != '/', "a put lies under the home", text);
+    check(under_the_home(put.path), "a put lies under the home", text);
   }
   // Blessing without outcomes writes the file unchanged (its carriage returns aside), and a file
   // whose every line ends with CRLF as it is.
