@@ -11,6 +11,7 @@
 #include "platform/system.hpp"
 #include "runner/entry/exit_status.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "runner/execution/capture.hpp"
 #include "runner/execution/fatal.hpp"
 #include "runner/execution/user_lines.hpp"
 #include "runner/options/command_line.hpp"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   if (!tests) {
     // The help reads no case file: it is there whatever they hold.
     if (asks_for_help(arguments)) return gz::run_entry(arguments, gz::golden::golden_tests());
+    // Through the streams a run writes with: unbuffered, and a line feed as it is on every system.
+    gz::install_capture_streams();
     for (const std::string& error : tests.error()) gz::write_error_line(error);
     return gz::kFailureStatus;
   }

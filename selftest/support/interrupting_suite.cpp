@@ -22,6 +22,7 @@
 #include "platform/environment.hpp"
 #include "platform/system.hpp"
 #include "runner/entry/run_entry.hpp"
+#include "runner/execution/capture.hpp"
 #include "runner/execution/user_lines.hpp"
 #include "tests/case_files/case_table.hpp"
 #include "tests/golden_bless.hpp"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   // The case files and the summary of blessing as golden_zib's own main has them.
   const auto tests = gz::golden::case_files::load_golden_tests(gz::golden::golden_tests());
   if (!tests) {
+    gz::install_capture_streams();
     for (const std::string& error : tests.error()) gz::write_error_line(error);
     return 101;
   }
