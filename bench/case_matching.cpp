@@ -19,6 +19,7 @@
 #include "common/line_diff.hpp"
 #include "tests/case_files/case_file.hpp"
 #include "tests/case_files/case_matcher.hpp"
+#include "tests/case_files/case_syntax.hpp"
 
 extern char** environ;
 

@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "tests/case_files/case_file.hpp"
 #include "tests/case_files/case_matcher.hpp"
+#include "tests/case_files/case_syntax.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "tests/case_files/case_bless.hpp"
 #include "tests/case_files/case_file.hpp"
+#include "tests/case_files/case_parser.hpp"
 
 namespace {
 

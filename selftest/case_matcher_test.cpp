@@ -11,6 +11,7 @@
 
 #include "tests/case_files/case_file.hpp"
 #include "tests/case_files/case_matcher.hpp"
+#include "tests/case_files/case_syntax.hpp"
 
 namespace gz::golden::case_files {
 namespace {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/case_files/case_file.hpp"
+#include "tests/case_files/case_parser.hpp"
+#include "tests/case_files/case_syntax.hpp"
 
 namespace gz::golden::case_files {
 namespace {

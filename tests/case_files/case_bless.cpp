@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "tests/case_files/case_syntax.hpp"
+
 namespace gz::golden::case_files {
 namespace {
 
@@ -18,7 +20,7 @@ struct Replacement {
 // end is " (esc)". A line already written so stays.
 std::string block_line(std::string_view written) {
   std::string line = "    ";
-  if (written.empty()) return line + " (esc)";
+  if (written.empty()) return line.append(kEscSuffix);
   const char last = written.back();
   if (last != ' ' && last != '\t') return line + std::string(written);
   for (const char c : written) {
@@ -30,7 +32,7 @@ std::string block_line(std::string_view written) {
       line += c;
     }
   }
-  return line + " (esc)";
+  return line.append(kEscSuffix);
 }
 
 void add_block(std::vector<std::string>& lines, std::string_view header,

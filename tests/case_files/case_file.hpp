@@ -26,8 +26,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/result.hpp"
-
 namespace gz::golden::case_files {
 
 /// What a piece of an expected line stands for.
@@ -152,23 +150,5 @@ struct CaseError {
   std::string message;
   friend bool operator==(const CaseError&, const CaseError&) = default;
 };
-
-/// Reads a case file's text: the case, or every error in it in the order of its lines.
-Result<CaseFile, std::vector<CaseError>> read_case_file(std::string_view text);
-/// The same, with the first error alone.
-Result<CaseFile, CaseError> parse_case_file(std::string_view text);
-
-/// A %env value (or a step's NAME=VALUE) with [HOME], [ROOT] and [ZIB] replaced by `home`, `root`
-/// and `zib`, and "\\[" by "["; any other text as it is.
-std::string expanded_value(std::string_view value, std::string_view home, std::string_view root,
-                           std::string_view zib);
-
-/// The words of a command line as a POSIX shell splits them ('...', "...", backslash), without
-/// expansions; an error for an open quote or for what only a shell would do (| & ; < > ( ) $ `).
-Result<std::vector<std::string>, std::string> split_words(std::string_view text);
-
-/// An expected line's text after its four spaces, read: the escapes of a line that ends with
-/// " (esc)", " (no-eol)", "...", and the patterns.
-Result<ExpectedLine, std::string> read_expected_line(std::string_view written);
 
 }  // namespace gz::golden::case_files

@@ -13,6 +13,7 @@
 #include "common/utf8.hpp"
 #include "common/visible_text.hpp"
 #include "platform/system.hpp"
+#include "tests/case_files/case_syntax.hpp"
 #include "tests/golden_fixture.hpp"
 
 namespace gz::golden::case_files {
@@ -396,29 +397,9 @@ std::uint32_t line_likeness(std::string_view expected, std::string_view output) 
   return static_cast<std::uint32_t>((kScoreUnit - 1) * std::min(start + end, counted) / counted);
 }
 
-std::string_view pattern_text(PieceKind kind) {
-  switch (kind) {
-    case PieceKind::AnyText:
-      return "[..]";
-    case PieceKind::Home:
-      return "[HOME]";
-    case PieceKind::Root:
-      return "[ROOT]";
-    case PieceKind::Zib:
-      return "[ZIB]";
-    case PieceKind::Exe:
-      return "[EXE]";
-    case PieceKind::Separator:
-      return "/";
-    default:
-      return {};
-  }
-}
-
 bool starts_pattern(std::string_view text) {
-  for (const auto kind :
-       {PieceKind::AnyText, PieceKind::Home, PieceKind::Root, PieceKind::Zib, PieceKind::Exe}) {
-    if (text.starts_with(pattern_text(kind))) return true;
+  for (const PatternName& name : kPatternNames) {
+    if (text.starts_with(name.text)) return true;
   }
   return false;
 }
@@ -434,9 +415,8 @@ bool hides_bytes(std::string_view text) {
 }
 
 bool reads_as_pattern(std::string_view text) {
-  for (const auto kind :
-       {PieceKind::AnyText, PieceKind::Home, PieceKind::Root, PieceKind::Zib, PieceKind::Exe}) {
-    if (text.find(pattern_text(kind)) != std::string_view::npos) return true;
+  for (const PatternName& name : kPatternNames) {
+    if (text.find(name.text) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -530,7 +510,7 @@ std::string escaped_pieces(const std::vector<Piece>& pieces) {
   std::string text;
   for (const Piece& piece : pieces) {
     if (piece.kind != PieceKind::Text) {
-      text += pattern_text(piece.kind);
+      text += pattern_name(piece.kind);
       continue;
     }
     const std::string_view raw = piece.text;
@@ -559,7 +539,7 @@ std::string diff_shown(const std::vector<Piece>& pieces) {
 }
 
 std::string diff_shown(const ExpectedLine& line) {
-  if (line.any_lines) return "...";
+  if (line.any_lines) return std::string(kAnyLines);
   return diff_shown(line.pieces);
 }
 
@@ -570,7 +550,7 @@ std::string diff_shown(const OutputLine& line, const Redactions& redact) {
 std::string shown_line(const OutputLine& line, const Redactions& redact) {
   std::string text;
   for (const Piece& piece : redacted_pieces(line.text, redact)) {
-    text += piece.kind == PieceKind::Text ? std::string_view(piece.text) : pattern_text(piece.kind);
+    text += piece.kind == PieceKind::Text ? std::string_view(piece.text) : pattern_name(piece.kind);
   }
   return text;
 }
@@ -587,20 +567,24 @@ std::string blessed_line(const OutputLine& line, const Redactions& redact) {
   std::string plain;
   for (const Piece& piece : pieces) {
     plain +=
-        piece.kind == PieceKind::Text ? std::string_view(piece.text) : pattern_text(piece.kind);
+        piece.kind == PieceKind::Text ? std::string_view(piece.text) : pattern_name(piece.kind);
   }
-  if (!line.no_eol && plain == "...") escape = true;
-  if (plain.ends_with(" (esc)") || plain.ends_with(" (no-eol)")) escape = true;
-  if (!escape) return line.no_eol ? plain + " (no-eol)" : plain;
+  if (!line.no_eol && plain == kAnyLines) escape = true;
+  if (plain.ends_with(kEscSuffix) || plain.ends_with(kNoEolSuffix)) escape = true;
+  if (!escape) {
+    if (line.no_eol) plain += kNoEolSuffix;
+    return plain;
+  }
   // An escaped line: backslashes and control bytes as visible_text writes them, the "[" of text
   // that reads as a pattern as "\[", and the "(" of a last " (no-eol)" as "\x28".
   std::string text = escaped_pieces(pieces);
-  if (text.ends_with(" (no-eol)")) {
+  if (text.ends_with(kNoEolSuffix)) {
     const std::size_t open = text.rfind('(');
     text.replace(open, 1, "\\x28");
   }
-  if (line.no_eol) text += " (no-eol)";
-  return text + " (esc)";
+  if (line.no_eol) text += kNoEolSuffix;
+  text += kEscSuffix;
+  return text;
 }
 
 BlockComparison compare_block(const WholeOutput& block, const std::vector<OutputLine>& lines,

@@ -22,6 +22,7 @@
 #include "runner/vocabulary/test_failure.hpp"
 #include "tests/case_files/case_bless.hpp"
 #include "tests/case_files/case_matcher.hpp"
+#include "tests/case_files/case_syntax.hpp"
 #include "tests/case_files/case_table.hpp"
 #include "tests/golden_bless.hpp"
 #include "tests/golden_fixture.hpp"

@@ -15,6 +15,7 @@
 #include "platform/system.hpp"
 #include "platform/thread.hpp"
 #include "runner/execution/failure_report.hpp"
+#include "tests/case_files/case_parser.hpp"
 #include "tests/case_files/case_run.hpp"
 #include "tests/golden_fixture.hpp"
 #include "tests/suite_settings.hpp"
