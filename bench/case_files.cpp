@@ -83,8 +83,7 @@ int floor_run(const std::string& folder, const std::string& threads_text) {
     threads.emplace_back([&] {
       for (std::size_t i = next++; i < table->size(); i = next++) {
         try {
-          gz::golden::case_files::run_case(
-              *gz::golden::case_files::loaded_case((*table)[i].source_file));
+          gz::golden::case_files::run_case(*gz::golden::case_files::case_of((*table)[i]));
         } catch (const gz::TestFailure&) {
           ++failed;
         }

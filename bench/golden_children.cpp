@@ -98,7 +98,7 @@ std::vector<GoldenTestWork> record_golden_work() {
       work.children.push_back(std::move(child));
     });
     try {
-      entry.function();
+      entry.function(entry.context);
     } catch (const TestFailure& failure) {
       throw std::runtime_error(work.test + " fails (" + failure.message() +
                                "): the golden run's floors need a passing suite");

@@ -17,7 +17,7 @@
 namespace gz::bench {
 namespace {
 
-void trivial_test() {}
+void trivial_test(const void* /*context*/) {}
 
 // Runs `body` with the process's standard output on /dev/null.
 void with_stdout_discarded(const std::function<void()>& body) {

@@ -35,7 +35,7 @@ const LoadedCase& case_in(const fs::path& folder, std::string_view name) {
   const auto entries = load_cases_from(folder, {}, false);
   if (!entries) throw std::runtime_error(entries.error().front());
   for (const TestEntry& entry : *entries) {
-    if (entry.name == "golden_" + std::string(name)) return *loaded_case(entry.source_file);
+    if (entry.name == "golden_" + std::string(name)) return *case_of(entry);
   }
   throw std::runtime_error("no case " + std::string(name));
 }

@@ -174,6 +174,47 @@ TEST_F(CaseTableTest, OnlyTheDefaultFolderMayBeMissing) {
             "GOLDEN_CASES must name a folder of case files");
 }
 
+// Each case file's entry carries the case it was read with, and its function runs that case; a
+// second reading of the same files makes entries of their own and leaves the first's as they were.
+TEST_F(CaseTableTest, EachCaseFilesEntryRunsTheCaseItWasReadWith) {
+  const std::string_view fails = "  $ zib list\n  exit 7\n";
+  add("a_passes.case", kGood);
+  add("b_fails.case", fails);
+  const auto first = load_cases_from(folder(), golden_tests(), false);
+  ASSERT_TRUE(first.has_value()) << first.error().front();
+  add("b_fails.case", kGood);
+  const auto second = load_cases_from(folder(), {}, false);
+  ASSERT_TRUE(second.has_value()) << second.error().front();
+  const auto named = [](const std::vector<TestEntry>& table, std::string_view name) {
+    return *std::find_if(table.begin(), table.end(),
+                         [name](const TestEntry& entry) { return entry.name == name; });
+  };
+  const auto run = [](const TestEntry& entry) {
+    return selftest::run_capturing([&entry] { entry.function(entry.context); });
+  };
+  for (const TestEntry& nine : golden_tests()) EXPECT_EQ(case_of(nine), nullptr) << nine.name;
+  const TestEntry first_a = named(*first, "golden_a_passes");
+  const TestEntry first_b = named(*first, "golden_b_fails");
+  const TestEntry second_b = named(*second, "golden_b_fails");
+  for (const TestEntry& entry : {first_a, first_b, second_b}) {
+    SCOPED_TRACE(entry.name);
+    const LoadedCase* loaded = case_of(entry);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->test_name, entry.name);
+    EXPECT_EQ(loaded->source_file, entry.source_file);
+  }
+  EXPECT_EQ(case_of(first_a)->text, kGood);
+  EXPECT_EQ(case_of(first_b)->text, fails);
+  EXPECT_EQ(case_of(second_b)->text, kGood);
+  EXPECT_TRUE(run(first_a).passed) << run(first_a).message;
+  const selftest::CaseResult failed = run(first_b);
+  EXPECT_FALSE(failed.passed);
+  EXPECT_TRUE(failed.message.starts_with("case " + std::string(first_b.source_file) + ": step 1"))
+      << failed.message;
+  EXPECT_TRUE(run(second_b).passed) << run(second_b).message;
+  EXPECT_EQ(homes_left(), 0);
+}
+
 TEST(CaseSourceName, IsRelativeToTheSuiteRootWhenUnderIt) {
   EXPECT_EQ(case_source_name(suite_root() / "tests/golden/zib/cases/a.case"),
             "tests/golden/zib/cases/a.case");

@@ -9,7 +9,7 @@
 namespace gz {
 namespace {
 
-void nothing() {}
+void nothing(const void* /*context*/) {}
 
 std::vector<TestEntry> sample_table() {
   std::vector<TestEntry> table;

@@ -82,7 +82,7 @@ TEST(GoldenTable, HoldsTheNineShippedCasesAndIsSortedByName) {
 }
 
 TEST(GoldenTable, EntriesAreAlikeButForNamePositionAndFunction) {
-  std::vector<void (*)()> functions;
+  std::vector<void (*)(const void*)> functions;
   for (const TestEntry& entry : golden_tests()) {
     SCOPED_TRACE(entry.name);
     EXPECT_EQ(entry.source_file, "tests/golden_zib.cpp");
@@ -452,7 +452,7 @@ TEST_F(GoldenCasesTest, CasesRunSideBySideInHomesOfTheirOwn) {
     threads.emplace_back([&entry, &failure = failures[i]] {
       for (int round = 0; round < 5; ++round) {
         try {
-          entry.function();
+          entry.function(entry.context);
         } catch (const TestFailure&) {
           ++failure;
         }

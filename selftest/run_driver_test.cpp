@@ -31,16 +31,16 @@ using test_support::Gate;
 using test_support::RecordingFormatter;
 using Events = std::vector<std::string>;
 
-void passes() {}
-void fails() {
+void passes(const void* /*context*/) {}
+void fails(const void* /*context*/) {
   fail("failed here");
 }
-void prints_and_passes() {
+void prints_and_passes(const void* /*context*/) {
   std::cout << "printed by " << current_thread_label() << "\n";
 }
 
 Gate g_gate;
-void waits_for_the_gate() {
+void waits_for_the_gate(const void* /*context*/) {
   g_gate.wait();
 }
 
@@ -49,14 +49,14 @@ std::mutex g_mutex;
 std::condition_variable g_changed;
 std::size_t g_started = 0;
 std::size_t g_needed = 0;
-void waits_for_the_others() {
+void waits_for_the_others(const void* /*context*/) {
   std::unique_lock lock(g_mutex);
   ++g_started;
   g_changed.notify_all();
   g_changed.wait(lock, [] { return g_started >= g_needed; });
 }
 
-TestEntry entry(std::string_view name, void (*function)()) {
+TestEntry entry(std::string_view name, void (*function)(const void*)) {
   return test_support::function_entry(name, function, "selftest/run_driver_test.cpp", 7);
 }
 
@@ -115,7 +115,7 @@ TEST(RunDriver, SequentialRunReportsEachTestInOrderOnItsOwnThread) {
 
 // Fails its first run after each reset and passes the later ones.
 std::atomic<int> g_runs_of_flaky{0};
-void fails_first() {
+void fails_first(const void* /*context*/) {
   if (g_runs_of_flaky.fetch_add(1) == 0) fail("lost the race");
 }
 

@@ -28,15 +28,15 @@ namespace fs = std::filesystem;
 using selftest::ScopedEnv;
 
 std::atomic<int> g_runs{0};
-void passes() {
+void passes(const void* /*context*/) {
   ++g_runs;
 }
-void fails() {
+void fails(const void* /*context*/) {
   ++g_runs;
   fail("failed \"here\"\x0B");
 }
 
-TestEntry entry(std::string_view name, void (*function)()) {
+TestEntry entry(std::string_view name, void (*function)(const void*)) {
   return test_support::function_entry(name, function, "selftest/run_entry_test.cpp", 3);
 }
 

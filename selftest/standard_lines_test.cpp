@@ -182,15 +182,15 @@ TEST(StandardLines, OnlyARunKeepsMessagesBack) {
 }
 
 #ifndef _WIN32
-void writes_its_own_message() {
+void writes_its_own_message(const void* /*context*/) {
   (void)write_standard(StandardStream::Error, "could not remove home folder /tmp/.tmpA\n");
 }
-void fails_after_a_message() {
+void fails_after_a_message(const void* /*context*/) {
   (void)write_standard(StandardStream::Error, "stopped 1 process\n");
   fail("failed here");
 }
 
-TestEntry entry(std::string_view name, void (*function)()) {
+TestEntry entry(std::string_view name, void (*function)(const void*)) {
   return test_support::function_entry(name, function, "selftest/standard_lines_test.cpp", 1);
 }
 #endif

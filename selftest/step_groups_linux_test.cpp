@@ -91,7 +91,7 @@ TEST_P(StepGroupsTest, AManyStepCaseKeepsOnlyTheGroupsInWhichSomethingRuns) {
   const auto entries = load_cases_from(folder, {}, false);
   ASSERT_TRUE(entries.has_value()) << entries.error().front();
   ASSERT_EQ(entries->size(), 1U);
-  const LoadedCase& loaded = *loaded_case(entries->front().source_file);
+  const LoadedCase& loaded = *case_of(entries->front());
 
   int started = 0;
   int most_while_kept = 0;  // steps 2 to kSleeperEnds: the first step's leader, no more

@@ -22,7 +22,7 @@
 namespace gz {
 namespace {
 
-TestEntry make_entry(std::string_view name, void (*function)()) {
+TestEntry make_entry(std::string_view name, void (*function)(const void*)) {
   return test_support::function_entry(name, function, "selftest/worker_thread_test.cpp", 12, 4,
                                       TestOrigin::Unit);
 }
@@ -147,12 +147,12 @@ TEST(Classify, CriticalTimeFailsOnlyPassesAndOnlyWithEnsureTime) {
 std::string g_label;
 std::thread::id g_thread;
 
-void records_its_thread() {
+void records_its_thread(const void* /*context*/) {
   g_label = current_thread_label();
   g_thread = std::this_thread::get_id();
 }
 
-void prints_on_all_three_streams() {
+void prints_on_all_three_streams(const void* /*context*/) {
   std::cout << "out1\n";
   std::cerr << "err1\n";
   std::clog << "log1\n";
@@ -166,6 +166,20 @@ TEST(WorkerThread, RunsEachTestOnAThreadNamedAfterIt) {
   EXPECT_NE(g_thread, std::this_thread::get_id());
   EXPECT_EQ(result.id, 0U);
   EXPECT_EQ(result.entry.name, "worker_named");
+}
+
+const void* g_context = nullptr;
+void records_its_context(const void* context) {
+  g_context = context;
+}
+
+TEST(WorkerThread, CallsTheFunctionWithItsEntrysContext) {
+  const int datum = 7;
+  TestEntry entry = make_entry("with_context", records_its_context);
+  entry.context = &datum;
+  g_context = nullptr;
+  EXPECT_EQ(run_one(entry).outcome, TestOutcome::passed());
+  EXPECT_EQ(g_context, &datum);
 }
 
 TEST(ThreadLabel, ScopeGivesBackThePreviousLabel) {
@@ -213,7 +227,7 @@ TEST(WorkerThread, WithoutCaptureTextGoesToTheStandardStreams) {
 
 std::source_location g_fail_where;
 
-void prints_then_fails() {
+void prints_then_fails(const void* /*context*/) {
   std::cout << "before\n";
   g_fail_where = std::source_location::current();
   fail("boom\nsecond line", g_fail_where);
@@ -260,7 +274,7 @@ TEST(WorkerThread, OnlyTheFirstFailureOfTheProcessCarriesTheNote) {
       ::testing::ExitedWithCode(0), "");
 }
 
-void starts_a_printing_thread() {
+void starts_a_printing_thread(const void* /*context*/) {
   std::cout << "test\n";
   CapturedThread thread([] { std::cout << "from its thread\n"; });
   thread.join();
@@ -282,7 +296,7 @@ std::string chunk_text(std::size_t index) {
   return std::string(kChunk - 1, static_cast<char>('a' + index % 26)) + "\n";
 }
 
-void prints_32_mib() {
+void prints_32_mib(const void* /*context*/) {
   for (std::size_t i = 0; i < kChunks; ++i) std::cout << chunk_text(i);
 }
 
@@ -294,19 +308,19 @@ TEST(WorkerThread, KeepsLargeOutputWhole) {
   }
 }
 
-void throws_an_int() {
+void throws_an_int(const void* /*context*/) {
   throw 7;
 }
-void throws_a_runtime_error() {
+void throws_a_runtime_error(const void* /*context*/) {
   throw std::runtime_error("boom");
 }
-void throws_a_c_string() {
+void throws_a_c_string(const void* /*context*/) {
   throw "text thrown";
 }
 
 struct ThrowCase {
   const char* label;
-  void (*function)();
+  void (*function)(const void*);
   PanicExpectation expectation;
   TestOutcome expected;
   const char* message;
@@ -361,7 +375,7 @@ TEST(WorkerThread, ExpectedFailuresThroughRealTests) {
 }
 
 std::atomic<int> g_calls{0};
-void counts_calls() {
+void counts_calls(const void* /*context*/) {
   ++g_calls;
 }
 

@@ -33,9 +33,9 @@ class ScopedLeakCheck {
 /// Tells the calling thread's leak check (if any) of a home that it made.
 void note_home_made(const std::filesystem::path& home);
 
-/// Runs the test `Test` with a leak check after it.
+/// Runs the test `Test` with a leak check after it; a test function that needs no context.
 template <void (*Test)()>
-void with_leak_check() {
+void with_leak_check(const void* /*context*/) {
   ScopedLeakCheck leaks;
   Test();
   leaks.check();

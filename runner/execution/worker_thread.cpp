@@ -44,7 +44,7 @@ std::string location_suffix(const TestEntry& entry) {
 
 TestEnding call_test_function(const TestEntry& entry) {
   try {
-    entry.function();
+    entry.function(entry.context);
     return TestEnding{};
   } catch (...) {
     const std::exception_ptr thrown = std::current_exception();

@@ -42,8 +42,11 @@ struct TestEntry {
   bool no_run = false;
   TestOrigin origin = TestOrigin::Unknown;
   TestKind kind = TestKind::Plain;
-  /// Passes by returning; fails by throwing (a TestFailure for the suite's own checks).
-  void (*function)() = nullptr;
+  /// Called with `context`; passes by returning, fails by throwing (a TestFailure for the
+  /// suite's own checks).
+  void (*function)(const void* context) = nullptr;
+  /// What the test runs on (a case file's test: its case), viewed; none for most tests.
+  const void* context = nullptr;
 };
 
 }  // namespace gz

@@ -26,12 +26,12 @@ void throws_in_noexcept() noexcept {
   throw_runtime_error();
 }
 
-void prints_then_fails_in_noexcept() {
+void prints_then_fails_in_noexcept(const void* /*context*/) {
   std::cout << "printed before\n";
   fails_in_noexcept();
 }
 
-void prints_then_throws_in_noexcept() {
+void prints_then_throws_in_noexcept(const void* /*context*/) {
   std::cout << "printed before\n";
   throws_in_noexcept();
 }
@@ -40,7 +40,7 @@ void prints_then_throws_in_noexcept() {
 std::atomic<bool> g_reporting{false};
 
 // Much more captured output than a pipe holds, so that writing it out takes a while.
-void prints_much_then_fails_in_noexcept() {
+void prints_much_then_fails_in_noexcept(const void* /*context*/) {
   while (!g_reporting.load()) {
   }
   const std::string line(127, 'x');

@@ -77,7 +77,8 @@ inline const TestEntry& golden_entry_named(std::string_view name) {
 }
 
 inline CaseResult run_golden(std::string_view name) {
-  return run_capturing(golden_entry_named(name).function);
+  const TestEntry& entry = golden_entry_named(name);
+  return run_capturing([&entry] { entry.function(entry.context); });
 }
 
 /// A number that no other process running these tests uses in its names.

@@ -33,7 +33,7 @@ unsigned long env_number(const char* name, unsigned long fallback) {
   return text && !text->empty() ? std::stoul(*text) : fallback;
 }
 
-void table_test() {
+void table_test(const void* /*context*/) {
   g_ran.fetch_add(1, std::memory_order_relaxed);
   const std::string name(gz::current_thread_label());
   std::cout << "output of " << name << '\n';

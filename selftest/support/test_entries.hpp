@@ -27,8 +27,8 @@ inline TestEntry ignored_entry(std::string_view name,
 
 /// An entry that runs `function`, written at `file`:`line`:`column` (as its failure report and
 /// the JUnit file name it), of `origin`.
-inline TestEntry function_entry(std::string_view name, void (*function)(), std::string_view file,
-                                std::uint32_t line, std::uint32_t column = 1,
+inline TestEntry function_entry(std::string_view name, void (*function)(const void*),
+                                std::string_view file, std::uint32_t line, std::uint32_t column = 1,
                                 TestOrigin origin = TestOrigin::Integration) {
   TestEntry entry = named_entry(name);
   entry.source_file = file;

@@ -572,11 +572,9 @@ void run_case(const LoadedCase& c) {
   }
 }
 
-void run_current_case() {
-  const LoadedCase* c = current_case();
-  if (c == nullptr) fail("no case file belongs to this test");
+void run_case_test(const void* loaded_case) {
   ScopedLeakCheck leaks;
-  run_case(*c);
+  run_case(*static_cast<const LoadedCase*>(loaded_case));
   leaks.check();
 }
 

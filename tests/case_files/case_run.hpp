@@ -12,7 +12,8 @@ struct LoadedCase;
 /// failed case writes that file there instead.
 void run_case(const LoadedCase& loaded_case);
 
-/// The test function of every case file: runs the case of the test that the calling thread runs.
-void run_current_case();
+/// The test function of every case file, whose entry's context is its `LoadedCase`: runs that
+/// case with a leak check after it.
+void run_case_test(const void* loaded_case);
 
 }  // namespace gz::golden::case_files

@@ -7,14 +7,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "platform/folder_listing.hpp"
 #include "platform/system.hpp"
 #include "platform/thread.hpp"
-#include "runner/execution/failure_report.hpp"
 #include "tests/case_files/case_parser.hpp"
 #include "tests/case_files/case_run.hpp"
 #include "tests/golden_fixture.hpp"
@@ -23,22 +21,14 @@
 namespace gz::golden::case_files {
 namespace {
 
-// Every case read in this process. A deque: the tests' entries view the cases' texts, which must
-// not move when more are read.
+// Every case read in this process. A deque: the tests' entries point at the cases and view their
+// texts, which must not move when more are read.
 // Never destroyed: the program ends without freeing thousands of cases one by one.
 std::deque<LoadedCase>& loaded() {
   static auto* const cases = new std::deque<LoadedCase>;
   return *cases;
 }
 std::mutex g_loading;
-
-// Each case by its source file, for the test function to find its own at once; the latest reading
-// of a file wins (the program reads each once; the project's tests again). Filled under
-// g_loading before any test runs, read-only after.
-std::unordered_map<std::string_view, const LoadedCase*>& by_source() {
-  static std::unordered_map<std::string_view, const LoadedCase*> index;
-  return index;
-}
 
 // Reading the files takes a thread for each so many of them, up to a few.
 constexpr std::size_t kMostReaders = 8;
@@ -113,7 +103,8 @@ TestEntry entry_of(const LoadedCase& loaded_case) {
     entry.ignored = true;
     entry.ignore_message = *loaded_case.file.ignore_reason;
   }
-  entry.function = run_current_case;
+  entry.function = run_case_test;
+  entry.context = &loaded_case;
   return entry;
 }
 
@@ -268,7 +259,6 @@ Result<std::vector<TestEntry>, std::vector<std::string>> load_cases_from(
     loaded().push_back(LoadedCase{std::move(test_name), source, folder / file_name,
                                   std::move(**parsed[i]), std::move(**texts[i])});
     table.push_back(entry_of(loaded().back()));
-    by_source().insert_or_assign(loaded().back().source_file, &loaded().back());
   }
   if (!errors.empty()) return Err{errors.take()};
   // The names are distinct (checked above), so a plain sort gives the one order.
@@ -307,15 +297,9 @@ Result<std::vector<TestEntry>, std::vector<std::string>> load_golden_tests(
   return load_cases_from(cases_folder(), table, !named);
 }
 
-const LoadedCase* loaded_case(std::string_view source_file) {
-  const auto found = by_source().find(source_file);
-  return found == by_source().end() ? nullptr : found->second;
-}
-
-const LoadedCase* current_case() {
-  const auto position = current_test_position();
-  if (!position) return nullptr;
-  return loaded_case(position->file);
+const LoadedCase* case_of(const TestEntry& entry) {
+  if (entry.function != run_case_test) return nullptr;
+  return static_cast<const LoadedCase*>(entry.context);
 }
 
 }  // namespace gz::golden::case_files

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -55,9 +54,7 @@ Result<std::vector<TestEntry>, std::vector<std::string>> load_cases_from(
     const std::filesystem::path& folder, std::span<const TestEntry> taken,
     bool folder_may_be_missing);
 
-/// The case of the test the calling thread runs; none on a thread that runs no case.
-const LoadedCase* current_case();
-/// The loaded case whose source file is `source_file`; none when there is no such case.
-const LoadedCase* loaded_case(std::string_view source_file);
+/// The case that `entry` runs; none when it is not a case file's test.
+const LoadedCase* case_of(const TestEntry& entry);
 
 }  // namespace gz::golden::case_files
