@@ -29,8 +29,6 @@
 #include "tests/case_files/case_table.hpp"
 #include "tests/golden_zib.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,15 +36,7 @@ using gz::bench::median;
 
 // Seconds one run of the program takes, to its end, with both outputs on /dev/null.
 double one_run(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
-  std::vector<std::string> env_text(extra_env);
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (!text.starts_with("GOLDEN_")) env_text.emplace_back(text);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : env_text) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  return gz::bench::timed_program_run(args, envp.data(), true);
+  return gz::bench::timed_program_run_with(args, extra_env, true);
 }
 
 // A folder with `copies` copies of each of the nine written as case files in `from` (file_*.case,

@@ -21,8 +21,6 @@
 #include "tests/case_files/case_matcher.hpp"
 #include "tests/case_files/case_syntax.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,19 +146,12 @@ void many_variables(int rounds) {
     for (int i = 0; i < 100000; ++i) file << "  %env V" << i << "=value " << i << "\n";
     file << "  $ zib list\n  exit 0\n";
   }
-  std::vector<std::string> env_text{"GOLDEN_CASES=" + base.string()};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (!text.starts_with("GOLDEN_")) env_text.emplace_back(text);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : env_text) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const std::vector<std::string> env{"GOLDEN_CASES=" + base.string()};
   std::vector<double> seconds;
   try {
     for (int round = 0; round < rounds; ++round) {
-      seconds.push_back(gz::bench::timed_program_run({gz::bench::kGoldenZibProgram, "--list"},
-                                                     envp.data(), true));
+      seconds.push_back(
+          gz::bench::timed_program_run_with({gz::bench::kGoldenZibProgram, "--list"}, env, true));
     }
   } catch (...) {
     fs::remove_all(base);

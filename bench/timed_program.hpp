@@ -10,7 +10,10 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace gz::bench {
 
@@ -38,6 +41,21 @@ inline double timed_program_run(const std::vector<std::string>& args, char* cons
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
   return std::chrono::duration<double>(end - start).count();
+}
+
+/// The same with the bench's own environment but for its GOLDEN_* variables (so that a run is
+/// the suite's defaults), and `extra_env` (NAME=value) added.
+inline double timed_program_run_with(const std::vector<std::string>& args,
+                                     const std::vector<std::string>& extra_env, bool quiet_error) {
+  std::vector<std::string> env_text(extra_env);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("GOLDEN_")) env_text.emplace_back(text);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  return timed_program_run(args, envp.data(), quiet_error);
 }
 
 /// The middle value (the upper one of an even count).
