@@ -15,6 +15,11 @@
 //   "  %env NAME=VALUE", "  %env-remove NAME", "  %timeout SECONDS", "  %ignore REASON",
 //   "  %binary", "  %cwd PATH", "  %only SYSTEM": settings of the whole case, before its first
 //   step
+//
+// Each header of what a step must give is a row of the table of expectation kinds
+// (expectation_kinds.hpp), and a step holds its `Expectation`s in the order of the file. A new
+// kind is a row there (its header, subject, check and judge), its judge (case_judges.cpp, unless
+// an existing one fits its subject), its lines in the README, and its tests.
 #pragma once
 
 #include <chrono>

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/line_diff.hpp"
-#include "common/visible_text.hpp"
 #include "platform/child_ending.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
