@@ -66,9 +66,7 @@ struct ExpectedLine {
   std::string shown;
 };
 
-enum class Stream { Stdout, Stderr };
-
-/// "  stdout:" or "  stderr:" with its lines.
+/// The lines of a whole block: "  stdout:", "  stderr:" or "  home file PATH:" with its lines.
 struct WholeOutput {
   std::size_t line = 0;  // of the header
   std::vector<ExpectedLine> lines;
