@@ -59,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(step.bare() || (step.exit_line > step.line && step.exit_line <= step.last_line),
           "an exit line belongs to its step", text);
     check(!(step.killed && step.exit_code), "a step ends by an exit or by a signal", text);
-    for (const auto& home_file : step.home_files) {
-      check(home_file.line > step.line && home_file.line <= step.last_line,
-            "a home file check belongs to its step", text);
-      check(under_the_home(home_file.path), "a home file lies under the home", text);
+    for (const auto& expectation : step.expectations) {
+      check(expectation.line > step.line && expectation.line <= step.last_line,
+            "an expectation belongs to its step", text);
+      check(!expectation.kind->takes_path() || under_the_home(expectation.path),
+            "a home file lies under the home", text);
     }
   }
   for (const auto& put : file->puts) {

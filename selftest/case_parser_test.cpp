@@ -65,9 +65,10 @@ TEST(CaseParser, ReadsEveryConstructOfAStep) {
   EXPECT_EQ(step.exit_code, -3);
   EXPECT_EQ(step.exit_line, 26U);
   EXPECT_EQ(step.last_line, 26U);
-  ASSERT_TRUE(step.stdout_block);
-  EXPECT_EQ(step.stdout_block->line, 11U);
-  const auto& lines = step.stdout_block->lines;
+  const WholeOutput* stdout_block = step.whole_block(Subject::Stdout);
+  ASSERT_TRUE(stdout_block);
+  EXPECT_EQ(stdout_block->line, 11U);
+  const auto& lines = stdout_block->lines;
   ASSERT_EQ(lines.size(), 5U);
   EXPECT_EQ(lines[0].line, 12U);
   EXPECT_EQ(lines[0].pieces, (std::vector<Piece>{{PieceKind::Text, "one "},
@@ -84,14 +85,17 @@ TEST(CaseParser, ReadsEveryConstructOfAStep) {
   EXPECT_EQ(lines[3].shown, "tab\there\x1b\\ [..]");
   EXPECT_TRUE(lines[4].no_eol);
   EXPECT_EQ(lines[4].pieces, (std::vector<Piece>{{PieceKind::Text, "last"}}));
-  ASSERT_TRUE(step.stderr_block);
-  EXPECT_TRUE(step.stderr_block->lines.empty());
-  ASSERT_EQ(step.stdout_has.size(), 1U);
-  EXPECT_EQ(step.stdout_has[0].text, "[..] literal");  // has: lines are plain text
-  ASSERT_EQ(step.stderr_lacks.size(), 1U);
-  EXPECT_EQ(step.stderr_lacks[0].text, "bell\x07");
-  EXPECT_EQ(step.home_has[0].text, ".qmr/zibery/one/ready");
-  EXPECT_EQ(step.home_lacks[0].text, ".qmr/x");
+  const WholeOutput* stderr_block = step.whole_block(Subject::Stderr);
+  ASSERT_TRUE(stderr_block);
+  EXPECT_TRUE(stderr_block->lines.empty());
+  const auto stdout_has = step.listed(Subject::Stdout, Check::Has);
+  ASSERT_EQ(stdout_has.size(), 1U);
+  EXPECT_EQ(stdout_has[0].text, "[..] literal");  // has: lines are plain text
+  const auto stderr_lacks = step.listed(Subject::Stderr, Check::Lacks);
+  ASSERT_EQ(stderr_lacks.size(), 1U);
+  EXPECT_EQ(stderr_lacks[0].text, "bell\x07");
+  EXPECT_EQ(step.listed(Subject::HomePath, Check::Has)[0].text, ".qmr/zibery/one/ready");
+  EXPECT_EQ(step.listed(Subject::HomePath, Check::Lacks)[0].text, ".qmr/x");
   EXPECT_FALSE(file.steps[1].exit_code.has_value());
   EXPECT_EQ(file.steps[1].exit_line, 29U);
   EXPECT_EQ(file.lines.size(), 29U);
@@ -134,23 +138,26 @@ TEST(CaseParser, ReadsTheHomeItsPutsChecksAndEndings) {
   EXPECT_EQ(file.puts[2].before_step, 1U);
   ASSERT_EQ(file.steps.size(), 2U);
   const Step& step = file.steps[0];
-  EXPECT_EQ(step.home_has[0].text, ".qmr");
-  EXPECT_TRUE(step.home_has[0].folder);
-  EXPECT_EQ(step.home_lacks[0].text, "gone");
-  EXPECT_TRUE(step.home_lacks[0].folder);
-  ASSERT_EQ(step.home_files.size(), 3U);
-  EXPECT_EQ(step.home_files[0].path, ".qmr/a b");
-  EXPECT_EQ(step.home_files[0].check, FileCheck::Whole);
-  EXPECT_EQ(step.home_files[0].block.line, 11U);
-  ASSERT_EQ(step.home_files[0].block.lines.size(), 2U);
-  EXPECT_EQ(step.home_files[0].block.lines[0].pieces,
+  const auto home_has = step.listed(Subject::HomePath, Check::Has);
+  EXPECT_EQ(home_has[0].text, ".qmr");
+  EXPECT_TRUE(home_has[0].folder);
+  const auto home_lacks = step.listed(Subject::HomePath, Check::Lacks);
+  EXPECT_EQ(home_lacks[0].text, "gone");
+  EXPECT_TRUE(home_lacks[0].folder);
+  const auto home_files = step.of(Subject::HomeFile);
+  ASSERT_EQ(home_files.size(), 3U);
+  EXPECT_EQ(home_files[0]->path, ".qmr/a b");
+  EXPECT_EQ(home_files[0]->kind->check, Check::Whole);
+  EXPECT_EQ(home_files[0]->block.line, 11U);
+  ASSERT_EQ(home_files[0]->block.lines.size(), 2U);
+  EXPECT_EQ(home_files[0]->block.lines[0].pieces,
             (std::vector<Piece>{
                 {PieceKind::Home, ""}, {PieceKind::Separator, ""}, {PieceKind::Text, "x"}}));
-  EXPECT_TRUE(step.home_files[0].block.lines[1].any_lines);
-  EXPECT_EQ(step.home_files[1].check, FileCheck::Has);
-  EXPECT_EQ(step.home_files[1].texts[0].text, "[..] literal");
-  EXPECT_EQ(step.home_files[2].check, FileCheck::Lacks);
-  EXPECT_EQ(step.home_files[2].texts[0].text, "\x07");
+  EXPECT_TRUE(home_files[0]->block.lines[1].any_lines);
+  EXPECT_EQ(home_files[1]->kind->check, Check::Has);
+  EXPECT_EQ(home_files[1]->texts[0].text, "[..] literal");
+  EXPECT_EQ(home_files[2]->kind->check, Check::Lacks);
+  EXPECT_EQ(home_files[2]->texts[0].text, "\x07");
   EXPECT_EQ(step.killed, "SIGSEGV");
   EXPECT_FALSE(step.exit_code.has_value());
   EXPECT_EQ(step.exit_line, 18U);
@@ -194,7 +201,7 @@ TEST(CaseParser, LiteralDotsAndSuffixesNeedTheEscapedForm) {
       "    a \\x28no-eol) (esc)\n"
       "    ... (no-eol)\n"
       "  exit 0\n");
-  const auto& lines = file.steps[0].stdout_block->lines;
+  const auto& lines = file.steps[0].whole_block(Subject::Stdout)->lines;
   EXPECT_FALSE(lines[0].any_lines);
   EXPECT_EQ(lines[0].shown, "...");
   EXPECT_FALSE(lines[1].no_eol);
@@ -214,7 +221,7 @@ TEST(CaseParser, AStepWithItsCommandAloneWaitsForBlessing) {
 
 TEST(CaseParser, CarriageReturnsOfACheckoutAreNotPartOfTheLines) {
   const CaseFile file = parsed("  $ zib list\r\n  stdout:\r\n    one\r\n  exit 0\r\n");
-  EXPECT_EQ(file.steps[0].stdout_block->lines[0].shown, "one");
+  EXPECT_EQ(file.steps[0].whole_block(Subject::Stdout)->lines[0].shown, "one");
   EXPECT_EQ(file.steps[0].exit_code, 0);
 }
 
@@ -310,6 +317,7 @@ const ErrorCase kErrors[] = {
      "home file takes PATH:, PATH has: or PATH lacks:, not 'a'"},
     {"  $ zib list\n  home file ../a:\n  exit 0\n", 2,
      "home path '../a' has an empty, . or .. piece"},
+    {"  $ zib list\n  home file  has:\n  exit 0\n", 2, "a home path is empty"},
     {"  $ zib list\n  home file C:/a has:\n  exit 0\n", 2,
      "home path 'C:/a' must be relative to the home, with forward slashes"},
     {"  $ zib list\n  home file a has:\n     (esc)\n  exit 0\n", 3,
@@ -356,6 +364,9 @@ const ErrorCase kErrors[] = {
     {"  $ zib list\n  stdout has:\n  exit 0\n", 2,
      "an empty \"stdout has:\": it checks nothing; write what it takes below it, indented four "
      "spaces"},
+    {"  $ zib list\n  home file a lacks:\n  exit 0\n", 2,
+     "an empty \"home file PATH has:/lacks:\": it checks nothing; write what it takes below it, "
+     "indented four spaces"},
     {"  $ zib list\n  exit 0\n  home lacks:\n", 3,
      "an empty \"home lacks:\": it checks nothing; write what it takes below it, indented four "
      "spaces"},
@@ -400,7 +411,7 @@ TEST(CaseParser, ControlBytesReachAStepOnlyThroughEscapes) {
   EXPECT_EQ(file.env[0].second, "a\tb");
   EXPECT_EQ(file.steps[0].args, (std::vector<std::string>{"deliver", "one"}));
   EXPECT_EQ(file.steps[0].input, "a\0b\r\nplain \\x00\n"sv);
-  EXPECT_EQ(file.steps[0].stdout_has[0].text, std::string(1, '\0'));
+  EXPECT_EQ(file.steps[0].listed(Subject::Stdout, Check::Has)[0].text, std::string(1, '\0'));
 }
 
 TEST(CaseParser, EachErrorNamesItsLine) {
@@ -461,10 +472,10 @@ TEST(CaseParser, TabsInsideTextAndTheOldEmptyLineStillRead) {
       "    \n"
       "     (esc)\n"
       "  exit 0\n");
-  ASSERT_EQ(file.steps[0].stdout_block->lines.size(), 3U);
-  EXPECT_EQ(file.steps[0].stdout_block->lines[0].shown, "\tindented output");
-  EXPECT_EQ(file.steps[0].stdout_block->lines[1].shown, "");
-  EXPECT_EQ(file.steps[0].stdout_block->lines[2].shown, "");
+  ASSERT_EQ(file.steps[0].whole_block(Subject::Stdout)->lines.size(), 3U);
+  EXPECT_EQ(file.steps[0].whole_block(Subject::Stdout)->lines[0].shown, "\tindented output");
+  EXPECT_EQ(file.steps[0].whole_block(Subject::Stdout)->lines[1].shown, "");
+  EXPECT_EQ(file.steps[0].whole_block(Subject::Stdout)->lines[2].shown, "");
 }
 
 // The settings of the suite's own variables, a step's variables and an input without its last

@@ -60,11 +60,8 @@ std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome>
     if (step.bare()) {
       // The exit line, and each block the step lacks, after the step's last line.
       std::vector<std::string> lines;
-      if (!step.stdout_block) {
-        add_block(lines, "  stdout:", outcome.stdout_lines.value_or(std::vector<std::string>{}));
-      }
-      if (!step.stderr_block) {
-        add_block(lines, "  stderr:", outcome.stderr_lines.value_or(std::vector<std::string>{}));
+      for (const StepOutcome::AddedBlock& added : outcome.added) {
+        add_block(lines, "  " + std::string(added.kind->header), added.lines);
       }
       lines.push_back(ending_line(outcome));
       auto& after = inserted_after[step.last_line];
@@ -73,24 +70,22 @@ std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome>
       // "exit any" stays for an exit, never for a crash, which it does not accept.
       replaced[step.exit_line] = Replacement{1, {ending_line(outcome)}};
     }
-    const auto bless_block = [&](const WholeOutput* block,
+    const auto bless_block = [&](const WholeOutput& block,
                                  const std::optional<std::vector<std::string>>& lines) {
-      if (!block || !lines) return;
-      Replacement replacement{block->lines.size(), {}};
+      if (!lines) return;
+      Replacement replacement{block.lines.size(), {}};
       for (const std::string& line : *lines) replacement.lines.push_back(block_line(line));
       if (replacement.count == 0) {
         // Before what else goes there (the exit line of a step that lacks one).
-        auto& after = inserted_after[block->line];
+        auto& after = inserted_after[block.line];
         after.insert(after.begin(), replacement.lines.begin(), replacement.lines.end());
       } else {
-        replaced[block->line + 1] = std::move(replacement);
+        replaced[block.line + 1] = std::move(replacement);
       }
     };
-    bless_block(step.stdout_block ? &*step.stdout_block : nullptr, outcome.stdout_lines);
-    bless_block(step.stderr_block ? &*step.stderr_block : nullptr, outcome.stderr_lines);
-    for (std::size_t f = 0; f < step.home_files.size() && f < outcome.home_file_lines.size(); ++f) {
-      if (step.home_files[f].check != FileCheck::Whole) continue;
-      bless_block(&step.home_files[f].block, outcome.home_file_lines[f]);
+    for (std::size_t e = 0; e < step.expectations.size() && e < outcome.blocks.size(); ++e) {
+      if (step.expectations[e].kind->check != Check::Whole) continue;
+      bless_block(step.expectations[e].block, outcome.blocks[e]);
     }
   }
 

@@ -17,21 +17,26 @@ struct StepOutcome {
   std::int32_t exit_code = 0;
   /// The signal that ended it ("SIGSEGV"), written as "killed SIGSEGV"; none when it exited.
   std::optional<std::string> killed;
-  /// Each block's lines as blessing writes them (BlockComparison::blessed); for a step written
-  /// with its command alone, both blocks.
-  std::optional<std::vector<std::string>> stdout_lines;
-  std::optional<std::vector<std::string>> stderr_lines;
-  /// The lines of each "home file PATH:" block of the step, in its order; none for a file that
-  /// could not be read and for the has:/lacks: checks.
-  std::vector<std::optional<std::vector<std::string>>> home_file_lines;
+  /// For each expectation of the step, in its order: the lines of a whole block as blessing writes
+  /// them (BlockComparison::blessed); none for a list, and for a block that was not compared (a
+  /// home file that could not be read).
+  std::vector<std::optional<std::vector<std::string>>> blocks;
+  /// A block that blessing adds to a step written without an exit line, which lacks it.
+  struct AddedBlock {
+    const ExpectationKind* kind = nullptr;
+    std::vector<std::string> lines;
+  };
+  /// For such a step, each kind that blessing adds (ExpectationKind::blessing_adds) and the step
+  /// lacks, in the order of the table.
+  std::vector<AddedBlock> added;
   /// The header lines of the blocks too big to align, whose lines are the whole output with the
   /// pattern lines that still match kept.
   std::vector<std::size_t> unaligned_blocks;
 };
 
 /// The case file's text with the outcomes of its first steps written in: each numbered exit line
-/// (not "exit any"), the lines of each stdout:/stderr: block, and for a step written with its
-/// command alone its blocks and its exit line; each "home file PATH:" block. A crash is written as
+/// (not "exit any"), the lines of each whole block (stdout:, stderr:, home file PATH:), and for a
+/// step without an exit line the blocks it lacks and its exit line. A crash is written as
 /// "killed SIGNAME" (in place of "exit any" too), an exit after "killed" as "exit N". Everything
 /// else stays as written.
 std::string blessed_case_text(const CaseFile& file, std::span<const StepOutcome> outcomes);

@@ -15,6 +15,11 @@
 //   "  %env NAME=VALUE", "  %env-remove NAME", "  %timeout SECONDS", "  %ignore REASON",
 //   "  %binary", "  %cwd PATH", "  %only SYSTEM": settings of the whole case, before its first
 //   step
+//
+// Each header of what a step must give is a row of the table of expectation kinds
+// (expectation_kinds.hpp), and a step holds its `Expectation`s in the order of the file. A new
+// kind is a row there (its header, subject, check and judge), its judge (case_judges.cpp, unless
+// an existing one fits its subject), its lines in the README, and its tests.
 #pragma once
 
 #include <chrono>
@@ -25,6 +30,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "tests/case_files/expectation_kinds.hpp"
 
 namespace gz::golden::case_files {
 
@@ -58,9 +65,7 @@ struct ExpectedLine {
   std::string shown;
 };
 
-enum class Stream { Stdout, Stderr };
-
-/// "  stdout:" or "  stderr:" with its lines.
+/// The lines of a whole block: "  stdout:", "  stderr:" or "  home file PATH:" with its lines.
 struct WholeOutput {
   std::size_t line = 0;  // of the header
   std::vector<ExpectedLine> lines;
@@ -73,16 +78,13 @@ struct ListedText {
   bool folder = false;  // a home path written with a final "/": a folder
 };
 
-/// What a "home file PATH" check expects of the file: its whole content, or substrings.
-enum class FileCheck { Whole, Has, Lacks };
-
-/// "  home file PATH:" with its lines, or "  home file PATH has:" / "lacks:" with its texts.
-struct HomeFile {
-  std::size_t line = 0;  // of the header
-  std::string path;      // under the home, forward slashes
-  FileCheck check = FileCheck::Whole;
-  WholeOutput block;              // for Whole (its line is the header's)
-  std::vector<ListedText> texts;  // for Has and Lacks
+/// One expectation of a step: a header of a kind of expectation and its lines.
+struct Expectation {
+  const ExpectationKind* kind = nullptr;
+  std::size_t line = 0;           // of the header
+  std::string path;               // for a kind that takes one: under the home, forward slashes
+  WholeOutput block;              // for Check::Whole: its lines (its line is the header's)
+  std::vector<ListedText> texts;  // for a list: its texts, or its paths
 };
 
 /// "  home put PATH:" with its content, or "  home put PATH/": made in the home before a step.
@@ -107,21 +109,39 @@ struct Step {
   std::optional<std::int32_t> exit_code;  // none with "exit any" or "killed"
   std::optional<std::string> killed;      // "killed SIGNAME": the signal's name
   std::size_t exit_line = 0;              // of "exit" or "killed"; 0 when the step has neither
-  std::optional<WholeOutput> stdout_block;
-  std::optional<WholeOutput> stderr_block;
-  std::vector<ListedText> stdout_has, stdout_lacks, stderr_has, stderr_lacks;
-  std::vector<ListedText> home_has, home_lacks;
-  std::vector<HomeFile> home_files;
+  /// What the step must give but its ending, in the order of the file.
+  std::vector<Expectation> expectations;
   std::size_t last_line = 0;  // the step's last line that is not prose
 
   /// A step without an exit line (written with its command alone, or with checks but no exit
   /// line), which only blessing completes: it adds the exit line and the blocks it lacks.
   bool bare() const { return exit_line == 0; }
   /// Whether the step expects anything but its exit code.
-  bool expects_output() const {
-    return stdout_block || stderr_block || !stdout_has.empty() || !stdout_lacks.empty() ||
-           !stderr_has.empty() || !stderr_lacks.empty() || !home_has.empty() ||
-           !home_lacks.empty() || !home_files.empty();
+  bool expects_output() const { return !expectations.empty(); }
+  /// The step's whole block of `subject` ("stdout:"), if it has one.
+  const WholeOutput* whole_block(Subject subject) const {
+    for (const Expectation& e : expectations) {
+      if (e.kind->subject == subject && e.kind->check == Check::Whole) return &e.block;
+    }
+    return nullptr;
+  }
+  /// The texts (or paths) of every list of `subject` and `check`, in their order.
+  std::vector<ListedText> listed(Subject subject, Check check) const {
+    std::vector<ListedText> all;
+    for (const Expectation& e : expectations) {
+      if (e.kind->subject == subject && e.kind->check == check) {
+        all.insert(all.end(), e.texts.begin(), e.texts.end());
+      }
+    }
+    return all;
+  }
+  /// The expectations of `subject` ("home file" ones), in their order.
+  std::vector<const Expectation*> of(Subject subject) const {
+    std::vector<const Expectation*> found;
+    for (const Expectation& e : expectations) {
+      if (e.kind->subject == subject) found.push_back(&e);
+    }
+    return found;
   }
 };
 

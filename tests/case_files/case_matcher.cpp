@@ -9,12 +9,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/line_diff.hpp"
 #include "common/output_cut.hpp"
 #include "common/utf8.hpp"
 #include "common/visible_text.hpp"
 #include "platform/system.hpp"
 #include "tests/case_files/case_syntax.hpp"
 #include "tests/golden_fixture.hpp"
+#include "tests/run_transcript.hpp"
 
 namespace gz::golden::case_files {
 namespace {
@@ -768,6 +770,77 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
     if (!read->no_eol) result.blessed_shown += '\n';
   }
   return result;
+}
+
+namespace {
+
+// The lines shown before and after the first mismatch of a block too large to align.
+constexpr std::size_t kMismatchContext = 3;
+
+// The first mismatch of a block too large to align, with the lines around it on both sides.
+std::string first_mismatch_diff(const WholeOutput& block, const std::vector<OutputLine>& lines,
+                                const BlockComparison& comparison, const Redactions& redact) {
+  const auto window = [](std::size_t at, std::size_t size) {
+    const std::size_t begin = at > kMismatchContext ? at - kMismatchContext : 0;
+    return std::pair{begin, std::min(size, at + kMismatchContext + 1)};
+  };
+  const auto [e_begin, e_end] = window(comparison.first_expected, block.lines.size());
+  const auto [o_begin, o_end] = window(comparison.first_output, lines.size());
+  std::string expected;
+  for (std::size_t i = e_begin; i < e_end; ++i) {
+    expected += shown_in_report(diff_shown(block.lines[i]));
+    if (!block.lines[i].no_eol) expected += '\n';
+  }
+  std::string actual;
+  for (std::size_t j = o_begin; j < o_end; ++j) {
+    actual += shown_in_report(diff_shown(lines[j], redact));
+    if (!lines[j].no_eol) actual += '\n';
+  }
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+  std::string text = "(";
+  text += std::to_string(block.lines.size());
+  text += " expected lines against ";
+  text += std::to_string(lines.size());
+  text += " output lines are too many to align: the first mismatch, with the lines around it)\n";
+  text += unified_diff(expected, actual, "expected", "actual", kMismatchContext, e_begin + 1,
+                       o_begin + 1, true);
+  return text;
+}
+
+}  // namespace
+
+std::string mismatch_text(std::string_view name, const WholeOutput& block, std::string_view text,
+                          const std::vector<OutputLine>& lines, const BlockComparison& comparison,
+                          const Redactions& redact) {
+  std::string report = std::string(name) + " differs (line " + std::to_string(block.line) +
+                       "), expected lines against the output, redacted:\n";
+  if (!comparison.aligned) return report + first_mismatch_diff(block, lines, comparison, redact);
+  const std::string_view quoted = quoted_part(text);
+  std::string shown_after = comparison.blessed_shown;
+  if (quoted.size() != text.size()) {
+    // A cut output is diffed as far as it is quoted.
+    shown_after.clear();
+    for (const OutputLine& line : output_lines(quoted)) {
+      shown_after += shown_in_report(diff_shown(line, redact));
+      if (!line.no_eol) shown_after += '\n';
+    }
+  }
+  report +=
+      unified_diff(comparison.expected_shown, shown_after, "expected", "actual", 3, 1, 1, true);
+  report += quoted_cut_note(text);
+  return report;
+}
+
+std::string_view quoted_part(std::string_view output) {
+  if (output.size() <= kTranscriptOutputLimit) return output;
+  const std::string_view start = output.substr(0, kTranscriptOutputLimit);
+  const std::size_t last = start.rfind('\n');
+  return last == std::string_view::npos ? start : start.substr(0, last + 1);
+}
+
+std::string quoted_cut_note(std::string_view output) {
+  if (output.size() <= kTranscriptOutputLimit) return {};
+  return cut_note(kTranscriptOutputLimit, output.size()) + "\n";
 }
 
 }  // namespace gz::golden::case_files

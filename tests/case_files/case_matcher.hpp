@@ -99,6 +99,22 @@ BlockComparison compare_block(
     const WholeOutput& block, const std::vector<OutputLine>& lines, const Redactions& redact,
     std::optional<MatchBudget::Clock::time_point> deadline = std::nullopt);
 
+/// The report of a block that does not match (`comparison.matches` false) the output `text`
+/// (normalized; `lines` its lines): "NAME differs (line N), expected lines against the output,
+/// redacted:" and the diff of the block against what blessing would write, the output diffed as
+/// far as a report quotes it (quoted_part); or, for a block too large to align, its first
+/// mismatch with the lines around it on both sides.
+std::string mismatch_text(std::string_view name, const WholeOutput& block, std::string_view text,
+                          const std::vector<OutputLine>& lines, const BlockComparison& comparison,
+                          const Redactions& redact);
+
+/// At most the first 64 KiB of an output that a report quotes, cut after the last whole line that
+/// fits.
+std::string_view quoted_part(std::string_view output);
+/// "(cut after 65536 of N bytes)" and a line feed, for an output that quoted_part cuts; else
+/// nothing.
+std::string quoted_cut_note(std::string_view output);
+
 /// A line of a case file (or of an output) as a report quotes it: past its first 64 KiB cut, with
 /// a note of its size.
 std::string shown_in_report(std::string_view shown);

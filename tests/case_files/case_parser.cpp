@@ -17,34 +17,9 @@
 namespace gz::golden::case_files {
 namespace {
 
-// Which block the indented lines that follow belong to.
-enum class Open {
-  None,
-  StdoutWhole,
-  StderrWhole,
-  StdoutHas,
-  StdoutLacks,
-  StderrHas,
-  StderrLacks,
-  HomeHas,
-  HomeLacks,
-  HomeFileWhole,  // the last of the step's home_files
-  HomeFileTexts,  // the texts of the last of the step's home_files
-  HomePut,        // the content of the case's last put
-};
-
-struct Header {
-  std::string_view text;
-  Open open;
-};
-constexpr std::array<Header, 8> kHeaders{{{"stdout:", Open::StdoutWhole},
-                                          {"stderr:", Open::StderrWhole},
-                                          {"stdout has:", Open::StdoutHas},
-                                          {"stdout lacks:", Open::StdoutLacks},
-                                          {"stderr has:", Open::StderrHas},
-                                          {"stderr lacks:", Open::StderrLacks},
-                                          {"home has:", Open::HomeHas},
-                                          {"home lacks:", Open::HomeLacks}}};
+// Which block the indented lines that follow belong to: the step's last expectation, or the
+// content of the case's last put.
+enum class Open { None, Expectation, HomePut };
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -130,6 +105,7 @@ class Parser {
         const Suspended suspended = *after_blank_;
         after_blank_.reset();
         open_ = suspended.open;
+        open_kind_ = suspended.kind;
         open_line_ = suspended.line;
         open_count_ = suspended.count;
         error_line_ = suspended.blank_line;
@@ -145,7 +121,7 @@ class Parser {
     }
     if (blank) {
       if (open_ != Open::None) {
-        after_blank_ = Suspended{open_, open_line_, open_count_, line_number_};
+        after_blank_ = Suspended{open_, open_kind_, open_line_, open_count_, line_number_};
         open_ = Open::None;
         return Unit{};
       }
@@ -156,8 +132,8 @@ class Parser {
     if (after_blank_) {
       const Suspended suspended = *after_blank_;
       after_blank_.reset();
-      if (suspended.count == 0 && is_list(suspended.open)) {
-        add_error(suspended.line, empty_header_message(suspended.open));
+      if (suspended.count == 0 && is_list(suspended.open, suspended.kind)) {
+        add_error(suspended.line, empty_header_message(*suspended.kind));
       }
     }
     return read_line(line);
@@ -170,44 +146,39 @@ class Parser {
         rest.starts_with("exit")) {
       return true;
     }
-    for (const auto& h : kHeaders) {
-      if (rest == h.text) return true;
+    for (const ExpectationKind& kind : expectation_kinds()) {
+      if (!kind.takes_path() && rest == kind.header) return true;
     }
     return false;
   }
 
-  static std::string_view header_text(Open open) {
-    for (const auto& h : kHeaders) {
-      if (h.open == open) return h.text;
-    }
-    if (open == Open::HomeFileTexts) return "home file PATH has:/lacks:";
-    return {};
-  }
-
   // A header whose lines are a list, which checks nothing without one (a whole output, a whole
   // file and a put's content may be empty).
-  static bool is_list(Open open) {
-    return open != Open::None && open != Open::StdoutWhole && open != Open::StderrWhole &&
-           open != Open::HomeFileWhole && open != Open::HomePut;
+  static bool is_list(Open open, const ExpectationKind* kind) {
+    return open == Open::Expectation && kind->is_list();
   }
 
-  static std::string empty_header_message(Open open) {
-    return "an empty " + in_quotes(header_text(open)) +
+  static std::string empty_header_message(const ExpectationKind& kind) {
+    return "an empty " + in_quotes(kind.named) +
            ": it checks nothing; write what it takes below it, indented four spaces";
   }
 
   // Opens the block of the header on the current line.
-  void open_block(Open open) {
+  void open_block(Open open, const ExpectationKind* kind = nullptr) {
     open_ = open;
+    open_kind_ = kind;
     open_line_ = line_number_;
     open_count_ = 0;
   }
 
   // Ends the open block; a has:, lacks: or home header without a line below it is an error.
   void close_block() {
-    if (is_list(open_) && open_count_ == 0) add_error(open_line_, empty_header_message(open_));
-    if (after_blank_ && is_list(after_blank_->open) && after_blank_->count == 0) {
-      add_error(after_blank_->line, empty_header_message(after_blank_->open));
+    if (is_list(open_, open_kind_) && open_count_ == 0) {
+      add_error(open_line_, empty_header_message(*open_kind_));
+    }
+    if (after_blank_ && is_list(after_blank_->open, after_blank_->kind) &&
+        after_blank_->count == 0) {
+      add_error(after_blank_->line, empty_header_message(*after_blank_->kind));
     }
     after_blank_.reset();
     open_ = Open::None;
@@ -258,7 +229,6 @@ class Parser {
     }
     if (rest.starts_with("exit")) return exit_line(current, rest);
     if (rest.starts_with("killed")) return killed_line(current, rest);
-    if (rest.starts_with("home file ")) return home_file(current, rest.substr(10));
     return header(current, rest);
   }
 
@@ -287,7 +257,7 @@ class Parser {
         "a control byte (" + visible_text(std::string_view(&control, 1)) + ") in the line";
     const std::string_view rest = line.substr(2);
     const bool in_block = line.starts_with("    ") && open_ != Open::None;
-    if (in_block && (open_ == Open::HomeHas || open_ == Open::HomeLacks)) {
+    if (in_block && open_ == Open::Expectation && open_kind_->subject == Subject::HomePath) {
       message += ": a home path cannot hold one";
     } else if (rest.starts_with("home ") || rest.starts_with("%cwd")) {
       message += ": a home path cannot hold one";
@@ -488,43 +458,55 @@ class Parser {
     return Unit{};
   }
 
-  // "home file PATH:" (the whole content), "home file PATH has:" / "lacks:" (substrings).
-  Result<Unit, std::string> home_file(Step& current, std::string_view written) {
-    HomeFile check;
-    check.line = line_number_;
-    check.block.line = line_number_;
-    std::string_view path = written;
-    if (strip_suffix(path, " has:")) {
-      check.check = FileCheck::Has;
-    } else if (strip_suffix(path, " lacks:")) {
-      check.check = FileCheck::Lacks;
-    } else if (!strip_suffix(path, ":")) {
-      return Err{"home file takes PATH:, PATH has: or PATH lacks:, not '" + shown(written) + "'"};
+  // The header of an expectation (expectation_kinds.hpp), which opens its block.
+  Result<Unit, std::string> header(Step& current, std::string_view rest) {
+    const auto match = match_header(rest);
+    if (!match) {
+      if (auto forms = path_header_forms(rest)) return Err{std::move(*forms)};
+      // Its block's lines belong to nothing known: they are not read.
+      skip_block_ = true;
+      return Err{"unknown line " + in_quotes(shown(rest))};
     }
-    if (auto good = check_home_path(path); !good) return Err{std::move(good.error())};
-    check.path = std::string(path);
-    open_block(check.check == FileCheck::Whole ? Open::HomeFileWhole : Open::HomeFileTexts);
-    current.home_files.push_back(std::move(check));
+    const ExpectationKind& kind = *match->kind;
+    if (kind.takes_path()) {
+      if (auto good = check_home_path(match->path); !good) return Err{std::move(good.error())};
+    }
+    if (kind.once) {
+      for (const Expectation& earlier : current.expectations) {
+        if (earlier.kind != &kind) continue;
+        return Err{"a second " + in_quotes(kind.header) + " in the step (the first is line " +
+                   std::to_string(earlier.line) + ")"};
+      }
+    }
+    Expectation expectation;
+    expectation.kind = &kind;
+    expectation.line = line_number_;
+    expectation.path = std::string(match->path);
+    expectation.block.line = line_number_;
+    current.expectations.push_back(std::move(expectation));
+    open_block(Open::Expectation, &kind);
     return Unit{};
   }
 
-  Result<Unit, std::string> header(Step& current, std::string_view rest) {
-    for (const Header& h : kHeaders) {
-      if (rest != h.text) continue;
-      if (h.open == Open::StdoutWhole || h.open == Open::StderrWhole) {
-        auto& block = h.open == Open::StdoutWhole ? current.stdout_block : current.stderr_block;
-        if (block) {
-          return Err{"a second " + in_quotes(h.text) + " in the step (the first is line " +
-                     std::to_string(block->line) + ")"};
-        }
-        block = WholeOutput{line_number_, {}};
-      }
-      open_block(h.open);
-      return Unit{};
+  // For a line that starts as the headers that take a path do ("home file ") but ends as none of
+  // them: the error that lists their forms.
+  static std::optional<std::string> path_header_forms(std::string_view rest) {
+    std::string_view before;
+    std::vector<std::string_view> forms;
+    for (const ExpectationKind& kind : expectation_kinds()) {
+      if (!kind.takes_path() || !rest.starts_with(kind.before_path())) continue;
+      before = kind.before_path();
+      forms.push_back(kind.header.substr(before.size()));
     }
-    // Its block's lines belong to nothing known: they are not read.
-    skip_block_ = true;
-    return Err{"unknown line " + in_quotes(shown(rest))};
+    if (forms.empty()) return std::nullopt;
+    std::string message(before.substr(0, before.size() - 1));
+    message += " takes ";
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      if (i > 0) message += i + 1 == forms.size() ? " or " : ", ";
+      message += forms[i];
+    }
+    message += ", not '" + shown(rest.substr(before.size())) + "'";
+    return message;
   }
 
   // A content line of a home put: escapes and (no-eol) as in an output block, no patterns.
@@ -545,46 +527,31 @@ class Parser {
     if (open_ == Open::HomePut) return put_line(written);
     Step& current = file_.steps.back();
     current.last_line = line_number_;
-    switch (open_) {
-      case Open::StdoutWhole:
-      case Open::StderrWhole:
-      case Open::HomeFileWhole: {
-        auto expected = read_expected_line(written);
-        if (!expected) return Err{std::move(expected.error())};
-        expected->line = line_number_;
-        WholeOutput& block = open_ == Open::StdoutWhole   ? *current.stdout_block
-                             : open_ == Open::StderrWhole ? *current.stderr_block
-                                                          : current.home_files.back().block;
-        if (!block.lines.empty() && block.lines.back().no_eol) {
-          return Err{std::string("a line after the (no-eol) line, which ends the output")};
-        }
-        block.lines.push_back(std::move(*expected));
-        return Unit{};
+    Expectation& open = current.expectations.back();
+    if (open.kind->check == Check::Whole) {
+      auto expected = read_expected_line(written);
+      if (!expected) return Err{std::move(expected.error())};
+      expected->line = line_number_;
+      if (!open.block.lines.empty() && open.block.lines.back().no_eol) {
+        return Err{std::string("a line after the (no-eol) line, which ends the output")};
       }
-      case Open::HomeHas:
-      case Open::HomeLacks: {
-        auto path = read_home_path(written);
-        if (!path) return Err{std::move(path.error())};
-        path->line = line_number_;
-        auto& list = open_ == Open::HomeHas ? current.home_has : current.home_lacks;
-        list.push_back(std::move(*path));
-        return Unit{};
-      }
-      default: {
-        std::string_view text = written;
-        const bool escaped = strip_suffix(text, kEscSuffix);
-        auto bytes = unescape(text, escaped);
-        if (!bytes) return Err{std::move(bytes.error())};
-        if (bytes->empty()) return Err{std::string("an empty text, which every output has")};
-        auto& list = open_ == Open::StdoutHas     ? current.stdout_has
-                     : open_ == Open::StdoutLacks ? current.stdout_lacks
-                     : open_ == Open::StderrHas   ? current.stderr_has
-                     : open_ == Open::StderrLacks ? current.stderr_lacks
-                                                  : current.home_files.back().texts;
-        list.push_back(ListedText{line_number_, std::move(*bytes)});
-        return Unit{};
-      }
+      open.block.lines.push_back(std::move(*expected));
+      return Unit{};
     }
+    if (open.kind->subject == Subject::HomePath) {
+      auto path = read_home_path(written);
+      if (!path) return Err{std::move(path.error())};
+      path->line = line_number_;
+      open.texts.push_back(std::move(*path));
+      return Unit{};
+    }
+    std::string_view text = written;
+    const bool escaped = strip_suffix(text, kEscSuffix);
+    auto bytes = unescape(text, escaped);
+    if (!bytes) return Err{std::move(bytes.error())};
+    if (bytes->empty()) return Err{std::string("an empty text, which every output has")};
+    open.texts.push_back(ListedText{line_number_, std::move(*bytes)});
+    return Unit{};
   }
 
   CaseFile file_;
@@ -592,6 +559,8 @@ class Parser {
   // The line an error concerns when it is not the line being read (a step that ended).
   std::optional<std::size_t> error_line_;
   Open open_ = Open::None;
+  // With Open::Expectation: the kind of the step's last expectation, whose block is open.
+  const ExpectationKind* open_kind_ = nullptr;
   // The line of a home put that follows the current step, which closes it; 0 when none.
   std::size_t put_after_step_ = 0;
   // The open block's header line, and how many lines it has so far.
@@ -600,6 +569,7 @@ class Parser {
   // A block that an empty line ended: an indented line right after it was meant as its line.
   struct Suspended {
     Open open;
+    const ExpectationKind* kind;
     std::size_t line;
     std::size_t count;
     std::size_t blank_line;
