@@ -94,7 +94,7 @@ TEST(CaseParser, ReadsEveryConstructOfAStep) {
   const auto stderr_lacks = step.listed(Subject::Stderr, Check::Lacks);
   ASSERT_EQ(stderr_lacks.size(), 1U);
   EXPECT_EQ(stderr_lacks[0].text, "bell\x07");
-  EXPECT_EQ(step.listed(Subject::HomePath, Check::Has)[0].text, ".qmr/zibery/one/ready");
+  EXPECT_EQ(step.listed(Subject::HomePath, Check::Exists)[0].text, ".qmr/zibery/one/ready");
   EXPECT_EQ(step.listed(Subject::HomePath, Check::Lacks)[0].text, ".qmr/x");
   EXPECT_FALSE(file.steps[1].exit_code.has_value());
   EXPECT_EQ(file.steps[1].exit_line, 29U);
@@ -138,7 +138,7 @@ TEST(CaseParser, ReadsTheHomeItsPutsChecksAndEndings) {
   EXPECT_EQ(file.puts[2].before_step, 1U);
   ASSERT_EQ(file.steps.size(), 2U);
   const Step& step = file.steps[0];
-  const auto home_has = step.listed(Subject::HomePath, Check::Has);
+  const auto home_has = step.listed(Subject::HomePath, Check::Exists);
   EXPECT_EQ(home_has[0].text, ".qmr");
   EXPECT_TRUE(home_has[0].folder);
   const auto home_lacks = step.listed(Subject::HomePath, Check::Lacks);

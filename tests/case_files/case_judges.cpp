@@ -120,7 +120,7 @@ void judge_output_listed(const Expectation& expectation, JudgeContext& context) 
 }
 
 void judge_home_path(const Expectation& expectation, JudgeContext& context) {
-  const bool present = expectation.kind->check == Check::Has;
+  const bool present = expectation.kind->check == Check::Exists;
   auto& mismatches = context.judgement.mismatches;
   for (const ListedText& item : expectation.texts) {
     std::error_code ignored;

@@ -17,7 +17,7 @@ constexpr std::array<ExpectationKind, 11> kKinds{{
     {"stderr has:", "stderr has:", Subject::Stderr, Check::Has, false, false, judge_output_listed},
     {"stderr lacks:", "stderr lacks:", Subject::Stderr, Check::Lacks, false, false,
      judge_output_listed},
-    {"home has:", "home has:", Subject::HomePath, Check::Has, false, false, judge_home_path},
+    {"home has:", "home has:", Subject::HomePath, Check::Exists, false, false, judge_home_path},
     {"home lacks:", "home lacks:", Subject::HomePath, Check::Lacks, false, false, judge_home_path},
     {"home file PATH:", "home file PATH:", Subject::HomeFile, Check::Whole, false, false,
      judge_home_file},

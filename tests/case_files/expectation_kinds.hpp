@@ -18,9 +18,9 @@ enum class Subject {
   HomeFile,  // the content of one file under the home (its header names the path)
 };
 
-/// What it checks of its subject: all of it, as lines with patterns; or a substring (a path for
-/// a home path) that must be there, or must not.
-enum class Check { Whole, Has, Lacks };
+/// What it checks of its subject: all of it, as lines with patterns; a substring that must be
+/// there (Has) or must not (Lacks); a path that must exist (Exists) or must not (Lacks).
+enum class Check { Whole, Has, Lacks, Exists };
 
 struct Expectation;
 struct JudgeContext;
