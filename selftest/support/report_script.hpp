@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,16 @@ inline std::vector<ScriptedResult> passes(std::initializer_list<std::string_view
     results.push_back({entry, TestOutcome::passed(), {}, std::nullopt});
   }
   return results;
+}
+
+/// The nine shipped cases passing one after another in table order, in a run of 1.25 s.
+inline RunScript nine_passing_in_table_order() {
+  return RunScript{
+      .results =
+          passes({"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+                  "golden_list_empty", "golden_session_resume_empty", "golden_setup",
+                  "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}),
+      .run_duration = std::chrono::milliseconds(1250)};
 }
 
 }  // namespace gz::test_support
