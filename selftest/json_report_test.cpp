@@ -19,7 +19,6 @@ namespace {
 using std::chrono::milliseconds;
 using test_support::ignored_entry;
 using test_support::named_entry;
-using test_support::nine_passing_in_table_order;
 using test_support::passes;
 using test_support::play_run;
 using test_support::RecordingSink;
@@ -32,7 +31,7 @@ constexpr std::string_view kSetupFailure =
 TEST(JsonReport, NinePassingTestsOneAfterAnother) {
   RecordingSink sink;
   JsonReport report(sink, false);
-  EXPECT_TRUE(play_run(report, nine_passing_in_table_order()));
+  EXPECT_TRUE(play_run(report, test_support::nine_passing_in_table_order()));
   selftest::expect_approved("json_report/NinePassingTestsOneAfterAnother.txt", sink.text());
 }
 
@@ -77,7 +76,7 @@ TEST(JsonReport, ARunCutShortEndsWithTheTestsCutOffAndTheSuite) {
 TEST(JsonReport, FailedTestCarriesItsOutputAndTheSuiteFails) {
   RecordingSink sink;
   JsonReport report(sink, false);
-  RunScript script = nine_passing_in_table_order();
+  RunScript script = test_support::nine_passing_in_table_order();
   script.results[5].outcome = TestOutcome::failed();
   script.results[5].output = kSetupFailure;
   EXPECT_FALSE(play_run(report, script));
