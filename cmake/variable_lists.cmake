@@ -15,6 +15,23 @@ function(finding text)
   set(findings ${count} PARENT_SCOPE)
 endfunction()
 
+# Into `out`, the text of ROOT/`file` from its first `start` up to the first `stop` after it (or to
+# its end). A file without `start` gives an empty text and the finding "FILE: no MISSING".
+function(piece_of file start stop missing out)
+  file(READ "${ROOT}/${file}" text)
+  string(FIND "${text}" "${start}" start_at)
+  if(start_at EQUAL -1)
+    finding("${file}: no ${missing}")
+    set(findings ${findings} PARENT_SCOPE)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${text}" ${start_at} -1 text)
+  string(FIND "${text}" "${stop}" stop_at)
+  string(SUBSTRING "${text}" 0 ${stop_at} text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # The names in the first column of the variable table of the developer's guide: the rows that
 # follow its header line `| Variable | Effect |`.
 file(STRINGS "${ROOT}/docs/development.md" guide_lines)
@@ -37,37 +54,21 @@ endforeach()
 
 # The names that the hostile shell exports: the NAME= words of hostile_environment up to its first
 # run of ctest.
-file(READ "${ROOT}/.ci/run" ci_text)
-string(FIND "${ci_text}" "hostile_environment() {" shell_at)
+piece_of(.ci/run "hostile_environment() {" "ctest " "function hostile_environment" shell_text)
+string(REGEX MATCHALL "[ \n]([A-Z][A-Z0-9_]*)=" words "${shell_text}")
 set(exported "")
-if(shell_at EQUAL -1)
-  finding(".ci/run: no function hostile_environment")
-else()
-  string(SUBSTRING "${ci_text}" ${shell_at} -1 shell_text)
-  string(FIND "${shell_text}" "ctest " ctest_at)
-  string(SUBSTRING "${shell_text}" 0 ${ctest_at} shell_text)
-  string(REGEX MATCHALL "[ \n]([A-Z][A-Z0-9_]*)=" words "${shell_text}")
-  foreach(word IN LISTS words)
-    string(REGEX REPLACE "^[ \n]|=$" "" word "${word}")
-    list(APPEND exported "${word}")
-  endforeach()
-endif()
+foreach(word IN LISTS words)
+  string(REGEX REPLACE "^[ \n]|=$" "" word "${word}")
+  list(APPEND exported "${word}")
+endforeach()
 
 # The names other than GOLDEN_* that the report checks clear (their GOLDEN_* go by the prefix):
-# the alternatives of the case pattern that starts with GOLDEN_*.
-set(cleared "")
-file(READ "${ROOT}/selftest/consumers/check_reports.sh" check_text)
-string(FIND "${check_text}" "GOLDEN_* |" pattern_at)
-if(pattern_at EQUAL -1)
-  finding("selftest/consumers/check_reports.sh: no case pattern that starts with GOLDEN_*")
-else()
-  # The pattern runs to its closing parenthesis, over continued lines too.
-  string(SUBSTRING "${check_text}" ${pattern_at} -1 pattern)
-  string(FIND "${pattern}" ")" pattern_end)
-  string(SUBSTRING "${pattern}" 0 ${pattern_end} pattern)
-  string(REGEX MATCHALL "[A-Z][A-Z0-9_]*" cleared "${pattern}")
-  list(REMOVE_ITEM cleared GOLDEN_)
-endif()
+# the alternatives of the case pattern that starts with GOLDEN_*, which runs to its closing
+# parenthesis, over continued lines too.
+piece_of(selftest/consumers/check_reports.sh "GOLDEN_* |" ")"
+         "case pattern that starts with GOLDEN_*" pattern)
+string(REGEX MATCHALL "[A-Z][A-Z0-9_]*" cleared "${pattern}")
+list(REMOVE_ITEM cleared GOLDEN_)
 
 # The names that the product's sources hold as string literals.
 file(GLOB_RECURSE sources "${ROOT}/runner/*.?pp" "${ROOT}/tests/*.?pp" "${ROOT}/platform/*.?pp"

@@ -469,6 +469,20 @@ struct FatalCase {
   std::string message;
 };
 
+// With the case's variables set, the command line keeps the case's message as a configuration
+// error, and the entry ends the program with it.
+void expect_fatal(const FatalCase& c) {
+  SCOPED_TRACE(c.message);
+  std::vector<std::unique_ptr<ScopedEnv>> variables;
+  for (const auto& [name, value] : c.variables) {
+    variables.push_back(std::make_unique<ScopedEnv>(name, value));
+  }
+  const CommandLineResult parsed = parse(c.arguments);
+  EXPECT_EQ(parsed, CommandLineResult(ConfigurationError{c.message}));
+  EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
+              runner_failure("command_line_end\\.cpp", c.message));
+}
+
 TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   open_unstable();
@@ -532,18 +546,7 @@ TEST_F(CommandLineDeathTest, BadEnvironmentValuesEndTheProgram) {
                    report_time,
                    "Duration variable GOLDEN_TEST_TIME_UNIT expected to have 2 numbers separated "
                    "by comma, but got "});
-  for (const FatalCase& c : cases) {
-    SCOPED_TRACE(c.message);
-    std::vector<std::unique_ptr<ScopedEnv>> variables;
-    for (const auto& [name, value] : c.variables) {
-      variables.push_back(std::make_unique<ScopedEnv>(name, value));
-    }
-    const CommandLineResult parsed = parse(c.arguments);
-    EXPECT_EQ(parsed, CommandLineResult(ConfigurationError{c.message}));
-    // The entry ends the program with it.
-    EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
-                runner_failure("command_line_end\\.cpp", c.message));
-  }
+  for (const FatalCase& c : cases) expect_fatal(c);
 }
 
 TEST_F(CommandLineTest, CiVariablesSetRetriesFlakyTestsAndTheSlowestList) {
@@ -668,17 +671,7 @@ TEST_F(CommandLineDeathTest, MalformedPartitionAndShardVariablesEndTheProgram) {
   cases.push_back({{{kPartitionVariable, "hash:2/1"}},
                    {"--list"},
                    "GOLDEN_TEST_PARTITION is `hash:2/1" + partition_form});
-  for (const FatalCase& c : cases) {
-    SCOPED_TRACE(c.message);
-    std::vector<std::unique_ptr<ScopedEnv>> variables;
-    for (const auto& [name, value] : c.variables) {
-      variables.push_back(std::make_unique<ScopedEnv>(name, value));
-    }
-    const CommandLineResult parsed = parse(c.arguments);
-    EXPECT_EQ(parsed, CommandLineResult(ConfigurationError{c.message}));
-    EXPECT_EXIT((void)finish_command_line(parsed), ::testing::ExitedWithCode(101),
-                runner_failure("command_line_end\\.cpp", c.message));
-  }
+  for (const FatalCase& c : cases) expect_fatal(c);
 }
 
 }  // namespace

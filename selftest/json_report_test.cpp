@@ -28,19 +28,10 @@ constexpr std::string_view kSetupFailure =
     "\nthread 'golden_setup' (6088) panicked at tests\\golden_zib.cpp:203:5:\n"
     "setup stderr should contain 'READY:testid', got: \"\"\n";
 
-RunScript nine_in_table_order() {
-  return RunScript{
-      .results =
-          passes({"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
-                  "golden_list_empty", "golden_session_resume_empty", "golden_setup",
-                  "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}),
-      .run_duration = milliseconds(1250)};
-}
-
 TEST(JsonReport, NinePassingTestsOneAfterAnother) {
   RecordingSink sink;
   JsonReport report(sink, false);
-  EXPECT_TRUE(play_run(report, nine_in_table_order()));
+  EXPECT_TRUE(play_run(report, test_support::nine_passing_in_table_order()));
   selftest::expect_approved("json_report/NinePassingTestsOneAfterAnother.txt", sink.text());
 }
 
@@ -85,7 +76,7 @@ TEST(JsonReport, ARunCutShortEndsWithTheTestsCutOffAndTheSuite) {
 TEST(JsonReport, FailedTestCarriesItsOutputAndTheSuiteFails) {
   RecordingSink sink;
   JsonReport report(sink, false);
-  RunScript script = nine_in_table_order();
+  RunScript script = test_support::nine_passing_in_table_order();
   script.results[5].outcome = TestOutcome::failed();
   script.results[5].output = kSetupFailure;
   EXPECT_FALSE(play_run(report, script));

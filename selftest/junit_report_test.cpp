@@ -16,7 +16,6 @@
 namespace gz {
 namespace {
 
-using std::chrono::milliseconds;
 using test_support::ignored_entry;
 using test_support::named_entry;
 using test_support::passes;
@@ -28,12 +27,7 @@ constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-8
 constexpr std::string_view kEnd = "<system-out/><system-err/></testsuite></testsuites>\n";
 
 RunScript nine_integration_tests() {
-  RunScript script{
-      .results =
-          passes({"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
-                  "golden_list_empty", "golden_session_resume_empty", "golden_setup",
-                  "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}),
-      .run_duration = milliseconds(1250)};
+  RunScript script = test_support::nine_passing_in_table_order();
   for (auto& result : script.results) result.entry.origin = TestOrigin::Integration;
   return script;
 }

@@ -22,13 +22,6 @@ using test_support::RecordingSink;
 using test_support::RunScript;
 using test_support::ScriptedResult;
 
-constexpr std::string_view kStopAllFailure =
-    "\nthread 'golden_stop_all' (6088) panicked at FILE:303:5:\n"
-    "assertion `left == right` failed: exit code mismatch for stop_all\n"
-    "  left: 1\n"
-    " right: 0\n"
-    "NOTE\n";
-
 const ConsoleReportSettings kParallel{.multithreaded = true};
 
 TEST(PrettyReport, ParallelRunOfNinePassingTests) {
@@ -58,21 +51,10 @@ test result: ok. 9 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; fini
 )");
 }
 
-RunScript stop_all_failing_second() {
-  RunScript script{.results = passes({"golden_list_empty", "golden_stop_all", "golden_unknown_cmd",
-                                      "golden_stop_nonexistent", "golden_cleanup_session_empty",
-                                      "golden_session_resume_empty", "golden_setup",
-                                      "golden_deliver_no_target", "golden_deliver"}),
-                   .run_duration = milliseconds(1309)};
-  script.results[1].outcome = TestOutcome::failed();
-  script.results[1].output = kStopAllFailure;
-  return script;
-}
-
 TEST(PrettyReport, ParallelRunWithOneFailureShowsItsOutputAndName) {
   RecordingSink sink;
   PrettyReport report(sink, kParallel);
-  EXPECT_FALSE(play_run(report, stop_all_failing_second()));
+  EXPECT_FALSE(play_run(report, test_support::stop_all_failing_second(milliseconds(1309))));
   selftest::expect_approved("pretty_report/ParallelRunWithOneFailureShowsItsOutputAndName.txt",
                             sink.text());
 }

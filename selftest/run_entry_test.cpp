@@ -65,6 +65,13 @@ RunOptions one_thread(ReportFormat format) {
   return options;
 }
 
+// A terse run of the passing test alone.
+Ran run_passing_test() {
+  RunOptions options = one_thread(ReportFormat::Terse);
+  options.filters = {"a_passes"};
+  return run_capturing(options);
+}
+
 class RunEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -219,9 +226,7 @@ TEST_F(RunEntryTest, AFileThatCannotBeMadeStopsWithTheSystemsWholeError) {
 
 TEST_F(RunEntryTest, AnEmptyJunitPathIsNoPath) {
   const ScopedEnv junit_path("GOLDEN_TEST_JUNIT_PATH", "");
-  RunOptions options = one_thread(ReportFormat::Terse);
-  options.filters = {"a_passes"};
-  const Ran ran = run_capturing(options);
+  const Ran ran = run_passing_test();
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
 }
@@ -261,9 +266,7 @@ TEST_F(RunEntryTest, ARunThatSelectsNoTestEndsAsTheNoTestsSettingSays) {
 
 TEST_F(RunEntryTest, ARunThatSelectsATestIgnoresTheNoTestsSetting) {
   const ScopedEnv no_tests("GOLDEN_TEST_NO_TESTS", "fail");
-  RunOptions options = one_thread(ReportFormat::Terse);
-  options.filters = {"a_passes"};
-  const Ran ran = run_capturing(options);
+  const Ran ran = run_passing_test();
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
 }

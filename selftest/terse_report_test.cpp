@@ -26,19 +26,7 @@ const ConsoleReportSettings kParallel{.multithreaded = true};
 TEST(TerseReport, RunWithOneFailureFinishingSecond) {
   RecordingSink sink;
   TerseReport report(sink, kParallel);
-  RunScript script{.results = passes({"golden_list_empty", "golden_stop_all", "golden_unknown_cmd",
-                                      "golden_stop_nonexistent", "golden_cleanup_session_empty",
-                                      "golden_session_resume_empty", "golden_setup",
-                                      "golden_deliver_no_target", "golden_deliver"}),
-                   .run_duration = milliseconds(1310)};
-  script.results[1].outcome = TestOutcome::failed();
-  script.results[1].output =
-      "\nthread 'golden_stop_all' (6088) panicked at FILE:303:5:\n"
-      "assertion `left == right` failed: exit code mismatch for stop_all\n"
-      "  left: 1\n"
-      " right: 0\n"
-      "NOTE\n";
-  EXPECT_FALSE(play_run(report, script));
+  EXPECT_FALSE(play_run(report, test_support::stop_all_failing_second(milliseconds(1310))));
   selftest::expect_approved("terse_report/RunWithOneFailureFinishingSecond.txt", sink.text());
 }
 

@@ -59,6 +59,18 @@ class CiRunsTest : public selftest::FakeSuiteTest {
   static std::string filtered_out(std::size_t kept) {
     return std::to_string(golden_tests().size() - kept) + " filtered out";
   }
+
+  // The end of the pretty report of a run of golden_stop_all alone that failed: the list of
+  // failures and the summary.
+  static std::string stop_all_failed_end() {
+    return "\n"
+           "\n"
+           "failures:\n"
+           "    golden_stop_all\n"
+           "\n"
+           "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
+           filtered_out(1) + "; finished in Ts\n\n";
+  }
 };
 
 // What changes from run to run made fixed: thread ids and source positions of failures, times.
@@ -94,14 +106,7 @@ TEST_F(CiRunsTest, AToolThatFailsOnceIsRedWithoutRetries) {
             "failures:\n"
             "\n"
             "---- golden_stop_all stdout ----\n" +
-                kStopAllReport + kNote +
-                "\n"
-                "\n"
-                "failures:\n"
-                "    golden_stop_all\n"
-                "\n"
-                "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
-                filtered_out(1) + "; finished in Ts\n\n");
+                kStopAllReport + kNote + stop_all_failed_end());
   EXPECT_EQ(tool_runs(), 1U);
 }
 
@@ -247,14 +252,7 @@ TEST_F(CiRunsTest, AToolThatAlwaysFailsFailsEveryTryEachReported) {
             "---- golden_stop_all stdout ----\n"
             "---- try 1 of 3 ----\n" +
                 kStopAllReport + kNote + "---- try 2 of 3 ----\n" + kStopAllReport +
-                "---- try 3 of 3 ----\n" + kStopAllReport +
-                "\n"
-                "\n"
-                "failures:\n"
-                "    golden_stop_all\n"
-                "\n"
-                "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
-                filtered_out(1) + "; finished in Ts\n\n");
+                "---- try 3 of 3 ----\n" + kStopAllReport + stop_all_failed_end());
   EXPECT_EQ(tool_runs(), 3U);
   const std::string document = fixed(read_bytes(junit()));
   const std::string message =

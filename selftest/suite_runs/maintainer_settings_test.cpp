@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,33 @@ class MaintainerSettingsTest : public selftest::RecordedToolTest {
   void remove_homes() {
     for (const auto& home : homes()) fs::remove_all(home);
   }
+
+  // The file of the scratch folder into which fake_zib writes its process id when it runs the
+  // command `command` (setup, list, hang, ...), named after it.
+  fs::path tool_id_for(const std::string& command) {
+    const fs::path file = scratch() / (command + ".id");
+    set("FAKE_ZIB_PID_" + upper(command), file.string());
+    return file;
+  }
+  // The same for a run of `command` that writes its id and then never ends.
+  fs::path hanging_tool(const std::string& command) {
+    set("FAKE_ZIB_SLEEP_" + upper(command), "forever");
+    return tool_id_for(command);
+  }
+  // Every tool writes its id into one log and then never ends, whatever signal stops it: the log.
+  fs::path stubborn_tools() {
+    const fs::path log = scratch() / "tools.id";
+    set("FAKE_ZIB_PID_LOG", log.string());
+    set("FAKE_ZIB_SLEEP", "forever");
+    set("FAKE_ZIB_IGNORE_ENDING", "1");
+    return log;
+  }
+
+ private:
+  static std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
 };
 
 std::vector<std::int64_t> read_ids(const fs::path& file) {
@@ -112,6 +140,13 @@ std::vector<std::int64_t> read_ids(const fs::path& file) {
 
 std::string exit_code_file(std::string_view golden_name) {
   return read_bytes(golden_dir() / (std::string(golden_name) + ".exitcode"));
+}
+
+// How many entries `folder` holds.
+std::size_t files_in(const fs::path& folder) {
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+  return files;
 }
 
 TEST_F(MaintainerSettingsTest, BadValuesStopTheProgramBeforeAnyTest) {
@@ -413,9 +448,7 @@ TEST_F(MaintainerSettingsTest, BlessingIntoAReadOnlyFolderWritesNothing) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(exit_code_file("stop_all"), "17\n");
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(golden_dir())) ++files;
-  EXPECT_EQ(files, 10U);
+  EXPECT_EQ(files_in(golden_dir()), 10U);
 }
 
 // A folder of case files of the test's own, with `files` (name, text) in it.
@@ -483,9 +516,7 @@ TEST_F(MaintainerSettingsTest, BlessingLeavesACaseFileEditedDuringTheRunWithTheE
   const std::string now = read_bytes(case_file);
   EXPECT_TRUE(now.starts_with(text) && now.ends_with(" edit\n") && now.size() > text.size()) << now;
   EXPECT_EQ(run.err, "no golden file changed by blessing\n");
-  std::size_t files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cases)) ++files;
-  EXPECT_EQ(files, 1U);
+  EXPECT_EQ(files_in(cases), 1U);
 }
 
 TEST_F(MaintainerSettingsTest, AnActualFolderThatIsTheCaseFolderStopsTheProgramBeforeAnyTest) {
@@ -694,12 +725,10 @@ TEST_F(MaintainerSettingsTest, InterruptEndsTheToolsAndTheirJobsAndTheProgramAsC
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("--test-threads ") + c.threads);
-    const fs::path setup_id = scratch() / "setup.id";
-    const fs::path list_id = scratch() / "list.id";
+    const fs::path setup_id = tool_id_for("setup");
+    const fs::path list_id = tool_id_for("list");
     fs::remove(setup_id);
     fs::remove(list_id);
-    set("FAKE_ZIB_PID_SETUP", setup_id.string());
-    set("FAKE_ZIB_PID_LIST", list_id.string());
     set("FAKE_ZIB_SLEEP", "forever");
     set("FAKE_ZIB_IGNORE_ENDING", "1");
     set("INTERRUPTING_SUITE_WHEN",
@@ -733,13 +762,9 @@ TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyWhatFinishedAs
   // The same end as Ctrl-C's on every system (on Windows, wine's): the nine and a case file cut
   // off bless nothing, the test that finished is blessed, and the summary comes last.
   every_case_passes_with_code("0");
-  const fs::path setup_id = scratch() / "setup.id";
-  const fs::path hang_id = scratch() / "hang.id";
+  const fs::path setup_id = hanging_tool("setup");
+  const fs::path hang_id = hanging_tool("hang");
   const fs::path log = scratch() / "results.log";
-  set("FAKE_ZIB_PID_SETUP", setup_id.string());
-  set("FAKE_ZIB_PID_HANG", hang_id.string());
-  set("FAKE_ZIB_SLEEP_SETUP", "forever");
-  set("FAKE_ZIB_SLEEP_HANG", "forever");
   set("FAKE_ZIB_IGNORE_ENDING", "1");
   const std::string hangs = "  $ zib hang\n  exit 3\n";
   const fs::path cases = case_folder(scratch() / "cases", {{"hangs.case", hangs}});
@@ -773,6 +798,15 @@ TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyWhatFinishedAs
 }
 
 #ifndef _WIN32
+// Waits until `done` answers true, for half a minute at the most.
+template <typename Done>
+void wait_until(const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // A program started by a shell that writes the program's process id into a file first (the shell
 // execs the program), on a thread of this test, so that the test can signal it while it runs. A
 // run that never ends is stopped after a minute; one still running when this goes is killed.
@@ -830,10 +864,8 @@ std::string signal_text(int signal_number) {
 }
 
 TEST_F(MaintainerSettingsTest, EndingSignalsStopTheToolsRemoveTheHomesAndNameTheTestsCutOff) {
-  const fs::path setup_id = scratch() / "setup.id";
-  const fs::path list_id = scratch() / "list.id";
-  set("FAKE_ZIB_PID_SETUP", setup_id.string());
-  set("FAKE_ZIB_PID_LIST", list_id.string());
+  const fs::path setup_id = tool_id_for("setup");
+  const fs::path list_id = tool_id_for("list");
   set("FAKE_ZIB_SLEEP", "forever");
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     // A tool that ignores the signal is ended by the kill that follows it.
@@ -867,10 +899,8 @@ TEST_F(MaintainerSettingsTest, EndingSignalsStopTheToolsRemoveTheHomesAndNameThe
 }
 
 TEST_F(MaintainerSettingsTest, KeptHomesOfTheTestsCutOffAreNamed) {
-  const fs::path setup_id = scratch() / "setup.id";
-  const fs::path list_id = scratch() / "list.id";
-  set("FAKE_ZIB_PID_SETUP", setup_id.string());
-  set("FAKE_ZIB_PID_LIST", list_id.string());
+  const fs::path setup_id = tool_id_for("setup");
+  const fs::path list_id = tool_id_for("list");
   set("FAKE_ZIB_SLEEP", "forever");
   set("GOLDEN_KEEP_HOME", "always");
   const KillOnExit leftovers{{setup_id, list_id}};
@@ -916,12 +946,8 @@ TEST_F(MaintainerSettingsTest, ASignalIgnoredAtTheStartLeavesTheRunToItsEnd) {
 TEST_F(MaintainerSettingsTest, JunitFileOfAnInterruptedRunHoldsTheFinishedAndTheCutOffTests) {
   set("FAKE_ZIB_EXIT_FOOBAR", "19");
   set("FAKE_ZIB_STDERR_FOOBAR", R"(unknown command foobar\nUsage: zib\n)");
-  const fs::path setup_id = scratch() / "setup.id";
-  const fs::path list_id = scratch() / "list.id";
-  set("FAKE_ZIB_PID_SETUP", setup_id.string());
-  set("FAKE_ZIB_PID_LIST", list_id.string());
-  set("FAKE_ZIB_SLEEP_SETUP", "forever");
-  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  const fs::path setup_id = hanging_tool("setup");
+  const fs::path list_id = hanging_tool("list");
   const fs::path junit = scratch() / "report.xml";
   const fs::path log = scratch() / "results.log";
   set("GOLDEN_TEST_JUNIT_PATH", junit.string());
@@ -932,10 +958,7 @@ TEST_F(MaintainerSettingsTest, JunitFileOfAnInterruptedRunHoldsTheFinishedAndThe
   ASSERT_GT(selftest::wait_for_id(setup_id), 0);
   ASSERT_GT(selftest::wait_for_id(list_id), 0);
   // The finished test is reported before the signal comes.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (read_bytes(log).empty() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  wait_until([&log] { return !read_bytes(log).empty(); });
   ASSERT_EQ(read_bytes(log), "ok golden_unknown_cmd\n");
   suite.send(SIGTERM);
   const auto& ending = suite.ending();
@@ -972,15 +995,9 @@ TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyTheTestsThatFi
   // tool's: neither a golden file nor a case file takes it. The tests that finished are blessed,
   // and the summary still ends the run.
   every_case_passes_with_code("0");
-  const fs::path setup_id = scratch() / "setup.id";
-  const fs::path list_id = scratch() / "list.id";
-  const fs::path hang_id = scratch() / "hang.id";
-  set("FAKE_ZIB_PID_SETUP", setup_id.string());
-  set("FAKE_ZIB_PID_LIST", list_id.string());
-  set("FAKE_ZIB_PID_HANG", hang_id.string());
-  set("FAKE_ZIB_SLEEP_SETUP", "forever");
-  set("FAKE_ZIB_SLEEP_LIST", "forever");
-  set("FAKE_ZIB_SLEEP_HANG", "forever");
+  const fs::path setup_id = hanging_tool("setup");
+  const fs::path list_id = hanging_tool("list");
+  const fs::path hang_id = hanging_tool("hang");
   const std::string done = "  $ zib stop --all\n  exit 7\n";
   const std::string hangs = "  $ zib hang\n  exit 3\n";
   const fs::path log = scratch() / "results.log";
@@ -1004,14 +1021,10 @@ TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyTheTestsThatFi
       ASSERT_GT(selftest::wait_for_id(file), 0) << file;
     }
     // The tests that finish are reported before the signal comes.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto finished = [&log] {
+    wait_until([&log] {
       const std::string lines = read_bytes(log);
-      return std::count(lines.begin(), lines.end(), '\n');
-    };
-    while (finished() < 2 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+      return std::count(lines.begin(), lines.end(), '\n') >= 2;
+    });
     const std::string results = read_bytes(log);
     EXPECT_TRUE(results == "ok golden_done\nok golden_unknown_cmd\n" ||
                 results == "ok golden_unknown_cmd\nok golden_done\n")
@@ -1035,9 +1048,7 @@ TEST_F(MaintainerSettingsTest, AnInterruptedBlessingRunBlessesOnlyTheTestsThatFi
     EXPECT_EQ(read_bytes(cases / "hangs.case"), hangs);
     EXPECT_EQ(read_bytes(cases / "done.case"), "  $ zib stop --all\n  exit 0\n");
     EXPECT_EQ(golden_file_names(), golden_before);  // nothing left beside them
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(cases)) ++files;
-    EXPECT_EQ(files, 2U);
+    EXPECT_EQ(files_in(cases), 2U);
     EXPECT_EQ(homes_left(), 0);
   }
 }
@@ -1094,9 +1105,7 @@ TEST_F(MaintainerSettingsTest, AJunitPathThatStopsBeingAFileDuringTheRunIsLeftAs
                 : k == "link"   ? S_ISLNK(status.st_mode)
                 : k == "folder" ? S_ISDIR(status.st_mode)
                                 : S_ISCHR(status.st_mode));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
-    EXPECT_EQ(files, 1U);  // no temporary left beside it
+    EXPECT_EQ(files_in(folder), 1U);  // no temporary left beside it
     if (k == "folder") {
       EXPECT_TRUE(fs::is_empty(junit));
     }
@@ -1106,12 +1115,8 @@ TEST_F(MaintainerSettingsTest, AJunitPathThatStopsBeingAFileDuringTheRunIsLeftAs
 TEST_F(MaintainerSettingsTest, JsonReportOfAnInterruptedRunEndsWithTheCutOffTestsAndTheSuite) {
   set("FAKE_ZIB_EXIT_FOOBAR", "19");
   set("FAKE_ZIB_STDERR_FOOBAR", R"(unknown command foobar\nUsage: zib\n)");
-  const fs::path setup_id = scratch() / "setup.id";
-  const fs::path list_id = scratch() / "list.id";
-  set("FAKE_ZIB_PID_SETUP", setup_id.string());
-  set("FAKE_ZIB_PID_LIST", list_id.string());
-  set("FAKE_ZIB_SLEEP_SETUP", "forever");
-  set("FAKE_ZIB_SLEEP_LIST", "forever");
+  const fs::path setup_id = hanging_tool("setup");
+  const fs::path list_id = hanging_tool("list");
   set("GOLDEN_TEST_UNSTABLE", "1");
   // The report goes to a file, so that the test sees the finished test's line before the signal.
   const fs::path report = scratch() / "report.json";
@@ -1123,11 +1128,7 @@ TEST_F(MaintainerSettingsTest, JsonReportOfAnInterruptedRunEndsWithTheCutOffTest
   ASSERT_GT(selftest::wait_for_id(setup_id), 0);
   ASSERT_GT(selftest::wait_for_id(list_id), 0);
   const std::string finished = R"({ "type": "test", "name": "golden_unknown_cmd", "event": "ok" })";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (read_bytes(report).find(finished) == std::string::npos &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  wait_until([&] { return read_bytes(report).find(finished) != std::string::npos; });
   suite.send(SIGTERM);
   const auto& ending = suite.ending();
   ASSERT_TRUE(ending) << detailed(ending.error().error);
@@ -1154,10 +1155,7 @@ TEST_F(MaintainerSettingsTest, JsonReportOfAnInterruptedRunEndsWithTheCutOffTest
 TEST_F(MaintainerSettingsTest, NoToolOutlivesASignalThatComesWhileToolsStart) {
   // Every test starts its tool at once, and the signal comes at a different moment of the starts
   // each time.
-  const fs::path pids = scratch() / "tools.id";
-  set("FAKE_ZIB_PID_LOG", pids.string());
-  set("FAKE_ZIB_SLEEP", "forever");
-  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  const fs::path pids = stubborn_tools();
   const KillOnExit leftovers{{pids}};
   for (int attempt = 0; attempt < 24; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
@@ -1252,18 +1250,12 @@ TEST_F(MaintainerSettingsTest, ASecondSignalDuringTheGraceEndsTheProgramAtOnce) 
 }
 
 TEST_F(MaintainerSettingsTest, ASecondSignalStillStopsEveryTool) {
-  const fs::path pids = scratch() / "tools.id";
-  set("FAKE_ZIB_PID_LOG", pids.string());
-  set("FAKE_ZIB_SLEEP", "forever");
-  set("FAKE_ZIB_IGNORE_ENDING", "1");
+  const fs::path pids = stubborn_tools();
   const KillOnExit leftovers{{pids}};
   {
     BackgroundRun suite(scratch() / "suite.id", GOLDEN_ZIB_SCRATCH,
                         {"--test-threads", "2", "--exact", "golden_setup", "golden_list_empty"});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (read_ids(pids).size() < 2 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    wait_until([&pids] { return read_ids(pids).size() >= 2; });
     suite.send(SIGINT);
     suite.send(SIGTERM);
     const auto& ending = suite.ending();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,34 @@ inline std::vector<ScriptedResult> passes(std::initializer_list<std::string_view
     results.push_back({entry, TestOutcome::passed(), {}, std::nullopt});
   }
   return results;
+}
+
+/// The nine shipped cases passing one after another in table order, in a run of 1.25 s.
+inline RunScript nine_passing_in_table_order() {
+  return RunScript{
+      .results =
+          passes({"golden_cleanup_session_empty", "golden_deliver", "golden_deliver_no_target",
+                  "golden_list_empty", "golden_session_resume_empty", "golden_setup",
+                  "golden_stop_all", "golden_stop_nonexistent", "golden_unknown_cmd"}),
+      .run_duration = std::chrono::milliseconds(1250)};
+}
+
+/// The nine shipped cases as a parallel run finishes them, golden_stop_all second and failed with
+/// an exit code mismatch, in a run of `run_duration`.
+inline RunScript stop_all_failing_second(Duration run_duration) {
+  RunScript script{.results = passes({"golden_list_empty", "golden_stop_all", "golden_unknown_cmd",
+                                      "golden_stop_nonexistent", "golden_cleanup_session_empty",
+                                      "golden_session_resume_empty", "golden_setup",
+                                      "golden_deliver_no_target", "golden_deliver"}),
+                   .run_duration = run_duration};
+  script.results[1].outcome = TestOutcome::failed();
+  script.results[1].output =
+      "\nthread 'golden_stop_all' (6088) panicked at FILE:303:5:\n"
+      "assertion `left == right` failed: exit code mismatch for stop_all\n"
+      "  left: 1\n"
+      " right: 0\n"
+      "NOTE\n";
+  return script;
 }
 
 }  // namespace gz::test_support
