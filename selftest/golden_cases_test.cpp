@@ -68,7 +68,25 @@ std::string source_line(std::uint32_t line) {
   return source.substr(at, source.find('\n', at) - at);
 }
 
-class GoldenCasesTest : public selftest::FakeSuiteTest {};
+class GoldenCasesTest : public selftest::FakeSuiteTest {
+ protected:
+  // Runs the golden test `test` under the fake settings its case passes with, `over` set after
+  // them, for the run alone.
+  static CaseResult run_passing(std::string_view test, const Settings& over = {}) {
+    Settings settings = selftest::passing_settings(golden_name_of(test));
+    settings.insert(settings.end(), over.begin(), over.end());
+    const FakeSettings fake(settings);
+    return run_golden(test);
+  }
+
+  // Has the fake write each call it gets into a file of this test until the test ends; gives the
+  // file.
+  fs::path log_calls() {
+    const fs::path log = scratch() / "calls.log";
+    set("FAKE_ZIB_LOG", log.string());
+    return log;
+  }
+};
 
 // Cases may be added anywhere in the order; none of the nine may go.
 TEST(GoldenTable, HoldsTheNineShippedCasesAndIsSortedByName) {
@@ -124,8 +142,7 @@ TEST_F(GoldenCasesTest, EveryCasePassesWithAToolThatGivesTheGoldenResults) {
                     << "codes of their own, to selftest/support/fake_golden/";
       continue;
     }
-    const FakeSettings settings(selftest::passing_settings(golden_name));
-    const CaseResult result = run_golden(entry.name);
+    const CaseResult result = run_passing(entry.name);
     EXPECT_TRUE(result.passed) << result.message;
     EXPECT_EQ(result.report, "");
     EXPECT_EQ(homes_left(), 0);
@@ -250,10 +267,7 @@ const FailureCase kFailures[] = {
 TEST_F(GoldenCasesTest, EachFailedCheckEndsTheCaseWithItsWholeMessage) {
   for (const FailureCase& c : kFailures) {
     SCOPED_TRACE(c.message);
-    Settings settings = selftest::passing_settings(golden_name_of(c.test));
-    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
-    const FakeSettings fake(settings);
-    const CaseResult result = run_golden(c.test);
+    const CaseResult result = run_passing(c.test, c.settings);
     ASSERT_FALSE(result.passed);
     EXPECT_EQ(result.message, c.message);
     EXPECT_EQ(result.file, "tests/golden_zib.cpp");
@@ -269,9 +283,7 @@ TEST_F(GoldenCasesTest, EachFailedCheckEndsTheCaseWithItsWholeMessage) {
 }
 
 TEST_F(GoldenCasesTest, SetupAcceptsAFolderAsTheReadyEntry) {
-  const FakeSettings fake(selftest::passing_settings("setup"));
-  set("FAKE_ZIB_MAKE_READY_SETUP", "folder");
-  const CaseResult result = run_golden("golden_setup");
+  const CaseResult result = run_passing("golden_setup", {{"FAKE_ZIB_MAKE_READY_SETUP", "folder"}});
   EXPECT_TRUE(result.passed) << result.message;
 }
 
@@ -290,15 +302,13 @@ TEST_F(GoldenCasesTest, ToolThatCannotStartFailsEachCaseWithItsStartText) {
   set("ZIB_BINARY", "");
   for (const auto& [test, text] : cases) {
     SCOPED_TRACE(test);
-    const FakeSettings fake(selftest::passing_settings(golden_name_of(test)));
-    const CaseResult result = run_golden(test);
+    const CaseResult result = run_passing(test);
     ASSERT_FALSE(result.passed);
     EXPECT_EQ(result.message, text + ": " + detail);
     EXPECT_EQ(homes_left(), 0);
   }
   // The delivery without a setup does not use ZIB_BINARY at all.
-  const FakeSettings fake(selftest::passing_settings("deliver_no_target"));
-  EXPECT_TRUE(run_golden("golden_deliver_no_target").passed);
+  EXPECT_TRUE(run_passing("golden_deliver_no_target").passed);
 }
 
 TEST_F(GoldenCasesTest, DeliveryWithoutBashFailsWithTheDeliveryText) {
@@ -307,8 +317,7 @@ TEST_F(GoldenCasesTest, DeliveryWithoutBashFailsWithTheDeliveryText) {
   set("PATH", empty.string());
   for (const std::string_view test : {"golden_deliver", "golden_deliver_no_target"}) {
     SCOPED_TRACE(test);
-    const FakeSettings fake(selftest::passing_settings(golden_name_of(test)));
-    const CaseResult result = run_golden(test);
+    const CaseResult result = run_passing(test);
     ASSERT_FALSE(result.passed);
     EXPECT_EQ(result.message,
               golden_name_of(test) +
@@ -318,11 +327,8 @@ TEST_F(GoldenCasesTest, DeliveryWithoutBashFailsWithTheDeliveryText) {
 }
 
 TEST_F(GoldenCasesTest, DeliverySetsUpPipesTheMessageAndStops) {
-  const fs::path log = scratch() / "calls.log";
-  set("FAKE_ZIB_LOG", log.string());
-  set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
-  const FakeSettings fake(selftest::passing_settings("deliver"));
-  const CaseResult result = run_golden("golden_deliver");
+  const fs::path log = log_calls();
+  const CaseResult result = run_passing("golden_deliver", {{"FAKE_ZIB_READ_STDIN_DELIVER", "1"}});
   EXPECT_TRUE(result.passed) << result.message;
   const std::string tool = default_zib_binary().string();
   const std::string shell_tool = slash_text(default_zib_binary());  // as the script names it
@@ -332,32 +338,26 @@ TEST_F(GoldenCasesTest, DeliverySetsUpPipesTheMessageAndStops) {
 }
 
 TEST_F(GoldenCasesTest, DeliveryToNoTargetNeitherSetsUpNorStops) {
-  const fs::path log = scratch() / "calls.log";
-  set("FAKE_ZIB_LOG", log.string());
-  set("FAKE_ZIB_READ_STDIN_DELIVER", "1");
-  const FakeSettings fake(selftest::passing_settings("deliver_no_target"));
-  const CaseResult result = run_golden("golden_deliver_no_target");
+  const fs::path log = log_calls();
+  const CaseResult result =
+      run_passing("golden_deliver_no_target", {{"FAKE_ZIB_READ_STDIN_DELIVER", "1"}});
   EXPECT_TRUE(result.passed) << result.message;
   EXPECT_EQ(read_bytes(log),
             slash_text(default_zib_binary()) + " deliver nosuchid fromid <stdin:msg\n>\n");
 }
 
 TEST_F(GoldenCasesTest, DeliveryIgnoresHowSetupAndStopEnd) {
-  const FakeSettings fake(selftest::passing_settings("deliver"));
-  set("FAKE_ZIB_EXIT_SETUP", "9");
-  set("FAKE_ZIB_STDERR_SETUP", "setup went wrong");
-  set("FAKE_ZIB_EXIT_STOP", "7");
-  set("FAKE_ZIB_CRASH_STOP", "1");
-  const CaseResult result = run_golden("golden_deliver");
+  const CaseResult result =
+      run_passing("golden_deliver", {{"FAKE_ZIB_EXIT_SETUP", "9"},
+                                     {"FAKE_ZIB_STDERR_SETUP", "setup went wrong"},
+                                     {"FAKE_ZIB_EXIT_STOP", "7"},
+                                     {"FAKE_ZIB_CRASH_STOP", "1"}});
   EXPECT_TRUE(result.passed) << result.message;
 }
 
 TEST_F(GoldenCasesTest, FailedDeliveryCheckSkipsTheStop) {
-  const fs::path log = scratch() / "calls.log";
-  set("FAKE_ZIB_LOG", log.string());
-  const FakeSettings fake(selftest::passing_settings("deliver"));
-  set("FAKE_ZIB_STDERR_DELIVER", "");
-  EXPECT_FALSE(run_golden("golden_deliver").passed);
+  const fs::path log = log_calls();
+  EXPECT_FALSE(run_passing("golden_deliver", {{"FAKE_ZIB_STDERR_DELIVER", ""}}).passed);
   const std::string tool = default_zib_binary().string();
   EXPECT_EQ(read_bytes(log), tool + " setup recvr\n" + slash_text(default_zib_binary()) +
                                  " deliver recvr senderid\n");
@@ -367,11 +367,8 @@ TEST_F(GoldenCasesTest, ZibBinaryServesDirectRunsButNotTheDelivery) {
   const fs::path other = scratch() / "other zib's copy";
   fs::copy_file(default_zib_binary(), other);
   set("ZIB_BINARY", other.string());
-  const fs::path log = scratch() / "calls.log";
-  set("FAKE_ZIB_LOG", log.string());
-  set("FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE");
-  const FakeSettings fake(selftest::passing_settings("deliver"));
-  const CaseResult result = run_golden("golden_deliver");
+  const fs::path log = log_calls();
+  const CaseResult result = run_passing("golden_deliver", {{"FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE"}});
   EXPECT_TRUE(result.passed) << result.message;
   const std::string tool = slash_text(default_zib_binary());
   const std::string other_vars =
@@ -395,11 +392,8 @@ TEST_F(GoldenCasesTest, GoldenZibServesTheSettingsThePipelinesAndTheDirectRuns) 
   EXPECT_EQ(default_zib_binary(), tool);
   EXPECT_EQ(zib_binary(), tool);
 
-  const fs::path log = scratch() / "calls.log";
-  set("FAKE_ZIB_LOG", log.string());
-  set("FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE");
-  const FakeSettings fake(selftest::passing_settings("deliver"));
-  const CaseResult result = run_golden("golden_deliver");
+  const fs::path log = log_calls();
+  const CaseResult result = run_passing("golden_deliver", {{"FAKE_ZIB_LOG_VARIABLES", "ZIB,LIVE"}});
   EXPECT_TRUE(result.passed) << result.message;
   const std::string vars = " {ZIB=" + slash_text(tool) + "} {LIVE=" + slash_text(tool) + " live}";
   EXPECT_EQ(read_bytes(log), tool.string() + " setup recvr" + vars + "\n" + slash_text(tool) +
@@ -417,8 +411,7 @@ TEST_F(GoldenCasesTest, ZibBinaryThatIsNotTextIsStartedAsItsBytesNeverTheDefault
   if (!selftest::kRawBytesKept) GTEST_SKIP() << "values are always text on this system";
   // No tool is there: the case fails, where the default tool would pass it.
   set("ZIB_BINARY", "/nowhere/\xFF/zib");
-  const FakeSettings fake(selftest::passing_settings("setup"));
-  const CaseResult result = run_golden("golden_setup");
+  const CaseResult result = run_passing("golden_setup");
   EXPECT_FALSE(result.passed);
   EXPECT_NE(result.message.find("failed to run zib.sh setup testid: at path \"/nowhere/\xFF/zib\""),
             std::string::npos)
