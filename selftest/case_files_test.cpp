@@ -115,6 +115,7 @@ TEST_F(CaseFilesTest, TheNineAsCaseFilesGiveTheVerdictsOfTheNine) {
 struct WrittenCase {
   fs::path folder;
   fs::path file;
+  std::string name;  // the case's, NAME of NAME.case
 };
 
 class CaseFileRunTest : public CaseFilesTest {
@@ -124,8 +125,16 @@ class CaseFileRunTest : public CaseFilesTest {
     fs::create_directories(folder);
     const fs::path file = folder / (std::string(name) + ".case");
     write_bytes(file, text);
-    return {folder, file};
+    return {folder, file, std::string(name)};
   }
+
+  // The written case as the suite reads it, read again each time (blessing may have rewritten it).
+  static const LoadedCase& load(const WrittenCase& written) {
+    return case_in(written.folder, written.name);
+  }
+
+  // One run of the written case, as the runner would run it.
+  static CaseResult run(const WrittenCase& written) { return run_file(load(written)); }
 
  private:
   int written_ = 0;
@@ -165,7 +174,7 @@ bell
                                          "  home lacks:\n"              // 20
                                          "    .qmr/zibery/one\n"        // 21
                                          "  exit 0\n");                 // 22
-  const LoadedCase& loaded = case_in(written.folder, "wrong");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
   const std::string source = loaded.source_file;
@@ -218,7 +227,7 @@ TEST_F(CaseFileRunTest, ADiffShowsTextThatReadsAsAPatternAndSpacesAtTheEnd) {
                                          "  stderr has:\n"
                                          "    c\n"
                                          "  exit 0\n");
-  const LoadedCase& loaded = case_in(written.folder, "literal");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
   EXPECT_EQ(result.message, "case " + loaded.source_file +
@@ -243,7 +252,7 @@ TEST_F(CaseFileRunTest, ADiffShowsTextThatReadsAsAPatternAndSpacesAtTheEnd) {
 TEST_F(CaseFileRunTest, AStepWithoutAnExitLineFailsUntilBlessingAddsIt) {
   set("FAKE_ZIB_STDERR_LIST", R"(No zibs.\n)");
   const WrittenCase written = write_case("noexit", "  $ zib list\n  stderr has:\n    No zibs.\n");
-  const LoadedCase& loaded = case_in(written.folder, "noexit");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
   EXPECT_EQ(result.message,
@@ -257,7 +266,7 @@ TEST_F(CaseFileRunTest, AStepWithoutAnExitLineFailsUntilBlessingAddsIt) {
 TEST_F(CaseFileRunTest, AStepThatCannotStartFailsAtItsLine) {
   set("ZIB_BINARY", (scratch() / "no such zib").string());
   const WrittenCase written = write_case("nozib", "  $ zib list\n  exit 0\n");
-  const LoadedCase& loaded = case_in(written.folder, "nozib");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
   EXPECT_TRUE(result.message.starts_with(
@@ -272,7 +281,7 @@ TEST_F(CaseFileRunTest, ATimeoutOfTheCaseStopsAStepThatRunsLonger) {
   set("FAKE_ZIB_SLEEP_LIST", "forever");
   set("GOLDEN_ZIB_TIMEOUT", "5");  // the shorter of the two applies
   const WrittenCase written = write_case("slow", "  %timeout 0.2\n  $ zib list\n  exit 0\n");
-  const LoadedCase& loaded = case_in(written.folder, "slow");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
   // The header of every failed step, a time-out's included.
@@ -291,7 +300,7 @@ TEST_F(CaseFileRunTest, ABlockTooLargeToAlignShowsItsFirstMismatchWithTheLinesAr
   for (int i = 0; i < 1000; ++i) text += "    line\n";
   text += "    other\n    line\n  exit 0\n";  // "other" is line 1003
   const WrittenCase written = write_case("long", text);
-  const LoadedCase& loaded = case_in(written.folder, "long");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
   EXPECT_EQ(result.message, "case " + loaded.source_file +
@@ -327,7 +336,7 @@ TEST_F(CaseFileRunTest, BlessingABlockTooBigToAlignKeepsThePatternLinesThatStill
   text += "  exit 0\n";
   const WrittenCase written = write_case("huge", text);
   set("GOLDEN_BLESS", "1");
-  const CaseResult result = run_file(case_in(written.folder, "huge"));
+  const CaseResult result = run(written);
   EXPECT_TRUE(result.passed) << result.message;
   std::string blessed = "  $ zib list\n  stdout:\n    id [..]\n";
   for (int i = 1; i < 5000; ++i) blessed += "    id 7\n";
@@ -360,7 +369,7 @@ TEST_F(CaseFileRunTest, AComparisonThatRunsPastTheTimeLimitFailsTheStep) {
   }
   text += "    no such line\n  exit 0\n";
   const WrittenCase written = write_case("slow_match", text);
-  const LoadedCase& loaded = case_in(written.folder, "slow_match");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   ASSERT_FALSE(result.passed);
   EXPECT_EQ(result.message, "case " + loaded.source_file +
@@ -375,7 +384,7 @@ TEST_F(CaseFileRunTest, AReportQuotesAtMost64KiBOfALineOfTheCase) {
   const std::string long_text(100000, 'x');
   const WrittenCase written =
       write_case("long_line", "  $ zib list\n  stdout has:\n    " + long_text + "\n  exit 0\n");
-  const CaseResult result = run_file(case_in(written.folder, "long_line"));
+  const CaseResult result = run(written);
   ASSERT_FALSE(result.passed);
   EXPECT_NE(result.message.find("stdout has no \"" + std::string(65536, 'x') +
                                 " (cut after 65536 of 100000 bytes)\" (line 3)"),
@@ -409,7 +418,7 @@ TEST_F(CaseFileRunTest, StepsShareOneHomeAndGetTheirInputAndSettings) {
                                          "  stdout:\n"
                                          "  exit 0\n");
   set("FAKE_ZIB_EXIT_DELIVER", "5");  // removed for the case's children
-  const CaseResult result = run_file(case_in(written.folder, "shared"));
+  const CaseResult result = run(written);
   EXPECT_TRUE(result.passed) << result.message;
 }
 
@@ -437,7 +446,7 @@ TEST_F(CaseFileRunTest, SettingsChangeTheSuitesVariablesAndStepsTakeTheirOwn) {
                                          "    stdin=10:hello\n"
                                          "    end!\n"
                                          "  exit 0\n");
-  const LoadedCase& loaded = case_in(written.folder, "settings");
+  const LoadedCase& loaded = load(written);
   const CaseResult result = run_file(loaded);
   EXPECT_TRUE(result.passed) << result.message;
   const std::string lines = read_bytes(log);
@@ -486,14 +495,14 @@ TEST_F(CaseFileRunTest, RedactionsAndLineEndsOfThisSystem) {
                                              "    a\n"
                                              "    b\n"
                                              "  exit 0\n");
-  const CaseResult result = run_file(case_in(written.folder, "system"));
+  const CaseResult result = run(written);
   EXPECT_TRUE(result.passed) << result.message;
 
   // Blessed, the same output is written with the patterns, and a path after one with "/" on
   // every system.
   set("GOLDEN_BLESS", "1");
   const WrittenCase bare = write_case("bare", "  $ zib list\n");
-  EXPECT_TRUE(run_file(case_in(bare.folder, "bare")).passed);
+  EXPECT_TRUE(run(bare).passed);
   const std::string blessed = read_bytes(bare.file);
   EXPECT_NE(blessed.find("\n    arg=[ZIB]\n"), std::string::npos) << blessed;
   EXPECT_NE(blessed.find("\n    env=HOME=[HOME]\n"), std::string::npos) << blessed;
@@ -529,7 +538,7 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
       "The end.\n";
   const WrittenCase written = write_case("bless", before);
   set("GOLDEN_BLESS", "1");
-  const CaseResult blessing = run_file(case_in(written.folder, "bless"));
+  const CaseResult blessing = run(written);
   // has: lines are never rewritten: they fail as usual, after the rest was blessed.
   ASSERT_FALSE(blessing.passed);
   EXPECT_NE(blessing.message.find("stderr has no \"nothing\" (line 12)"), std::string::npos)
@@ -568,13 +577,13 @@ TEST_F(CaseFileRunTest, BlessingRewritesWhatChangedAndKeepsThePatterns) {
   std::string fixed = first_bless;
   fixed.replace(fixed.find("  stderr has:\n    nothing\n"), 26, "");
   write_bytes(written.file, fixed);
-  const CaseResult second = run_file(case_in(written.folder, "bless"));
+  const CaseResult second = run(written);
   EXPECT_TRUE(second.passed) << second.message;
   EXPECT_EQ(read_bytes(written.file), fixed);
 
   // A plain run passes, and blessing again writes nothing.
   set("GOLDEN_BLESS", std::nullopt);
-  const CaseResult plain = run_file(case_in(written.folder, "bless"));
+  const CaseResult plain = run(written);
   EXPECT_TRUE(plain.passed) << plain.message;
 }
 
@@ -584,7 +593,7 @@ TEST_F(CaseFileRunTest, AFailedCaseLeavesWhatBlessingWouldWriteInTheActualFolder
   const WrittenCase written = write_case("actual", text);
   const fs::path actual = scratch() / "actual" / "new";
   set("GOLDEN_ACTUAL_DIR", actual.string());
-  const CaseResult result = run_file(case_in(written.folder, "actual"));
+  const CaseResult result = run(written);
   EXPECT_FALSE(result.passed);
   EXPECT_EQ(read_bytes(written.file), text);
   EXPECT_EQ(read_bytes(actual / "actual.case"), "  $ zib list\n  stdout:\n    ...\n  exit 3\n");
@@ -597,7 +606,7 @@ TEST_F(CaseFileRunTest, ACaseThatAStepDidNotRunThroughBlessesNothing) {
   set("GOLDEN_BLESS", "1");
   const std::string text = "  %timeout 0.3\n  $ zib stop --all\n  exit 5\n  $ zib list\n  exit 0\n";
   const WrittenCase written = write_case("cut", text);
-  const CaseResult result = run_file(case_in(written.folder, "cut"));
+  const CaseResult result = run(written);
   ASSERT_FALSE(result.passed);
   EXPECT_NE(result.message.find("ran out of time after 0.3 s (%timeout)"), std::string::npos)
       << result.message;
@@ -615,7 +624,7 @@ TEST_F(CaseFileRunTest, WhatBlessingWouldWriteReplacesTheActualFileAndNeverWrite
   write_bytes(scratch() / "elsewhere", "an older file\n");
   fs::create_hard_link(scratch() / "elsewhere", actual / "actual.case");
   set("GOLDEN_ACTUAL_DIR", actual.string());
-  const CaseResult result = run_file(case_in(written.folder, "actual"));
+  const CaseResult result = run(written);
   EXPECT_FALSE(result.passed);
   EXPECT_EQ(read_bytes(actual / "actual.case"), "  $ zib list\n  exit 3\n");
   EXPECT_EQ(read_bytes(scratch() / "elsewhere"), "an older file\n");
@@ -630,7 +639,7 @@ TEST_F(CaseFileRunTest, AnActualFolderThatIsTheCaseFolderTakesNothing) {
   const WrittenCase written = write_case("actual", text);
   set("GOLDEN_CASES", written.folder.string());
   set("GOLDEN_ACTUAL_DIR", (written.folder / ".").string());
-  const CaseResult result = run_file(case_in(written.folder, "actual"));
+  const CaseResult result = run(written);
   EXPECT_FALSE(result.passed);
   EXPECT_EQ(read_bytes(written.file), text);
   EXPECT_NE(result.report.find("could not write " +
@@ -661,7 +670,7 @@ TEST_F(CaseFileRunTest, ACrashMeetsNoExitLineAndOnlyKilledWithItsSignal) {
     SCOPED_TRACE(row.ending);
     const WrittenCase written =
         write_case("crash", "  $ zib list\n  " + std::string(row.ending) + "\n");
-    const CaseResult result = run_file(case_in(written.folder, "crash"));
+    const CaseResult result = run(written);
     EXPECT_EQ(result.passed, row.message.empty()) << result.message;
     if (!row.message.empty()) {
       EXPECT_NE(result.message.find("\n" + row.message), std::string::npos) << result.message;
@@ -669,7 +678,7 @@ TEST_F(CaseFileRunTest, ACrashMeetsNoExitLineAndOnlyKilledWithItsSignal) {
   }
   // An exit is not the crash that "killed" expects.
   const WrittenCase exits = write_case("exits", "  $ zib stop one\n  killed SIGSEGV\n");
-  const CaseResult result = run_file(case_in(exits.folder, "exits"));
+  const CaseResult result = run(exits);
   EXPECT_FALSE(result.passed);
   EXPECT_NE(result.message.find("\nending: expected killed by SIGSEGV, got exit code: 0 (line 2)"),
             std::string::npos)
@@ -688,7 +697,7 @@ TEST_F(CaseFileRunTest, BlessingWritesACrashAsTheSignalThatEndedTheTool) {
                                          "  $ zib stop one\n"
                                          "  killed SIGSEGV\n");
   set("GOLDEN_BLESS", "1");
-  const CaseResult blessing = run_file(case_in(written.folder, "crash"));
+  const CaseResult blessing = run(written);
   EXPECT_TRUE(blessing.passed) << blessing.message;
   EXPECT_EQ(read_bytes(written.file),
             "  $ zib list\n"
@@ -702,7 +711,7 @@ TEST_F(CaseFileRunTest, BlessingWritesACrashAsTheSignalThatEndedTheTool) {
             "  $ zib stop one\n"
             "  exit 3\n");
   set("GOLDEN_BLESS", std::nullopt);
-  const CaseResult again = run_file(case_in(written.folder, "crash"));
+  const CaseResult again = run(written);
   EXPECT_TRUE(again.passed) << again.message;
 }
 
@@ -715,7 +724,7 @@ TEST_F(CaseFileRunTest, StepsRunInTheHomeOrInTheFolderOfCwd) {
                                          "  home file zib-leak.txt has:\n"
                                          "     list\n"
                                          "  exit 0\n");
-  const CaseResult home = run_file(case_in(in_home.folder, "home"));
+  const CaseResult home = run(in_home);
   EXPECT_TRUE(home.passed) << home.message;
   const WrittenCase in_cwd = write_case("cwd",
                                         "  %cwd work/deep/\n"
@@ -727,7 +736,7 @@ TEST_F(CaseFileRunTest, StepsRunInTheHomeOrInTheFolderOfCwd) {
                                         "  home file work/deep/zib-leak.txt has:\n"
                                         "     list\n"
                                         "  exit 0\n");
-  const CaseResult cwd = run_file(case_in(in_cwd.folder, "cwd"));
+  const CaseResult cwd = run(in_cwd);
   EXPECT_TRUE(cwd.passed) << cwd.message;
   EXPECT_FALSE(fs::exists(fs::current_path() / "zib-leak.txt"));
 }
@@ -758,7 +767,7 @@ TEST_F(CaseFileRunTest, PutsActBetweenStepsAndHomeChecksNameWhatIsWrong) {
                                          "    a/b/file/\n"                // 21
                                          "    folder/\n"                  // 22
                                          "  exit 0\n");                   // 23
-  const CaseResult result = run_file(case_in(written.folder, "home"));
+  const CaseResult result = run(written);
   ASSERT_FALSE(result.passed);
   EXPECT_NE(result.message.find("step 1 (line 5): $ zib stop x: exit 0\n"
                                 "step 2 (line 12): $ zib stop y\n"
@@ -792,7 +801,7 @@ TEST_F(CaseFileRunTest, APutNeverFollowsALinkOutOfTheHome) {
                                          "    x\n"
                                          "  $ zib list\n"
                                          "  exit 0\n");
-  const CaseResult result = run_file(case_in(written.folder, "link"));
+  const CaseResult result = run(written);
   ASSERT_FALSE(result.passed);
   EXPECT_EQ(result.message,
             "home put out/planted (line 3): out is a link, which a put never follows");
@@ -816,7 +825,7 @@ TEST_F(CaseFileRunTest, BlessingRewritesAHomeFileBlockAndLeavesThePutsAndChecks)
                                                       "    ...\n" +
                                                       checks);
   set("GOLDEN_BLESS", "1");
-  const CaseResult blessing = run_file(case_in(written.folder, "bless"));
+  const CaseResult blessing = run(written);
   EXPECT_TRUE(blessing.passed) << blessing.message;
   // The line that changed is replaced; "..." still matches (no line) and stays.
   EXPECT_EQ(read_bytes(written.file), puts +
@@ -825,7 +834,7 @@ TEST_F(CaseFileRunTest, BlessingRewritesAHomeFileBlockAndLeavesThePutsAndChecks)
                                           "    ...\n" +
                                           checks);
   set("GOLDEN_BLESS", std::nullopt);
-  EXPECT_TRUE(run_file(case_in(written.folder, "bless")).passed);
+  EXPECT_TRUE(run(written).passed);
 }
 
 }  // namespace
