@@ -60,14 +60,16 @@ HandlerSlot& handler_slot() {
   return slot;
 }
 
-void end_program(EndingSignal signal) {
-  InterruptHandler* handler = nullptr;
-  {
-    HandlerSlot& slot = handler_slot();
-    const std::lock_guard lock(slot.mutex);
-    handler = slot.handler;
-    slot.taken = true;
-  }
+// The run's handler, taken for the program's end: a scope that begins or ends from now on waits
+// for the program's end.
+InterruptHandler* take_handler() {
+  HandlerSlot& slot = handler_slot();
+  const std::lock_guard lock(slot.mutex);
+  slot.taken = true;
+  return slot.handler;
+}
+
+void end_program(EndingSignal signal, InterruptHandler* handler) {
   if (handler != nullptr) handler->interrupted(signal);
   {
     // No child starts while the groups are stopped and the sweep looks for processes outside
@@ -148,13 +150,17 @@ void deliver_ending_signal(EndingSignal signal) {
     (void)stop_descendants_within(kSecondSignalSweep);
     end_by(signal);
   }
+  // Taken here, not on the end's thread, which may start late: a run that ended meanwhile (a
+  // second signal kills its tools at once) would otherwise leave its scope and return its exit
+  // status while the program's end is still to come.
+  InterruptHandler* const handler = take_handler();
   try {
     // On a thread of its own, so that the receiving thread can take a second signal meanwhile.
-    std::thread(end_program, signal).detach();
+    std::thread(end_program, signal, handler).detach();
   } catch (const std::system_error&) {
     // No thread to be had (a limit on processes): the end goes on here, the run's line and all;
     // a second signal waits for it.
-    end_program(signal);
+    end_program(signal, handler);
   }
 }
 

@@ -26,8 +26,9 @@ class InterruptHandler {
   virtual void finish() = 0;
 };
 
-/// Makes `handler` the run's while this lives. A scope that begins or ends while an ending signal
-/// is being handled waits there for the program's end.
+/// Makes `handler` the run's while this lives. A scope that begins or ends once an ending signal
+/// has reached deliver_ending_signal waits there for the program's end, even before the end's own
+/// thread has started: a run that ends then never returns its exit status.
 class InterruptHandlerScope {
  public:
   explicit InterruptHandlerScope(InterruptHandler& handler);
