@@ -23,6 +23,7 @@
 
 #include "bench/bench_programs.hpp"
 #include "bench/timed_program.hpp"
+#include "platform/descendants.hpp"
 #include "runner/execution/user_lines.hpp"
 #include "runner/vocabulary/test_failure.hpp"
 #include "tests/case_files/case_run.hpp"
@@ -59,7 +60,12 @@ fs::path make_cases(const fs::path& base, const fs::path& from, int copies) {
 }
 
 // The floor: read the folder, then run every case on THREADS threads, each taking the next case.
+// It adopts orphans as golden_zib does from its start: a contained child's end then looks only at
+// the program's own descendants for a process still in its group; without it, that look reads
+// every process of the system, at every child's end, which no run of golden_zib pays. Like
+// golden_zib, it stops at its end what the tools left running.
 int floor_run(const std::string& folder, const std::string& threads_text) {
+  (void)gz::platform::adopt_orphans();
   const auto table = gz::golden::case_files::load_cases_from(folder, {}, false);
   if (!table) {
     for (const std::string& error : table.error()) gz::write_error_line(error);
@@ -81,6 +87,7 @@ int floor_run(const std::string& folder, const std::string& threads_text) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  (void)gz::platform::stop_descendants();
   return failed == 0 ? 0 : 1;
 }
 
