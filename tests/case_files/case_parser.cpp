@@ -40,7 +40,6 @@ class Parser {
       }
     }
     close_block();
-    if (auto ended = end_step(); !ended) add_error(file_.steps.back().line, ended.error());
     if (!file_.puts.empty() && file_.puts.back().before_step == file_.steps.size() &&
         !file_.steps.empty()) {
       add_error(file_.puts.back().line,
@@ -350,9 +349,6 @@ class Parser {
   }
 
   Result<Unit, std::string> step(std::string_view command) {
-    if (auto ended = end_step(); !ended)
-      add_error(error_line_.value_or(line_number_), ended.error());
-    error_line_.reset();
     any_step_ = true;
     if (command.starts_with(' ')) command.remove_prefix(1);
     put_after_step_ = 0;
@@ -395,17 +391,18 @@ class Parser {
     return Unit{};
   }
 
-  // A step without an exit line waits for blessing, which adds it: the step fails until then.
-  Result<Unit, std::string> end_step() { return Unit{}; }
+  // A step has one line that says how it ends: "exit N", "exit any" or "killed SIGNAME".
+  static Result<Unit, std::string> first_ending_line(const Step& current) {
+    if (current.exit_line == 0) return Unit{};
+    return Err{"a second exit line in the step (the first is line " +
+               std::to_string(current.exit_line) + ")"};
+  }
 
   Result<Unit, std::string> exit_line(Step& current, std::string_view rest) {
     if (rest != "exit any" && !rest.starts_with("exit ")) {
       return Err{"unknown line " + in_quotes(shown(rest))};
     }
-    if (current.exit_line != 0) {
-      return Err{"a second exit line in the step (the first is line " +
-                 std::to_string(current.exit_line) + ")"};
-    }
+    if (auto first = first_ending_line(current); !first) return first;
     current.exit_line = line_number_;
     if (rest == "exit any") return Unit{};
     const std::string_view number = rest.substr(5);
@@ -422,10 +419,7 @@ class Parser {
     if (rest != "killed" && !rest.starts_with("killed ")) {
       return Err{"unknown line " + in_quotes(shown(rest))};
     }
-    if (current.exit_line != 0) {
-      return Err{"a second exit line in the step (the first is line " +
-                 std::to_string(current.exit_line) + ")"};
-    }
+    if (auto first = first_ending_line(current); !first) return first;
     const std::string_view name = rest.size() > 7 ? rest.substr(7) : std::string_view();
     if (!known_signal(name)) {
       return Err{"killed takes the name of a signal, such as SIGSEGV, not '" + shown(name) + "'"};
@@ -437,7 +431,6 @@ class Parser {
 
   // "home put PATH:" (a file, its content below) or "home put PATH/" (a folder).
   Result<Unit, std::string> home_put(std::string_view written) {
-    if (auto ended = end_step(); !ended) return ended;
     HomePut put;
     put.line = line_number_;
     put.before_step = file_.steps.size();
@@ -556,7 +549,8 @@ class Parser {
 
   CaseFile file_;
   std::size_t line_number_ = 0;
-  // The line an error concerns when it is not the line being read (a step that ended).
+  // The line an error concerns when it is not the line being read: the empty line inside a block
+  // that an indented line after it resumes.
   std::optional<std::size_t> error_line_;
   Open open_ = Open::None;
   // With Open::Expectation: the kind of the step's last expectation, whose block is open.
