@@ -504,6 +504,17 @@ std::string shown_in_report(std::string_view shown) {
   return cut;
 }
 
+namespace {
+
+// Appends a line as a diff shows it (shown_in_report), with a line feed unless it is the last line
+// of an output that has none.
+void add_diff_line(std::string& text, std::string_view shown, bool no_eol) {
+  text += shown_in_report(shown);
+  if (!no_eol) text += '\n';
+}
+
+}  // namespace
+
 // The pieces as an escaped line writes them: patterns by their names, text through
 // visible_text, and the "[" of text that would read as a pattern as "\\[" (cut before each such
 // "[", which is ASCII, so that no sequence is split).
@@ -605,8 +616,7 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   const std::size_t n = expected.size();
   const std::size_t m = lines.size();
   for (const ExpectedLine& line : expected) {
-    result.expected_shown += shown_in_report(diff_shown(line));
-    if (!line.no_eol) result.expected_shown += '\n';
+    add_diff_line(result.expected_shown, diff_shown(line), line.no_eol);
   }
 
   // The alignment that keeps the most of what is written: best[i][j] scores expected[i..] against
@@ -766,8 +776,7 @@ BlockComparison compare_block(const WholeOutput& block, const std::vector<Output
   for (const std::string& written : result.blessed) {
     auto read = read_expected_line(written);
     if (!read) continue;  // blessing writes only lines it can read back
-    result.blessed_shown += shown_in_report(diff_shown(*read));
-    if (!read->no_eol) result.blessed_shown += '\n';
+    add_diff_line(result.blessed_shown, diff_shown(*read), read->no_eol);
   }
   return result;
 }
@@ -788,13 +797,11 @@ std::string first_mismatch_diff(const WholeOutput& block, const std::vector<Outp
   const auto [o_begin, o_end] = window(comparison.first_output, lines.size());
   std::string expected;
   for (std::size_t i = e_begin; i < e_end; ++i) {
-    expected += shown_in_report(diff_shown(block.lines[i]));
-    if (!block.lines[i].no_eol) expected += '\n';
+    add_diff_line(expected, diff_shown(block.lines[i]), block.lines[i].no_eol);
   }
   std::string actual;
   for (std::size_t j = o_begin; j < o_end; ++j) {
-    actual += shown_in_report(diff_shown(lines[j], redact));
-    if (!lines[j].no_eol) actual += '\n';
+    add_diff_line(actual, diff_shown(lines[j], redact), lines[j].no_eol);
   }
   // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
   std::string text = "(";
@@ -821,8 +828,7 @@ std::string mismatch_text(std::string_view name, const WholeOutput& block, std::
     // A cut output is diffed as far as it is quoted.
     shown_after.clear();
     for (const OutputLine& line : output_lines(quoted)) {
-      shown_after += shown_in_report(diff_shown(line, redact));
-      if (!line.no_eol) shown_after += '\n';
+      add_diff_line(shown_after, diff_shown(line, redact), line.no_eol);
     }
   }
   report +=
