@@ -53,6 +53,17 @@ std::string output_so_far(std::string_view bytes) {
   return text;
 }
 
+// A child the suite stopped (out of time, or past its output limit): `what` on standard error with
+// what it printed so far, and as the error the failure carries.
+platform::ChildError stopped_with_output(platform::ChildError failure, std::errc kind,
+                                         const std::string& what) {
+  std::cerr << what << "\n--- its standard output so far ---\n"
+            << output_so_far(failure.out) << "--- its standard error so far ---\n"
+            << output_so_far(failure.err);
+  failure.error = platform::error_of_kind(kind, what);
+  return failure;
+}
+
 }  // namespace
 
 std::string CapturedRun::stderr_text() const {
@@ -188,11 +199,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
       what += " (";
       what += kMaxOutputVariable;
       what += ")";
-      std::cerr << what << "\n--- its standard output so far ---\n"
-                << output_so_far(failure.out) << "--- its standard error so far ---\n"
-                << output_so_far(failure.err);
-      failure.error = platform::error_of_kind(std::errc::file_too_large, what);
-      return Err{std::move(failure)};
+      return Err{stopped_with_output(std::move(failure), std::errc::file_too_large, what)};
     }
     if (failure.kind != platform::ChildFailure::TimedOut) return Err{std::move(failure)};
     // Appended piece by piece: GCC 12's optimised build warns of an overlap that cannot be in a
@@ -208,11 +215,7 @@ Result<CapturedRun, platform::ChildError> ZibCommand::run_to_end() const {
       what += kTimeoutVariable;
     }
     what += ") and was stopped with every process it started";
-    std::cerr << what << "\n--- its standard output so far ---\n"
-              << output_so_far(failure.out) << "--- its standard error so far ---\n"
-              << output_so_far(failure.err);
-    failure.error = platform::error_of_kind(std::errc::timed_out, what);
-    return Err{std::move(failure)};
+    return Err{stopped_with_output(std::move(failure), std::errc::timed_out, what)};
   }
   // What the child left running stays until its home goes; without a home, it goes now.
   if (home_ != nullptr) home_->keep(std::move(run->group));
