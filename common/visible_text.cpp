@@ -21,23 +21,30 @@ std::size_t sequence_at(std::string_view bytes, std::size_t at) {
   return is_valid_utf8(bytes.substr(at, length)) ? length : 0;
 }
 
-}  // namespace
+// Which bytes a form shows as themselves that another shows as an escape.
+struct Showing {
+  bool doubles_backslash;  // "\\" for a backslash, so that an escape reads back
+  bool keeps_line_feed;    // a line feed as itself, else "\n"
+  bool keeps_tab;          // a tab as itself, else "\t"
+};
 
-std::string visible_text(std::string_view bytes, std::size_t limit) {
+// The bytes (at most `limit` of them) with each control byte, each byte outside valid UTF-8 and
+// the first byte of each C1 control as "\xHH", a CR as "\r", and the rest as `how` says.
+std::string shown_as(std::string_view bytes, std::size_t limit, Showing how) {
   std::string text;
   text.reserve(bytes.size() < limit ? bytes.size() : limit);
   std::size_t at = 0;
   while (at < bytes.size() && at < limit) {
     const auto byte = static_cast<unsigned char>(bytes[at]);
     if (byte >= 0x20 && byte < 0x7F) {
-      if (byte == '\\') text += '\\';
+      if (byte == '\\' && how.doubles_backslash) text += '\\';
       text += static_cast<char>(byte);
       ++at;
     } else if (byte == '\n') {
-      text += '\n';
+      text += how.keeps_line_feed ? "\n" : "\\n";
       ++at;
     } else if (byte == '\t') {
-      text += "\\t";
+      text += how.keeps_tab ? "\t" : "\\t";
       ++at;
     } else if (byte == '\r') {
       text += "\\r";
@@ -53,6 +60,12 @@ std::string visible_text(std::string_view bytes, std::size_t limit) {
     }
   }
   return text;
+}
+
+}  // namespace
+
+std::string visible_text(std::string_view bytes, std::size_t limit) {
+  return shown_as(bytes, limit, Showing{true, true, false});
 }
 
 std::string terminal_controls_shown(std::string_view text) {
@@ -78,31 +91,7 @@ std::string terminal_controls_shown(std::string_view text) {
 }
 
 std::string message_line_shown(std::string_view bytes) {
-  std::string shown;
-  shown.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if ((byte >= 0x20 && byte < 0x7F) || byte == '\t') {
-      shown += static_cast<char>(byte);
-      ++at;
-    } else if (byte == '\n') {
-      shown += "\\n";
-      ++at;
-    } else if (byte == '\r') {
-      shown += "\\r";
-      ++at;
-    } else if (const std::size_t length = byte < 0x80 ? 0 : sequence_at(bytes, at);
-               length == 0 || (byte == 0xC2 && static_cast<unsigned char>(bytes[at + 1]) < 0xA0)) {
-      // A control byte, a byte outside valid UTF-8, or the first byte of a C1 control.
-      append_hex(shown, byte);
-      ++at;
-    } else {
-      shown.append(bytes.substr(at, length));
-      at += length;
-    }
-  }
-  return shown;
+  return shown_as(bytes, bytes.size(), Showing{false, false, true});
 }
 
 }  // namespace gz
